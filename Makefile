@@ -1,0 +1,54 @@
+# make run   - install what is missing, build, open the editor on the bundled sample
+# make test  - install what is missing, build, run every test
+BUILD ?= build
+SANITIZE ?= 0
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+SAMPLE := sample/sample.pdf
+
+ifeq ($(SANITIZE),1)
+BUILD := build-sanitize
+CMAKE_FLAGS += -DSANITIZE=ON
+endif
+
+APT_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
+	qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic xvfb xauth time
+
+.PHONY: deps build test run bench install screenshots fuzz clean
+
+deps:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/bin/pdfparavel ]; then \
+	  $(BUILD)/bin/pdfparavel $(SAMPLE); \
+	else \
+	  echo "No display found: printing the sample's properties instead of opening the window."; \
+	  $(BUILD)/bin/pdfparavel-cli show $(SAMPLE); \
+	fi
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf build build-sanitize build-fuzz

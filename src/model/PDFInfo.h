@@ -1,0 +1,68 @@
+#pragma once
+
+// The document information dictionary as program text (CP932) and date texts.
+
+#include "model/Persistent.h"
+#include "platform/Clock.h"
+#include "platform/Stream.h"
+
+#include <string>
+#include <vector>
+
+namespace pdfparavel {
+
+class TPDFAnalyst;
+
+// One entry of a dictionary as it stood in the file: the key with its "/", and the
+// exact bytes of its value (blanks before the value not included).
+struct TPDFRawEntry {
+    std::string Key;
+    std::string Value;
+    bool operator==(const TPDFRawEntry&) const = default;
+};
+
+class TPDFDocInfo : public TPersistent {
+public:
+    TPDFDocInfo();
+    ~TPDFDocInfo() override;
+    void Assign(const TPersistent& source) override;
+
+    void SetValues(const std::string& title, const std::string& subject, const std::string& author,
+                   const std::string& keywords, const std::string& creator, const std::string& producer,
+                   const std::string& creationDate, const std::string& modDate, bool trapped);
+    void SetCreationDate(const std::string& candidate);
+    void SetModDate(const std::string& candidate);
+    void ReadPdfDate(ByteStream& stream, std::string& date);
+    void LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte);
+
+    // The clock behind "-" in the acceptance rule; the system clock unless a test sets one.
+    void SetClock(const Clock* clock) { clock_ = clock; }
+
+    const std::string& CreationDate() const { return creationDate_; }
+    const std::string& ModDate() const { return modDate_; }
+    // Clears a date, which the acceptance rule cannot do.
+    void ClearCreationDate() { creationDate_.clear(); }
+    void ClearModDate() { modDate_.clear(); }
+
+    // The six texts are read and written directly; the dates only through the acceptance rule.
+    std::string Title;
+    std::string Subject;
+    std::string Author;
+    std::string Keywords;
+    std::string Creator;
+    std::string Producer;
+    // True only when the file gives the name True, in any letter case.
+    bool Trapped = false;
+
+    // Every entry of the information dictionary that was read, in file order, with
+    // its value's exact bytes: the writer keeps unchanged values exactly as they were.
+    // Filled by LoadFromAnalyst and copied by Assign.
+    std::vector<TPDFRawEntry> RawEntries;
+
+private:
+    std::string creationDate_;
+    std::string modDate_;
+    const Clock* clock_ = nullptr;
+};
+
+}  // namespace pdfparavel

@@ -1,0 +1,86 @@
+#pragma once
+
+// The catalog's initial-view entries: page layout, page mode, open action and
+// viewer preferences, with the value codes shared by reader, window and writer.
+
+#include "model/PDFInfo.h"
+#include "model/Persistent.h"
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfparavel {
+
+class TPDFAnalyst;
+
+// PageLayout codes: 0 absent or unknown, 1 /SinglePage, 2 /OneColumn, 3 /TwoColumnLeft, 4 /TwoColumnRight.
+// PageMode codes: 0 absent or unknown, 1 /UseNone, 2 /UseOutlines, 3 /UseThumbs, 4 /FullScreen.
+// Destination kinds: 0 none, 1 /XYZ, 2 /Fit, 3 /FitH, 4 /FitV, 5 /FitR, 6 /FitB, 7 /FitBH, 8 /FitBV.
+// NonFullScreenPageMode: 0 not given, 1 /UseNone, 2 /UseOutlines, 3 /UseThumbs. Direction: 0 L2R, 1 R2L.
+
+// The real value of an operand that was the PDF null object.
+inline constexpr double PdfNull = -32768;
+
+class TPDFOpenAction : public TPersistent {
+public:
+    TPDFOpenAction() = default;
+    ~TPDFOpenAction() override = default;
+    void Assign(const TPersistent& source) override;
+
+    double Left = -1;
+    double Top = -1;
+    double Right = -1;
+    double Bottom = -1;
+    double Zoom = -1;
+    int32_t PageId = -1;
+    int32_t Generation = -1;
+    uint8_t Kind = 0;
+};
+
+class TPDFViewerPreferences : public TPersistent {
+public:
+    TPDFViewerPreferences() = default;
+    ~TPDFViewerPreferences() override = default;
+    void Assign(const TPersistent& source) override;
+
+    uint8_t HideToolbar = 0;
+    uint8_t HideMenubar = 0;
+    uint8_t HideWindowUI = 0;
+    uint8_t FitWindow = 0;
+    uint8_t CenterWindow = 0;
+    uint8_t Direction = 0;
+    uint8_t DisplayDocTitle = 0;
+    uint8_t NonFullScreenPageMode = 0;
+};
+
+class TPDFDocView : public TPersistent {
+public:
+    TPDFDocView() = default;
+    ~TPDFDocView() override = default;
+    void Assign(const TPersistent& source) override;
+
+    void LoadFromAnalyst(TPDFAnalyst* analyst);
+    void ReadViewerPreferences(ByteStream& stream);
+    void ReadViewerPreferencesObject(TPDFAnalyst& analyst, int32_t id);
+    void ReadOpenActionDictionary(ByteStream& stream);
+    void ReadOpenActionObject(TPDFAnalyst& analyst, int32_t id);
+    void ReadDestination(ByteStream& stream);
+
+    uint8_t PageLayout = 0;
+    uint8_t PageMode = 0;
+    TPDFOpenAction OpenAction;
+    TPDFViewerPreferences ViewerPreferences;
+
+    // The four view entries of the catalog as they stood in the file (key and exact
+    // value bytes, file order), filled by LoadFromAnalyst and copied by Assign.
+    std::vector<TPDFRawEntry> RawEntries;
+};
+
+// "null" gives PdfNull; a text that is not a PDF number gives defaultValue.
+double ParsePdfNumber(std::string_view text, double defaultValue);
+bool ParsePdfBoolean(std::string_view text);
+
+}  // namespace pdfparavel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pdfparavel {
+
+// What makes two paths the same file: device and inode, whatever the spelling.
+struct FileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path leads to (links followed); none when it does not exist.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+std::optional<FileIdentity> IdentityOfHandle(int fd);
+
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+// True when the file exists and has no write permission bit at all. Not access():
+// the program may run as root, for whom access() always says yes.
+bool IsReadOnly(const std::string& path);
+// True when another open file description holds a lock on the file that conflicts with writing.
+bool IsLockedByOther(const std::string& path);
+
+}  // namespace pdfparavel

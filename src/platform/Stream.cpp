@@ -1,0 +1,267 @@
+#include "Stream.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = 1024 * 1024;
+
+std::string SystemErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+// Holds writers off (a read lock) or everybody else (a write lock) for as long as
+// the open file description lives. Returns false when another holder is in the way.
+bool LockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+uint8_t ByteStream::ReadByte()
+{
+    uint8_t byte = 0;
+    if (Read(&byte, 1) != 1)
+        throw EReadError(Position());
+    return byte;
+}
+
+int ByteStream::ReadByteOrEnd()
+{
+    uint8_t byte = 0;
+    return Read(&byte, 1) == 1 ? byte : -1;
+}
+
+void ByteStream::ReadExact(void* buffer, size_t count)
+{
+    if (Read(buffer, count) != count)
+        throw EReadError(Position());
+}
+
+void MemoryStream::Seek(int64_t position)
+{
+    if (position < 0)
+        throw EReadError(position);
+    position_ = position;
+}
+
+size_t MemoryStream::Read(void* buffer, size_t count)
+{
+    if (position_ >= Size())
+        return 0;
+    const size_t available = static_cast<size_t>(Size() - position_);
+    const size_t got = std::min(count, available);
+    std::memcpy(buffer, data_.data() + position_, got);
+    position_ += static_cast<int64_t>(got);
+    return got;
+}
+
+void MemoryStream::Write(const void* buffer, size_t count)
+{
+    const size_t end = static_cast<size_t>(position_) + count;
+    if (end > data_.size())
+        data_.resize(end);
+    if (count > 0)
+        std::memcpy(data_.data() + position_, buffer, count);
+    position_ = static_cast<int64_t>(end);
+}
+
+void MemoryStream::SetSize(int64_t size)
+{
+    data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    position_ = std::min(position_, Size());
+}
+
+FileStream::FileStream(const std::string& path, Mode mode) : path_(path)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::ReadShared:
+        flags |= O_RDONLY;
+        break;
+    case Mode::CreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    case Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    }
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) {
+        const int error = errno;
+        if (mode == Mode::ReadShared)
+            throw EFileOpenError(path + "\nファイルを開けませんでした。(" + SystemErrorText(error) + ")");
+        throw EFileCreateError(path + "\nファイルを作成できませんでした。(" + SystemErrorText(error) + ")");
+    }
+    struct stat info {};
+    if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFileOpenError(path + "\nファイルを開けませんでした。(" + SystemErrorText(EISDIR) + ")");
+    }
+    writable_ = mode != Mode::ReadShared;
+    if (!LockWholeFile(fd_, writable_ ? F_WRLCK : F_RDLCK)) {
+        ::close(fd_);
+        fd_ = -1;
+        const std::string text = path + "\nこのファイルは他のプロセスが使用中です。";
+        if (writable_)
+            throw EFileCreateError(text);
+        throw EFileOpenError(text);
+    }
+}
+
+FileStream::~FileStream()
+{
+    if (fd_ < 0)
+        return;
+    try {
+        FlushWriteBuffer();
+    } catch (...) {
+        // A destructor cannot report; callers that care call Flush or Sync first.
+    }
+    ::close(fd_);
+}
+
+int64_t FileStream::Size() const
+{
+    if (size_ < 0) {
+        struct stat info {};
+        size_ = fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+    }
+    const int64_t pendingEnd = writeStart_ + static_cast<int64_t>(writeBuffer_.size());
+    return writeBuffer_.empty() ? size_ : std::max(size_, pendingEnd);
+}
+
+void FileStream::Seek(int64_t position)
+{
+    if (position < 0)
+        throw EReadError(position);
+    position_ = position;
+}
+
+void FileStream::DropReadBuffer()
+{
+    readBuffer_.clear();
+    readStart_ = 0;
+}
+
+bool FileStream::FillReadBuffer()
+{
+    readBuffer_.resize(kReadBufferSize);
+    ssize_t got;
+    do {
+        got = ::pread(fd_, readBuffer_.data(), readBuffer_.size(), position_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        DropReadBuffer();
+        throw EPdfError(path_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1, position_);
+    }
+    readBuffer_.resize(static_cast<size_t>(got));
+    readStart_ = position_;
+    return got > 0;
+}
+
+size_t FileStream::Read(void* buffer, size_t count)
+{
+    FlushWriteBuffer();
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const int64_t bufferEnd = readStart_ + static_cast<int64_t>(readBuffer_.size());
+        if (position_ < readStart_ || position_ >= bufferEnd) {
+            if (!FillReadBuffer())
+                break;
+            continue;
+        }
+        const size_t offset = static_cast<size_t>(position_ - readStart_);
+        const size_t take = std::min(count - done, readBuffer_.size() - offset);
+        std::memcpy(out + done, readBuffer_.data() + offset, take);
+        done += take;
+        position_ += static_cast<int64_t>(take);
+    }
+    return done;
+}
+
+void FileStream::Write(const void* buffer, size_t count)
+{
+    if (!writable_)
+        throw EPdfError(path_ + "\nこのファイルには書き込めません。");
+    DropReadBuffer();
+    const int64_t pendingEnd = writeStart_ + static_cast<int64_t>(writeBuffer_.size());
+    if (!writeBuffer_.empty() && position_ != pendingEnd)
+        FlushWriteBuffer();
+    if (writeBuffer_.empty())
+        writeStart_ = position_;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    writeBuffer_.insert(writeBuffer_.end(), bytes, bytes + count);
+    position_ += static_cast<int64_t>(count);
+    if (writeBuffer_.size() >= kWriteBufferSize)
+        FlushWriteBuffer();
+}
+
+void FileStream::FlushWriteBuffer()
+{
+    if (writeBuffer_.empty())
+        return;
+    size_t done = 0;
+    while (done < writeBuffer_.size()) {
+        const ssize_t put = ::pwrite(fd_, writeBuffer_.data() + done, writeBuffer_.size() - done,
+                                     writeStart_ + static_cast<int64_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            const int error = put < 0 ? errno : EIO;
+            writeBuffer_.clear();
+            size_ = -1;
+            throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(error) + ")", -1,
+                            writeStart_);
+        }
+        done += static_cast<size_t>(put);
+    }
+    const int64_t end = writeStart_ + static_cast<int64_t>(writeBuffer_.size());
+    writeBuffer_.clear();
+    if (size_ >= 0)
+        size_ = std::max(size_, end);
+}
+
+void FileStream::Flush()
+{
+    FlushWriteBuffer();
+}
+
+void FileStream::Sync()
+{
+    FlushWriteBuffer();
+    if (::fsync(fd_) != 0)
+        throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(errno) + ")");
+}
+
+void FileStream::SetSize(int64_t size)
+{
+    FlushWriteBuffer();
+    DropReadBuffer();
+    if (::ftruncate(fd_, std::max<int64_t>(size, 0)) != 0)
+        throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(errno) + ")");
+    size_ = std::max<int64_t>(size, 0);
+    position_ = std::min(position_, size_);
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfparavel {
+
+// A seekable byte stream with the two kinds of reads the scanner relies on:
+// the plain read reports how much it got, the strict read raises EReadError.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    ByteStream() = default;
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+
+    virtual int64_t Position() const = 0;
+    virtual int64_t Size() const = 0;
+    // Any position from 0 upwards is allowed; reads beyond the end get nothing.
+    // A negative position raises EReadError: nothing is ever read before byte 0.
+    virtual void Seek(int64_t position) = 0;
+    // Plain read: returns the number of bytes read, 0 at the end. Never raises at the end.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    virtual void Write(const void* buffer, size_t count) = 0;
+    // Cuts or extends the stream; the position is kept unless it would lie beyond the new end.
+    virtual void SetSize(int64_t size) = 0;
+
+    // Strict one-byte read.
+    uint8_t ReadByte();
+    // Plain one-byte read: the byte, or -1 at the end.
+    int ReadByteOrEnd();
+    // Strict read of exactly count bytes.
+    void ReadExact(void* buffer, size_t count);
+    void Skip(int64_t delta) { Seek(Position() + delta); }
+    void WriteText(std::string_view text) { Write(text.data(), text.size()); }
+};
+
+class MemoryStream final : public ByteStream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+    explicit MemoryStream(std::string_view bytes) : data_(bytes.begin(), bytes.end()) {}
+
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
+    void Seek(int64_t position) override;
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    void SetSize(int64_t size) override;
+
+    const std::vector<uint8_t>& Data() const { return data_; }
+    std::string Text() const { return std::string(data_.begin(), data_.end()); }
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};
+
+// A buffered file stream: one system call per buffer, not per byte.
+class FileStream final : public ByteStream {
+public:
+    enum class Mode {
+        // Read only. Others may read the file but not write it while this stream
+        // is open: the stream holds an open-file-description read lock.
+        ReadShared,
+        // Read and write a new file that must not exist yet (created with mode 0666 less the umask).
+        CreateNew,
+        // Read and write an existing file.
+        ReadWrite,
+    };
+
+    FileStream(const std::string& path, Mode mode);
+    ~FileStream() override;
+
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override;
+    void Seek(int64_t position) override;
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    void SetSize(int64_t size) override;
+
+    // Writes buffered bytes to the file.
+    void Flush();
+    // Flushes and asks the kernel to put the data on disk.
+    void Sync();
+    int Handle() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    void DropReadBuffer();
+    bool FillReadBuffer();
+    void FlushWriteBuffer();
+
+    std::string path_;
+    int fd_ = -1;
+    bool writable_ = false;
+    int64_t position_ = 0;
+    // Read buffer: bytes [readStart_, readStart_ + readBuffer_.size()) of the file.
+    std::vector<uint8_t> readBuffer_;
+    int64_t readStart_ = 0;
+    // Write buffer: bytes to be written at writeStart_.
+    std::vector<uint8_t> writeBuffer_;
+    int64_t writeStart_ = 0;
+    mutable int64_t size_ = -1;
+};
+
+}  // namespace pdfparavel

@@ -1,0 +1,139 @@
+#pragma once
+
+// The PDF file reader: the token scanner and TPDFAnalyst, which reads a file's
+// cross-reference tables and trailers, gives access to its objects and reads
+// its catalog and page tree.
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfparavel {
+
+using StringList = std::vector<std::string>;
+
+// ---- Token scanner -------------------------------------------------------
+
+bool IsBlank(uint8_t byte);      // LF, CR, space, tab, form feed, NUL
+bool IsDelimiter(uint8_t byte);  // the blanks and % ( ) / < > [ ]
+
+void SkipBlanks(ByteStream& stream);
+void SkipLine(ByteStream& stream);
+std::string ReadToken(ByteStream& stream);
+void SkipLiteralString(ByteStream& stream);
+void SkipObjectHeader(ByteStream& stream);
+bool SkipDictionary(ByteStream& stream);
+bool SkipArray(ByteStream& stream);
+bool SkipToName(ByteStream& stream);
+
+// Four integers in the order they stand in the text (lower-left x, y, upper-right x, y).
+struct PdfRect {
+    int32_t Left = 0;
+    int32_t Bottom = 0;
+    int32_t Right = 0;
+    int32_t Top = 0;
+    bool operator==(const PdfRect&) const = default;
+};
+PdfRect ParseRect(std::string_view text);
+
+// A decimal integer with an optional sign; anything else (and overflow) gives defaultValue.
+int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
+int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
+
+// ---- TPDFAnalyst ---------------------------------------------------------
+
+class TPDFAnalyst {
+public:
+    TPDFAnalyst();
+    virtual ~TPDFAnalyst();
+    TPDFAnalyst(const TPDFAnalyst&) = delete;
+    TPDFAnalyst& operator=(const TPDFAnalyst&) = delete;
+
+    void Clear();
+    [[noreturn]] void Fail(const std::string& message);
+    // Opens the file read-only, holding writers off while it stays open, and analyses it.
+    void Open(const std::string& fileName);
+    // Analyses an already opened stream (tests, fuzzing); the analyst takes it over.
+    void OpenStream(std::unique_ptr<ByteStream> stream, const std::string& fileName);
+
+    // Fields, read access.
+    ByteStream* Stream() const { return stream_.get(); }
+    const std::vector<int64_t>& ObjectOffsets() const { return objectOffsets_; }
+    bool IsFree(int32_t id) const;
+    const std::string& Version() const { return version_; }
+    const std::string& FileName() const { return fileName_; }
+    int32_t ObjectCount() const { return objectCount_; }
+    int32_t PageCount() const { return pageCount_; }
+    int32_t RootId() const { return rootId_; }
+    int32_t InfoId() const { return infoId_; }
+    int32_t MetadataId() const { return metadataId_; }
+    int32_t FirstPageId() const { return firstPageId_; }
+    int32_t PagesId() const { return pagesId_; }
+    int32_t OutlinesId() const { return outlinesId_; }
+    bool Encrypted() const { return encrypted_; }
+    bool Failed() const { return failed_; }
+    bool HasStructTree() const { return hasStructTree_; }
+    PdfRect MediaBox() const { return mediaBox_; }
+    const StringList& XrefOffsets() const { return xrefOffsets_; }
+    // The raw bytes of the newest trailer's /ID array value ("[<...><...>]"), empty when it has none.
+    const std::string& TrailerId() const { return trailerId_; }
+
+    std::function<void(TPDFAnalyst&)> OnError;
+
+    // ---- Object access ----
+    bool IsValidId(int32_t id) const;
+    bool IsValidIdText(std::string_view text) const;
+    int32_t GetGeneration(int32_t id);
+    void CheckObjectId(int32_t id) const;
+    // None for a free object.
+    std::optional<std::vector<uint8_t>> ReadObjectBytes(int32_t id, int64_t count);
+    int64_t GetObjectSize(int32_t id);
+    std::unique_ptr<MemoryStream> GetObjectStream(int32_t id);
+    int32_t ReadIntegerObject(int32_t id);
+    // On Stream(), positioned just after a key.
+    int32_t ReadIntegerValue();
+    bool ReadRefArrayObject(int32_t id, StringList& list);
+    void ReadReferences(StringList& list);
+
+    // ---- Page tree ----
+    void ListPages(StringList* list);
+    std::string FindMediaBoxText(int32_t id);
+
+private:
+    // implementation details are the reader's own
+    struct Impl;
+    friend struct Impl;
+
+    std::unique_ptr<ByteStream> stream_;
+    std::vector<int64_t> objectOffsets_;
+    std::vector<bool> freeObjects_;
+    std::string version_;
+    std::string fileName_;
+    int32_t objectCount_ = -1;
+    int32_t pageCount_ = -1;
+    int32_t rootId_ = -1;
+    int32_t infoId_ = -1;
+    int32_t metadataId_ = -1;
+    int32_t firstPageId_ = -1;
+    int32_t pagesId_ = -1;
+    int32_t outlinesId_ = -1;
+    bool encrypted_ = false;
+    bool failed_ = false;
+    bool hasStructTree_ = false;
+    PdfRect mediaBox_;
+    StringList xrefOffsets_;
+    std::string trailerId_;
+};
+
+// Returns normally when fileName does not exist or may be overwritten; raises
+// EFileCreateError otherwise: read-only, locked by another open file description,
+// or the very file that `source` holds open (same device and inode).
+void CheckWritable(const std::string& fileName, const TPDFAnalyst* source = nullptr);
+
+}  // namespace pdfparavel

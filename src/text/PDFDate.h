@@ -1,0 +1,37 @@
+#pragma once
+
+// Date texts: a PDF date string without its "D:" prefix, such as 20010203040506+09'00'.
+
+#include "platform/Clock.h"
+#include "platform/Stream.h"
+
+#include <string>
+#include <string_view>
+
+namespace pdfparavel {
+
+inline constexpr std::string_view TimeZoneSuffix = "+09'00'";
+
+// Reads up to and including the next ")", keeping only ' + - 0-9 Z z.
+// Raises the stream read error when no ")" comes.
+void ReadPdfDate(ByteStream& stream, std::string& date);
+
+// The acceptance rule: "-" gives the current time; fourteen characters or more
+// are taken unchanged; anything shorter leaves `date` as it was.
+void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& clock);
+
+// Completes a short date text that the PDF standard allows (D:YYYY to
+// D:YYYYMMDDHHmm, with or without a zone) with the standard defaults:
+// month and day 01, time 00. The zone part is kept.
+std::string PadPdfDate(std::string_view date);
+
+void CurrentPdfDate(std::string& date, const Clock& clock);
+void CurrentPdfDate(std::string& date);
+
+// Display form "yyyy.mm.dd hh:mm:ss", or empty for fewer than fourteen characters.
+void FormatPdfDate(std::string_view date, std::string& display);
+
+// Keeps only the decimal digits of a text (the window's date edit boxes).
+std::string DigitsOnly(std::string_view text);
+
+}  // namespace pdfparavel

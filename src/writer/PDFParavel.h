@@ -1,0 +1,95 @@
+#pragma once
+
+// The incremental update writer and the page-number functions.
+
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
+#include "model/Persistent.h"
+#include "platform/Stream.h"
+#include "reader/PDFAnalyst.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pdfparavel {
+
+// Page numbers (from 1) and page object numbers, through a page list from ListPages.
+int32_t PageNumberOfObject(int32_t objectNumber, const StringList& pageList);
+int32_t PageObjectOfNumber(int32_t pageNumber, const StringList& pageList);
+
+// The offsets of the new objects of one save; slot k holds the offset of object k + 1.
+class TPDFObjMemManager : public TPersistent {
+public:
+    TPDFObjMemManager(int32_t initialCapacity, int32_t growBy);
+    ~TPDFObjMemManager() override;
+    void Grow();
+
+    int32_t Capacity() const { return capacity_; }
+    int32_t GrowBy() const { return growBy_; }
+    int64_t* Items() { return items_.data(); }
+
+    int32_t Count = 0;
+
+private:
+    int32_t capacity_;
+    int32_t growBy_;
+    std::vector<int64_t> items_;
+};
+
+// What the user changed. A value that did not change is written exactly as it stood
+// in the source (its raw bytes, kept by the model); a changed one is built from the
+// model. Everything set means: build every value from the model.
+struct TPDFChangeSet {
+    bool Title = true;
+    bool Subject = true;
+    bool Author = true;
+    bool Keywords = true;
+    bool Creator = true;
+    bool Producer = true;
+    bool CreationDate = true;
+    bool ModDate = true;
+    bool PageLayout = true;
+    bool PageMode = true;
+    bool OpenAction = true;
+    bool ViewerPreferences = true;
+    // /Trapped and every key outside the eight are carried over unless the
+    // information dictionary is started afresh.
+    bool KeepOtherInfoEntries = true;
+
+    static TPDFChangeSet Nothing();
+};
+
+// How a save treated the previous information object.
+enum class TBlankResult { Blanked, NoOldInfo, LeftAlone, LeftAloneSigned };
+
+class TPDFParavel : public TPersistent {
+public:
+    TPDFParavel();
+    ~TPDFParavel() override;
+
+    // Writes fileName: the source's bytes, then the update. The target appears only
+    // when the whole save succeeded; an existing target is replaced atomically.
+    void Save(TPDFAnalyst& analyst, const std::string& fileName);
+
+    // The steps, on an output stream; public for tests.
+    void WriteCatalog(TPDFAnalyst& analyst, ByteStream& output);
+    void WriteTrailer(TPDFAnalyst& analyst, ByteStream& output);
+    void WriteInfoObject(ByteStream& output);
+    void WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output);
+    TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
+
+    TPDFDocView DocView;
+    TPDFDocInfo DocInfo;
+    TPDFChangeSet Changes;
+    std::unique_ptr<TPDFObjMemManager> MemManager;
+
+    // What the last Save did with the previous information object.
+    TBlankResult LastBlankResult() const { return lastBlankResult_; }
+
+private:
+    TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
+};
+
+}  // namespace pdfparavel

@@ -1,0 +1,111 @@
+#include "platform/Errors.h"
+#include "platform/Stream.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace pdfparavel {
+namespace {
+
+using testing::TempDir;
+
+// The same contract must hold for both kinds of stream.
+class StreamContract : public ::testing::TestWithParam<bool> {
+protected:
+    std::unique_ptr<ByteStream> Make(const std::string& bytes)
+    {
+        if (!GetParam())
+            return std::make_unique<MemoryStream>(bytes);
+        return std::make_unique<FileStream>(dir_.Write("s.bin", bytes), FileStream::Mode::ReadShared);
+    }
+    TempDir dir_;
+};
+
+TEST_P(StreamContract, StrictReadRaisesAtEndPlainReadReportsCount)
+{
+    auto stream = Make("ab");
+    EXPECT_EQ(stream->ReadByte(), 'a');
+    char buffer[4] = {};
+    EXPECT_EQ(stream->Read(buffer, 4), 1u);
+    EXPECT_EQ(buffer[0], 'b');
+    EXPECT_EQ(stream->Read(buffer, 4), 0u);
+    EXPECT_EQ(stream->ReadByteOrEnd(), -1);
+    EXPECT_THROW(stream->ReadByte(), EReadError);
+    EXPECT_EQ(stream->Position(), 2);
+}
+
+TEST_P(StreamContract, SeekBeyondEndReadsNothingAndNegativeRaises)
+{
+    auto stream = Make("abc");
+    stream->Seek(10);
+    EXPECT_EQ(stream->ReadByteOrEnd(), -1);
+    EXPECT_THROW(stream->Seek(-1), EReadError);
+    stream->Seek(1);
+    stream->Skip(1);
+    EXPECT_EQ(stream->ReadByte(), 'c');
+    EXPECT_EQ(stream->Size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StreamContract, ::testing::Values(false, true));
+
+TEST(FileStream, ReadsAcrossBufferBoundaries)
+{
+    TempDir dir;
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    FileStream stream(dir.Write("big.bin", bytes), FileStream::Mode::ReadShared);
+    stream.Seek(65530);
+    std::string got(20, '\0');
+    stream.ReadExact(got.data(), got.size());
+    EXPECT_EQ(got, bytes.substr(65530, 20));
+    stream.Seek(199999);
+    EXPECT_EQ(stream.ReadByte(), static_cast<uint8_t>(bytes[199999]));
+    EXPECT_THROW(stream.ReadByte(), EReadError);
+}
+
+TEST(FileStream, WritesAreVisibleToReadsAndSurviveReopen)
+{
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    {
+        FileStream stream(path, FileStream::Mode::CreateNew);
+        stream.WriteText("hello world");
+        stream.Seek(6);
+        stream.WriteText("WORLD");
+        stream.Seek(0);
+        std::string got(11, '\0');
+        stream.ReadExact(got.data(), got.size());
+        EXPECT_EQ(got, "hello WORLD");
+        stream.SetSize(5);
+        EXPECT_EQ(stream.Size(), 5);
+        stream.Seek(stream.Size());
+        stream.WriteText("!\n");
+        stream.Sync();
+    }
+    EXPECT_EQ(testing::ReadFileBytes(path), "hello!\n");
+}
+
+TEST(FileStream, RefusesMissingFilesFoldersAndExistingTargets)
+{
+    TempDir dir;
+    EXPECT_THROW(FileStream(dir.File("missing.pdf"), FileStream::Mode::ReadShared), EFileOpenError);
+    EXPECT_THROW(FileStream(dir.Path(), FileStream::Mode::ReadShared), EFileOpenError);
+    const std::string existing = dir.Write("x.pdf", "x");
+    EXPECT_THROW(FileStream(existing, FileStream::Mode::CreateNew), EFileCreateError);
+}
+
+TEST(FileStream, ReadersShareButHoldWritersOff)
+{
+    TempDir dir;
+    const std::string path = dir.Write("x.pdf", "x");
+    FileStream first(path, FileStream::Mode::ReadShared);
+    EXPECT_NO_THROW(FileStream(path, FileStream::Mode::ReadShared));
+    EXPECT_THROW(FileStream(path, FileStream::Mode::ReadWrite), EFileCreateError);
+}
+
+}  // namespace
+}  // namespace pdfparavel

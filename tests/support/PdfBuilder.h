@@ -1,0 +1,62 @@
+#pragma once
+
+// Builds test PDFs byte-exactly from readable templates, so that a broken variant
+// is a one-line change. Placeholders:
+//   {{obj N G}}      "N G obj", and the object's offset is recorded here
+//   {{xref}}         a cross-reference section for the objects recorded since the last
+//                    one (object 0 as the free head in the first), entries "... n \n" (20 bytes)
+//   {{xref crlf}}    the same with entries ending "\r\n"; {{xref lf}} with a lone "\n" (19 bytes)
+//   {{free N}}       marks object N free in the next section (entry "0000000000 65535 f")
+//   {{startxref}}    "startxref\n" and the offset of the last section
+//   {{prev}}         the offset of the section before the last one written
+//   {{offset N}}     the decimal offset of object N
+//   {{xrefat K}}     the offset of section K (0 = first written)
+//   {{len TEXT}}     the decimal length of TEXT (for stream /Length values)
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfparavel::testing {
+
+class PdfTemplate {
+public:
+    // Expands the template; throws std::invalid_argument on a malformed placeholder.
+    static std::string Build(std::string_view text);
+};
+
+// A small complete document: catalog 1, page tree 2, pages 3.., information object
+// `infoBody` (a dictionary text) when not empty, and `catalogExtra` entries in the catalog.
+std::string MinimalPdf(std::string_view infoBody = "<< /Title (Test) >>", std::string_view catalogExtra = "",
+                       int pages = 1, std::string_view version = "1.4");
+
+// A folder under the system temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(std::string_view name) const;
+    // Writes bytes into a file of this folder and returns its path.
+    std::string Write(std::string_view name, std::string_view bytes) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+
+// Runs a shell command, returning its exit status and standard output.
+struct CommandResult {
+    int Status = -1;
+    std::string Output;
+};
+CommandResult RunCommand(const std::string& command);
+// Fails the calling test loudly when a tool the test needs is missing.
+bool ToolAvailable(const std::string& tool);
+
+}  // namespace pdfparavel::testing
