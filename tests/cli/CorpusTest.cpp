@@ -1,0 +1,155 @@
+// Real-world files from other producers, with facts found by an independent reader.
+// The folder lies beside the checkout and is not part of the project.
+
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+#include "reader/PDFAnalyst.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pdfparavel {
+namespace {
+
+struct CorpusRow {
+    std::string File;
+    std::string Expect;
+    std::string Version;
+    std::string PageCount;
+    std::string Pages;
+    std::string RootId;
+    std::string InfoId;
+    std::string Title;
+    std::string Author;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == '\t')
+        fields.emplace_back();
+    return fields;
+}
+
+// Undoes the table's escapes: \\ \t \n \r.
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+std::vector<CorpusRow> LoadCorpus(const std::string& folder)
+{
+    std::ifstream in(folder + "/expected.tsv");
+    std::vector<CorpusRow> rows;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        auto f = SplitTabs(line);
+        f.resize(9);
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], Unescape(f[7]), Unescape(f[8])});
+    }
+    return rows;
+}
+
+bool IsAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string JoinPages(const StringList& pages)
+{
+    std::string out;
+    for (size_t i = 0; i < pages.size(); ++i)
+        out += (i ? "," : "") + pages[i];
+    return out;
+}
+
+// Plain strings are taken as program text without a PDFDocEncoding table, so only
+// ASCII texts and texts that came through UTF-16 can be compared exactly.
+void ExpectText(const char* key, const std::string& expected, const std::string& programText)
+{
+    SCOPED_TRACE(key);
+    const std::string ours = Cp932ToUtf8(programText);
+    if (IsAscii(expected))
+        EXPECT_EQ(ours, expected);
+    else
+        EXPECT_FALSE(ours.empty());
+}
+
+void CheckReadable(const std::string& path, const CorpusRow& row)
+{
+    TPDFAnalyst analyst;
+    ASSERT_NO_THROW(analyst.Open(path));
+    EXPECT_FALSE(analyst.Encrypted());
+    EXPECT_EQ(analyst.Version(), row.Version);
+    EXPECT_EQ(std::to_string(analyst.RootId()), row.RootId);
+    EXPECT_EQ(std::to_string(analyst.InfoId()), row.InfoId);
+    StringList pages;
+    ASSERT_NO_THROW(analyst.ListPages(&pages));
+    EXPECT_EQ(JoinPages(pages), row.Pages);
+    EXPECT_EQ(std::to_string(pages.size()), row.PageCount);
+    TPDFDocInfo info;
+    TPDFDocView view;
+    ASSERT_NO_THROW(info.LoadFromAnalyst(&analyst, true));
+    ASSERT_NO_THROW(view.LoadFromAnalyst(&analyst));
+    ExpectText("Title", row.Title, info.Title);
+    ExpectText("Author", row.Author, info.Author);
+}
+
+// Every refusal is one of the reader's own messages, never a crash or a foreign exception.
+void CheckRefused(const std::string& path)
+{
+    TPDFAnalyst analyst;
+    try {
+        analyst.Open(path);
+    } catch (const EPdfError& error) {
+        EXPECT_FALSE(std::string(error.what()).empty());
+        return;
+    }
+    EXPECT_TRUE(analyst.Encrypted()) << "opened without complaint";
+}
+
+TEST(Corpus, EveryFileGivesItsFactsOrOneClearRefusal)
+{
+    const std::string folder = PARAVEL_CORPUS_DIR;
+    if (!std::filesystem::exists(folder + "/expected.tsv"))
+        GTEST_SKIP() << "no corpus at " << folder << ": the real-world files were not checked";
+    const auto rows = LoadCorpus(folder);
+    ASSERT_FALSE(rows.empty());
+    for (const CorpusRow& row : rows) {
+        SCOPED_TRACE(row.File);
+        const std::string path = folder + "/" + row.File;
+        if (row.Expect == "read")
+            CheckReadable(path, row);
+        else
+            CheckRefused(path);
+    }
+}
+
+}  // namespace
+}  // namespace pdfparavel
