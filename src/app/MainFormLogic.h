@@ -1,0 +1,256 @@
+#pragma once
+
+// The main window's logic without a toolkit: the state of every control, the
+// mappings between controls and the model, the open and save flows with their
+// checks and messages. The Qt window binds to it; the command-line tool drives
+// it with its own shell services, so both write the same bytes for the same inputs.
+//
+// Texts in the control state are UTF-8 (what a toolkit shows and a terminal types);
+// the logic converts them to program text (CP932) when it builds the model.
+
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
+#include "platform/Clock.h"
+#include "reader/PDFAnalyst.h"
+#include "writer/PDFParavel.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfparavel {
+
+class TTemplateFormLogic;
+class TTimeFormLogic;
+
+inline constexpr std::string_view BaseTitle = "PDF Paravel v1.20";
+inline constexpr std::string_view ApplicationTitle = "PDF Paravel";
+
+inline constexpr std::string_view MessageDamaged = "このファイルは破損しているか対応できない形式です。";
+inline constexpr std::string_view MessageEncrypted = "暗号化されているファイルには対応していません。";
+inline constexpr std::string_view MessageReadFailed = "情報の読み取りに失敗しました。";
+inline constexpr std::string_view MessagePageNumber = "ページ番号が不正です。範囲内にしてください。";
+inline constexpr std::string_view MessageFileInUse = "このファイルは使用中です。別名で保存してください。";
+
+// Settings file: section and keys of the window position.
+inline constexpr std::string_view SettingsSection = "frmMain";
+inline constexpr int DefaultWindowPosition = 50;
+
+// Items of the drop-down lists, in list order.
+inline constexpr std::array<std::string_view, 2> DirectionItems = {"左", "右"};
+inline constexpr std::array<std::string_view, 4> LayoutItems = {"デフォルト", "単一ページ", "連続", "見開きページ"};
+inline constexpr std::array<std::string_view, 14> ZoomItems = {
+    "1600%", "800%", "400%", "200%", "150%", "125%", "100%", "75%", "50%", "25%",
+    "全体表示", "幅に合わせる", "描画領域の幅に合わせる", "デフォルト"};
+// The magnifications of the first ten zoom items (1 means 100 %).
+inline constexpr std::array<double, 10> ZoomFactors = {16, 8, 4, 2, 1.5, 1.25, 1, 0.75, 0.5, 0.25};
+inline constexpr int ZoomDefaultIndex = 13;
+
+// A rectangle in screen pixels.
+struct TScreenRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TScreenRect&) const = default;
+};
+
+// What the logic needs from the desktop. The Qt program implements it with real
+// dialogs and message boxes; tests and the command-line tool give their own.
+class TShellServices {
+public:
+    virtual ~TShellServices() = default;
+
+    // The open and save dialogs (filter "*.pdf"; the save dialog adds ".pdf" to a
+    // name without extension and asks before replacing a file). fileName holds the
+    // previous choice on entry and the chosen path on return; false when cancelled.
+    virtual bool ExecuteOpenDialog(std::string& fileName) = 0;
+    virtual bool ExecuteSaveDialog(std::string& fileName) = 0;
+    // A message box owned by the main window: caption "PDF Paravel", error icon, OK.
+    virtual void ShowError(std::string_view text) = 0;
+    // A question owned by the main window: caption "PDF Paravel", warning icon,
+    // OK and Cancel. True for OK.
+    virtual bool ConfirmWarning(std::string_view text) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    // The target of a shortcut file; empty when it cannot be read. The default
+    // reads Windows ".lnk" files (ReadShortcutTarget).
+    virtual std::string ResolveShortcut(const std::string& path);
+    // The settings store (the ".ini" file beside the program).
+    virtual int ReadSettingInteger(std::string_view section, std::string_view key, int defaultValue) = 0;
+    virtual void WriteSettingInteger(std::string_view section, std::string_view key, int value) = 0;
+    // The usable areas of the screens, the primary screen first; empty when unknown.
+    virtual std::vector<TScreenRect> ScreenAreas() = 0;
+    // Opens a file with the application the desktop associates with its type.
+    virtual void OpenWithApplication(const std::string& path) = 0;
+    // The path of "readme.txt".
+    virtual std::string HelpFileName() = 0;
+};
+
+// The three radio buttons of "初期表示", by object name.
+enum class TPageModeRadio { RadioButton3, RadioButton4, RadioButton1 };
+
+// The controls of the main window, by object name. Drop-down lists hold the
+// selected index, -1 for none.
+struct TMainFormState {
+    std::string Caption;
+    bool Enabled = true;  // the whole window (off while a dialog or a drop is under way)
+    int Left = DefaultWindowPosition;
+    int Top = DefaultWindowPosition;
+    int ActivePage = 0;  // PageControl1: 0 TabSheet3 "文書情報", 1 TabSheet1 "表示オプション"
+
+    // "文書情報"
+    std::string Edit3;   // Title
+    std::string Edit4;   // Subject
+    std::string Edit5;   // Author
+    std::string Edit6;   // Keywords
+    std::string Edit2;   // Creator
+    std::string Edit7;   // Producer
+    std::string Edit8;   // CreationDate, display form
+    std::string Edit11;  // ModDate, display form
+    int ComboBox1 = -1;  // binding: DirectionItems
+
+    // "表示オプション"
+    TPageModeRadio PageModeRadio = TPageModeRadio::RadioButton3;
+    std::string Edit1;            // page number
+    std::string Label1 = "/ 123";  // page count
+    int ComboBox4 = -1;           // ZoomItems
+    int ComboBox5 = -1;           // LayoutItems
+    bool CheckBox8 = false;   // FitWindow
+    bool CheckBox9 = false;   // CenterWindow
+    bool CheckBox10 = false;  // full screen
+    bool CheckBox11 = false;  // DisplayDocTitle
+    bool CheckBox12 = false;  // HideMenubar
+    bool CheckBox13 = false;  // HideToolbar
+    bool CheckBox14 = false;  // HideWindowUI
+
+    bool Button3Enabled = false;  // save
+
+    bool operator==(const TMainFormState&) const = default;
+};
+
+// How an OpenDocument ended.
+enum class TOpenOutcome {
+    Ignored,    // no such file, not ".pdf", or an unreadable shortcut: nothing changed
+    Damaged,    // the reader failed: message shown
+    NoObjects,  // the reader found no objects: nothing shown
+    Encrypted,  // message shown
+    ReadFailed, // reading the information or the view failed: message shown
+    Shown,      // the file's values are in the controls; saving is enabled
+};
+
+// How a save request ended. Errors of the save itself are raised.
+enum class TSaveOutcome {
+    Saved,
+    PageNumberRefused,  // message shown, "表示オプション" brought to the front
+    Cancelled,          // a dialog or the CP932 warning was cancelled
+};
+
+// ---- Mappings between control states and value codes --------------------
+
+TPageModeRadio RadioOfPageMode(uint8_t pageMode, uint8_t nonFullScreenPageMode);
+int LayoutIndexOfCode(uint8_t pageLayout);
+// None for an index outside the list (nothing selected).
+std::optional<uint8_t> LayoutCodeOfIndex(int index);
+int ZoomIndexOfAction(const TPDFOpenAction& action);
+// Sets Kind and Zoom for a zoom index; any other index leaves the action as it is.
+void ApplyZoomIndex(int index, TPDFOpenAction& action);
+// The page number box as the window reads it: a decimal integer, or -1.
+int32_t PageNumberOfText(std::string_view text);
+
+// The window's top-left corner: the stored one when the window of that size then
+// overlaps a screen; otherwise the default offset on the primary (first) screen.
+// No screens known: the stored position unchanged.
+void PlaceOnScreens(int& left, int& top, int width, int height, const std::vector<TScreenRect>& screens);
+
+// ---- The main window ------------------------------------------------------
+
+class TMainFormLogic {
+public:
+    // clock: the clock behind the dialogs' current time and the date rule; the
+    // system clock when none.
+    explicit TMainFormLogic(TShellServices& shell, const Clock* clock = nullptr);
+    ~TMainFormLogic();
+    TMainFormLogic(const TMainFormLogic&) = delete;
+    TMainFormLogic& operator=(const TMainFormLogic&) = delete;
+
+    TMainFormState& State() { return state_; }
+    const TMainFormState& State() const { return state_; }
+    TShellServices& Shell() { return shell_; }
+    const Clock& ClockSource() const { return *clock_; }
+
+    // The dialogs that the template and time buttons show.
+    void AttachDialogs(TTemplateFormLogic* templates, TTimeFormLogic* time);
+
+    // Life cycle.
+    void FormCreate();  // caption, window position from the settings
+    void FormShow();    // empties the edit boxes
+    void FormClose();   // stores the window position
+
+    // Buttons.
+    void Button2Click();  // open: dialog, busy cursor, OpenDocument
+    void Button3Click();  // save: page check, CP932 warning, dialog, SaveDocument
+    void SpeedButton1Click();  // creation date dialog
+    void SpeedButton2Click();  // modification date dialog
+    void SpeedButton6Click();  // creator templates
+    void SpeedButton7Click();  // producer templates
+    void SpeedButton8Click();  // help
+    // Files dropped on the window; only the first one is opened.
+    void DropFiles(const std::vector<std::string>& paths);
+    // The page number box's key filter: false when the typed character is discarded.
+    static bool Edit1KeyPress(char32_t key);
+
+    TOpenOutcome OpenDocument(const std::string& fileName);
+    void ClearEdits();
+    void ShowDocInfo(const TPDFDocInfo& info);
+    void ShowDocView(const TPDFDocView& view);
+
+    // The way back, from the controls to new model objects.
+    void FillDocInfo(TPDFDocInfo& info) const;
+    void FillDocView(TPDFDocView& view) const;
+    // The entries whose controls no longer hold what ShowDocInfo/ShowDocView put there.
+    TPDFChangeSet Changes() const;
+    // Display names ("タイトル", ...) of changed text fields that CP932 cannot hold exactly.
+    std::vector<std::string> InexactFields() const;
+
+    // Save without a dialog: what the command-line tool calls. Checks the page
+    // number, warns about inexact fields, then SaveDocument.
+    TSaveOutcome SaveAs(const std::string& fileName);
+    // The save itself: refuses the source's own path (raises EPdfError with
+    // MessageFileInUse), builds the model from the controls and writes the file.
+    void SaveDocument(const std::string& fileName);
+
+    // Page check of the save button: false after showing the message.
+    bool CheckPageNumber();
+    // The CP932 warning: true when nothing is inexact or the user goes on.
+    bool ConfirmInexactFields();
+
+    const TPDFAnalyst* Analyst() const { return analyst_.get(); }
+    const StringList& PageList() const { return pageList_; }
+    bool DocumentShown() const { return shown_.has_value(); }
+
+private:
+    TPDFDocView ViewOfState(const TMainFormState& state) const;
+    void RememberShownState();
+
+    TShellServices& shell_;
+    std::unique_ptr<Clock> ownClock_;
+    const Clock* clock_;
+    TMainFormState state_;
+    std::unique_ptr<TPDFAnalyst> analyst_;
+    StringList pageList_;
+    std::string openFileName_;
+    std::string saveFileName_;
+    // The controls as ShowDocInfo/ShowDocView left them after a successful open.
+    std::optional<TMainFormState> shown_;
+    // Per text field (Edit3, Edit4, Edit5, Edit6, Edit2, Edit7): whether the shown text
+    // is not the original value exactly (a byte CP932 could not show).
+    std::array<bool, 6> shownInexact_{};
+    TTemplateFormLogic* templates_ = nullptr;
+    TTimeFormLogic* time_ = nullptr;
+};
+
+}  // namespace pdfparavel
