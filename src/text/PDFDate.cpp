@@ -1,0 +1,120 @@
+#include "text/PDFDate.h"
+
+#include <cstdio>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr size_t DateLength = 14;
+
+bool IsDateCharacter(uint8_t byte)
+{
+    return (byte >= '0' && byte <= '9') || byte == '\'' || byte == '+' || byte == '-' || byte == 'Z' || byte == 'z';
+}
+
+// A decimal number with an optional leading sign; -1 when the text is not one.
+int PartValue(std::string_view part)
+{
+    size_t i = part.empty() || (part[0] != '+' && part[0] != '-') ? 0 : 1;
+    if (i == part.size())
+        return -1;
+    int value = 0;
+    for (; i < part.size(); ++i) {
+        if (part[i] < '0' || part[i] > '9')
+            return -1;
+        value = value * 10 + (part[i] - '0');
+    }
+    return part[0] == '-' ? -value : value;
+}
+
+struct DatePart {
+    size_t Start;
+    size_t Length;
+    int Lowest;
+    int Highest;
+    std::string_view Default;
+};
+
+constexpr DatePart DateParts[] = {
+    {0, 4, 0, 9999, "2000"}, {4, 2, 1, 12, "01"}, {6, 2, 1, 31, "01"},
+    {8, 2, 0, 23, "00"},     {10, 2, 0, 59, "00"}, {12, 2, 0, 59, "00"},
+};
+
+}  // namespace
+
+void ReadPdfDate(ByteStream& stream, std::string& date)
+{
+    date.clear();
+    for (uint8_t byte = stream.ReadByte(); byte != ')'; byte = stream.ReadByte()) {
+        if (IsDateCharacter(byte))
+            date.push_back(static_cast<char>(byte));
+    }
+}
+
+void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& clock)
+{
+    if (candidate == "-") {
+        CurrentPdfDate(date, clock);
+        return;
+    }
+    if (candidate.size() >= DateLength)
+        date = candidate;
+}
+
+std::string PadPdfDate(std::string_view date)
+{
+    // Year, then month, day, hour and minute: each may be the last part given.
+    static constexpr std::string_view Defaults = "00000101000000";
+    size_t digits = 0;
+    while (digits < date.size() && date[digits] >= '0' && date[digits] <= '9')
+        ++digits;
+    if (digits < 4 || digits >= DateLength || digits % 2 != 0)
+        return std::string(date);
+    std::string padded(date.substr(0, digits));
+    padded += Defaults.substr(digits);
+    padded += date.substr(digits);
+    return padded;
+}
+
+void CurrentPdfDate(std::string& date, const Clock& clock)
+{
+    const LocalDateTime now = clock.Now();
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year, now.Month, now.Day, now.Hour, now.Minute,
+                  now.Second);
+    date = text;
+    date += TimeZoneSuffix;
+}
+
+void CurrentPdfDate(std::string& date)
+{
+    CurrentPdfDate(date, SystemClock());
+}
+
+void FormatPdfDate(std::string_view date, std::string& display)
+{
+    display.clear();
+    if (date.size() < DateLength)
+        return;
+    static constexpr std::string_view Separators[] = {"", ".", ".", " ", ":", ":"};
+    for (size_t i = 0; i < std::size(DateParts); ++i) {
+        const DatePart& part = DateParts[i];
+        const std::string_view text = date.substr(part.Start, part.Length);
+        const int value = PartValue(text);
+        display += Separators[i];
+        display += value >= part.Lowest && value <= part.Highest ? text : part.Default;
+    }
+}
+
+std::string DigitsOnly(std::string_view text)
+{
+    std::string digits;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    }
+    return digits;
+}
+
+}  // namespace pdfparavel

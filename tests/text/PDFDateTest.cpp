@@ -1,0 +1,136 @@
+#include "text/PDFDate.h"
+
+#include "platform/Errors.h"
+#include "text/FixedClock.h"
+
+#include <gtest/gtest.h>
+
+namespace pdfparavel {
+namespace {
+
+using testing::FixedClock;
+using testing::FixedClockDate;
+
+TEST(ReadPdfDate, KeepsDateCharactersUpToTheClosingParenthesis)
+{
+    struct Case {
+        const char* input;
+        const char* date;
+        int64_t position;
+    };
+    const Case cases[] = {
+        {"(D:20010203040506+09'00') /ModDate", "20010203040506+09'00'", 25},
+        {"(D:19990101120000Z)", "19990101120000Z", 19},
+        {"(D:2001)", "2001", 8},
+        {"(D: 2001-02-03 zz)", "2001-02-03zz", 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        MemoryStream stream{std::string_view(c.input)};
+        std::string date = "previous";
+        ReadPdfDate(stream, date);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(stream.Position(), c.position);
+    }
+}
+
+TEST(ReadPdfDate, RaisesWhenNoClosingParenthesisComes)
+{
+    MemoryStream stream{std::string_view("(D:2001")};
+    std::string date;
+    EXPECT_THROW(ReadPdfDate(stream, date), EReadError);
+}
+
+TEST(AcceptPdfDate, TakesNowLongTextsAndIgnoresShortOnes)
+{
+    const FixedClock clock;
+    struct Case {
+        const char* candidate;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"-", FixedClockDate},
+        {"20010203040506", "20010203040506"},
+        {"20010203040506+09'00'", "20010203040506+09'00'"},
+        {"not a date at all", "not a date at all"},  // fourteen or more characters are not tested
+        {"2001020304050", "previous"},
+        {"", "previous"},
+        {"--", "previous"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidate);
+        std::string date = "previous";
+        AcceptPdfDate(c.candidate, date, clock);
+        EXPECT_EQ(date, c.result);
+    }
+}
+
+TEST(PadPdfDate, CompletesShortDatesAndKeepsTheZone)
+{
+    struct Case {
+        const char* date;
+        const char* padded;
+    };
+    const Case cases[] = {
+        {"2001", "20010101000000"},
+        {"200102", "20010201000000"},
+        {"20010203", "20010203000000"},
+        {"2001020312", "20010203120000"},
+        {"200102031205+09'00'", "20010203120500+09'00'"},
+        {"2001Z", "20010101000000Z"},
+        {"20010203040506+09'00'", "20010203040506+09'00'"},
+        {"200102030405067", "200102030405067"},
+        {"200", "200"},
+        {"20010", "20010"},
+        {"", ""},
+        {"+09'00'", "+09'00'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        EXPECT_EQ(PadPdfDate(c.date), c.padded);
+    }
+}
+
+TEST(CurrentPdfDate, FormatsTheClockWithTheFixedZone)
+{
+    std::string date;
+    CurrentPdfDate(date, FixedClock());
+    EXPECT_EQ(date, FixedClockDate);
+    CurrentPdfDate(date);
+    EXPECT_EQ(date.size(), 21u);
+    EXPECT_EQ(date.substr(14), "+09'00'");
+}
+
+TEST(FormatPdfDate, ShowsPartsOrTheirDefaults)
+{
+    struct Case {
+        const char* date;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"20010203040506+09'00'", "2001.02.03 04:05:06"},
+        {"2001020304050", ""},
+        {"", ""},
+        {"20011301256099", "2001.01.01 00:00:00"},
+        {"abcd0231000000", "2000.02.31 00:00:00"},
+        {"20010203+09'00'", "2001.02.03 +0:00:00"},
+        {"99991231235959", "9999.12.31 23:59:59"},
+        {"00000000000000", "0000.01.01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        std::string display = "previous";
+        FormatPdfDate(c.date, display);
+        EXPECT_EQ(display, c.display);
+    }
+}
+
+TEST(DigitsOnly, KeepsDecimalDigits)
+{
+    EXPECT_EQ(DigitsOnly("2001.02.03 04:05:06"), "20010203040506");
+    EXPECT_EQ(DigitsOnly("+09'00'Z"), "0900");
+    EXPECT_EQ(DigitsOnly(""), "");
+}
+
+}  // namespace
+}  // namespace pdfparavel
