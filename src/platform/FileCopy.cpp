@@ -1,0 +1,92 @@
+#include "FileCopy.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr size_t kCopyBlock = 1024 * 1024;
+// copy_file_range moves at most this much per call; larger requests are cut by the kernel anyway.
+constexpr int64_t kKernelChunk = int64_t{1} << 30;
+
+[[noreturn]] void RaiseCopyError(int error, int64_t offset)
+{
+    throw EPdfError(std::string("ファイルのコピーに失敗しました。(") + std::strerror(error) + ")", -1, offset);
+}
+
+[[noreturn]] void RaiseSourceEnded(int64_t offset)
+{
+    throw EPdfError("コピー元のファイルが途中で終わっています。", -1, offset);
+}
+
+// The errors after which the buffered loop can still do the job.
+bool KernelCopyUnsupported(int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
+}
+
+void WriteAll(int fd, const uint8_t* bytes, size_t count, int64_t offset)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<int64_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            RaiseCopyError(put < 0 ? errno : EIO, offset + static_cast<int64_t>(done));
+        done += static_cast<size_t>(put);
+    }
+}
+
+}  // namespace
+
+void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset,
+                           int64_t length)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(length, 1), kCopyBlock)));
+    int64_t done = 0;
+    while (done < length) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(length - done, static_cast<int64_t>(buffer.size())));
+        const ssize_t got = ::pread(sourceFd, buffer.data(), want, sourceOffset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            RaiseCopyError(errno, sourceOffset + done);
+        if (got == 0)
+            RaiseSourceEnded(sourceOffset + done);
+        WriteAll(targetFd, buffer.data(), static_cast<size_t>(got), targetOffset + done);
+        done += got;
+    }
+}
+
+void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length)
+{
+    int64_t done = 0;
+    while (done < length) {
+        off64_t in = sourceOffset + done;
+        off64_t out = targetOffset + done;
+        const size_t want = static_cast<size_t>(std::min(length - done, kKernelChunk));
+        const ssize_t moved = ::copy_file_range(sourceFd, &in, targetFd, &out, want, 0);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 && KernelCopyUnsupported(errno)) {
+            CopyFileBytesBuffered(sourceFd, sourceOffset + done, targetFd, targetOffset + done, length - done);
+            return;
+        }
+        if (moved < 0)
+            RaiseCopyError(errno, sourceOffset + done);
+        if (moved == 0)
+            RaiseSourceEnded(sourceOffset + done);
+        done += moved;
+    }
+}
+
+}  // namespace pdfparavel

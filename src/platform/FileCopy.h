@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pdfparavel {
+
+// Copies `length` bytes from sourceFd at sourceOffset to targetFd at targetOffset,
+// inside the kernel where the file systems allow it (copy_file_range), otherwise
+// through a buffer. Neither descriptor's file offset moves. Raises EPdfError when
+// the source ends early (a file cut while it was open) or a system call fails.
+void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length);
+
+// The buffered path alone: pread and pwrite in large blocks.
+void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset,
+                           int64_t length);
+
+}  // namespace pdfparavel
