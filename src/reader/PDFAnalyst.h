@@ -109,6 +109,11 @@ private:
     // implementation details are the reader's own
     struct Impl;
     friend struct Impl;
+    friend class XrefReader;
+    friend class PageTreeWalk;
+
+    // Fail with the place of the fault, for the detailed report.
+    [[noreturn]] void Fail(const std::string& message, int32_t objectNumber, int64_t offset);
 
     std::unique_ptr<ByteStream> stream_;
     std::vector<int64_t> objectOffsets_;

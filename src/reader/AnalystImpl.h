@@ -1,0 +1,65 @@
+#pragma once
+
+// Pieces shared by the reader's own source files; not part of the reader's interface.
+
+#include "platform/Errors.h"
+#include "reader/PDFAnalyst.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pdfparavel {
+
+// The largest offset the ten digits of a cross-reference entry can hold.
+inline constexpr int64_t kMaxOffset = 9'999'999'999;
+// PDF 1.x's own limit on indirect objects; the tables never grow beyond it, whatever a file claims.
+inline constexpr int32_t kMaxObjectCount = 8'388'608;
+// Page trees and /Parent chains of real files are a few levels deep; this is far above them
+// and keeps the recursion well inside the stack.
+inline constexpr int kMaxTreeDepth = 1024;
+
+namespace message {
+inline constexpr char kStreamInvalid[] = "ストリームが不正です。";
+inline constexpr char kBadObjectId[] = "オブジェクトIDが不正です。";
+inline constexpr char kGetObjectFailed[] = "オブジェクトの取得に失敗しました。";
+inline constexpr char kUnsupported[] = "このファイルは未対応の形式です。";
+}  // namespace message
+
+// Puts the stream position back when it goes out of scope, also when an error passes.
+class PositionKeeper {
+public:
+    explicit PositionKeeper(ByteStream& stream) : stream_(stream), position_(stream.Position()) {}
+    ~PositionKeeper() { stream_.Seek(position_); }
+    PositionKeeper(const PositionKeeper&) = delete;
+    PositionKeeper& operator=(const PositionKeeper&) = delete;
+
+private:
+    ByteStream& stream_;
+    int64_t position_;
+};
+
+// Steps over what a walk through an object must not tokenise: comments, literal
+// strings and stream data (jumped over by the latest /Length).
+class ObjectWalker {
+public:
+    explicit ObjectWalker(TPDFAnalyst& analyst) : analyst_(analyst) {}
+    // True when the token was one of these and has been dealt with.
+    bool StepOver(const std::string& token);
+
+private:
+    TPDFAnalyst& analyst_;
+    int64_t streamLength_ = 0;
+};
+
+struct TPDFAnalyst::Impl {
+    static void Analyse(TPDFAnalyst& analyst);
+    // True when the number is in the table and some section gave it an offset.
+    static bool HasBytes(const TPDFAnalyst& analyst, int32_t id);
+    // Positions the stream at the object and checks that its first token is its number.
+    static void CheckHeader(TPDFAnalyst& analyst, int32_t id);
+    static void ReadCatalog(TPDFAnalyst& analyst);
+    static void ReadPageCount(TPDFAnalyst& analyst);
+    static void ReadFirstPage(TPDFAnalyst& analyst);
+};
+
+}  // namespace pdfparavel

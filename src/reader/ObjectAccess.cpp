@@ -1,0 +1,198 @@
+#include "reader/AnalystImpl.h"
+
+namespace pdfparavel {
+
+namespace {
+
+bool EndsArray(const std::string& token)
+{
+    return token == "]" || token == "endobj";
+}
+
+// Groups of three tokens (number, generation, "R") up to "]" or "endobj": appends each valid
+// number; true when at least one group was complete.
+bool ReadReferenceGroups(const TPDFAnalyst& analyst, ByteStream& stream, StringList& list)
+{
+    bool complete = false;
+    for (;;) {
+        const std::string number = ReadToken(stream);
+        if (EndsArray(number))
+            return complete;
+        if (analyst.IsValidIdText(number))
+            list.push_back(number);
+        if (EndsArray(ReadToken(stream)) || EndsArray(ReadToken(stream)))
+            return complete;
+        complete = true;
+    }
+}
+
+}  // namespace
+
+bool ObjectWalker::StepOver(const std::string& token)
+{
+    ByteStream& stream = *analyst_.Stream();
+    if (token == "%") {
+        SkipLine(stream);
+    } else if (token == "(") {
+        SkipLiteralString(stream);
+    } else if (token == "/Length") {
+        streamLength_ = analyst_.ReadIntegerValue();
+    } else if (token == "stream") {
+        if (stream.ReadByte() == '\r')
+            stream.ReadByte();
+        // A negative length, or one that runs past the end, is not believed: the data is tokenised.
+        if (streamLength_ > 0 && streamLength_ <= stream.Size() - stream.Position())
+            stream.Skip(streamLength_);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TPDFAnalyst::IsValidId(int32_t id) const
+{
+    return id >= 0 && id < objectCount_;
+}
+
+bool TPDFAnalyst::IsValidIdText(std::string_view text) const
+{
+    return IsValidId(StrToIntDef(text, -1));
+}
+
+bool TPDFAnalyst::IsFree(int32_t id) const
+{
+    return IsValidId(id) && freeObjects_[static_cast<size_t>(id)];
+}
+
+int32_t TPDFAnalyst::GetGeneration(int32_t id)
+{
+    // A number that no section lists has no header to read.
+    if (!Impl::HasBytes(*this, id))
+        return -1;
+    PositionKeeper keeper(*stream_);
+    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
+    ReadToken(*stream_);
+    return StrToIntDef(ReadToken(*stream_), -1);
+}
+
+void TPDFAnalyst::CheckObjectId(int32_t id) const
+{
+    if (!stream_)
+        throw EPdfError(message::kStreamInvalid);
+    if (!IsValidId(id))
+        throw EIndexError("Indexの指定が不正です。(" + std::to_string(id) + ")", id);
+}
+
+std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int64_t count)
+{
+    CheckObjectId(id);
+    if (IsFree(id))
+        return std::nullopt;
+    if (!Impl::HasBytes(*this, id))
+        throw EPdfError(message::kGetObjectFailed, id);
+    const int64_t offset = objectOffsets_[static_cast<size_t>(id)];
+    // Checked before allocating: a count beyond the file's end can only fail.
+    if (count < 0 || count > stream_->Size() - offset)
+        throw EReadError(offset);
+    PositionKeeper keeper(*stream_);
+    stream_->Seek(offset);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    stream_->ReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+int64_t TPDFAnalyst::GetObjectSize(int32_t id)
+{
+    CheckObjectId(id);
+    if (IsFree(id))
+        return 0;
+    if (!Impl::HasBytes(*this, id))
+        throw EPdfError(message::kGetObjectFailed, id);
+    const int64_t offset = objectOffsets_[static_cast<size_t>(id)];
+    PositionKeeper keeper(*stream_);
+    stream_->Seek(offset);
+    ObjectWalker walker(*this);
+    for (;;) {
+        const std::string token = ReadToken(*stream_);
+        if (walker.StepOver(token))
+            continue;
+        if (token == "endobj")
+            return stream_->Position() - offset;
+    }
+}
+
+std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
+{
+    auto bytes = ReadObjectBytes(id, GetObjectSize(id));
+    if (!bytes)
+        throw EPdfError(message::kGetObjectFailed, id);
+    // The line feed lets a scan of the copy find the end of its last token, "endobj".
+    bytes->push_back('\n');
+    return std::make_unique<MemoryStream>(std::move(*bytes));
+}
+
+int32_t TPDFAnalyst::ReadIntegerObject(int32_t id)
+{
+    if (!Impl::HasBytes(*this, id))
+        return 0;
+    PositionKeeper keeper(*stream_);
+    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
+    SkipObjectHeader(*stream_);
+    for (;;) {
+        const std::string token = ReadToken(*stream_);
+        if (token == "%")
+            SkipLine(*stream_);
+        else if (token.front() >= '1' && token.front() <= '9')
+            return StrToIntDef(token, 0);
+        else if (token == "endobj")
+            return 0;
+    }
+}
+
+int32_t TPDFAnalyst::ReadIntegerValue()
+{
+    if (!stream_)
+        return 0;
+    PositionKeeper keeper(*stream_);
+    try {
+        const std::string first = ReadToken(*stream_);
+        const std::string second = ReadToken(*stream_);
+        const std::string third = ReadToken(*stream_);
+        if (StrToIntDef(second, -1) != -1 && third == "R") {
+            const int32_t id = StrToIntDef(first, -1);
+            return IsValidId(id) ? ReadIntegerObject(id) : 0;
+        }
+        return StrToIntDef(first, 0);
+    } catch (const EPdfError&) {
+        return 0;
+    }
+}
+
+bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
+{
+    if (!Impl::HasBytes(*this, id))
+        return false;
+    PositionKeeper keeper(*stream_);
+    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
+    SkipObjectHeader(*stream_);
+    if (ReadToken(*stream_) != "[")
+        return false;
+    return ReadReferenceGroups(*this, *stream_, list);
+}
+
+void TPDFAnalyst::ReadReferences(StringList& list)
+{
+    if (!stream_)
+        return;
+    PositionKeeper keeper(*stream_);
+    const std::string token = ReadToken(*stream_);
+    if (token == "[") {
+        ReadReferenceGroups(*this, *stream_, list);
+        return;
+    }
+    // A single reference: to an array of kids, or to one node itself.
+    if (IsValidIdText(token) && !ReadRefArrayObject(StrToIntDef(token, -1), list))
+        list.push_back(token);
+}
+
+}  // namespace pdfparavel

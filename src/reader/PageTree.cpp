@@ -1,0 +1,218 @@
+#include "reader/AnalystImpl.h"
+
+#include <algorithm>
+#include <set>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr char kNoFirstPages[] = "FirstPagesが存在しません。";
+constexpr char kPageTreeLoop[] = "ページツリーが循環しています。";
+constexpr char kPageTreeTooDeep[] = "ページツリーの階層が深すぎます。";
+
+// The number of a reference value (the generation and "R" that follow are left for later); -1 otherwise.
+int32_t ReadIdValue(ByteStream& stream)
+{
+    return StrToIntDef(ReadToken(stream), -1);
+}
+
+// The raw bytes after /MediaBox through the first "]".
+std::string ReadMediaBoxText(ByteStream& stream)
+{
+    std::string text;
+    for (;;) {
+        const uint8_t byte = stream.ReadByte();
+        text.push_back(static_cast<char>(byte));
+        if (byte == ']')
+            return text;
+    }
+}
+
+// Counts the levels of a walk for as long as it is in scope.
+class DepthGuard {
+public:
+    DepthGuard(int& depth, int32_t id) : depth_(depth)
+    {
+        if (++depth_ > kMaxTreeDepth) {
+            --depth_;
+            throw EPdfError(kPageTreeTooDeep, id);
+        }
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+struct PageNode {
+    bool IsPage = false;
+    StringList Kids;
+};
+
+}  // namespace
+
+// One walk down the page tree. Every node is read at most once: a node met again means
+// a /Kids loop (or a node shared by two parents) and the walk fails instead of running forever.
+class PageTreeWalk {
+public:
+    explicit PageTreeWalk(TPDFAnalyst& analyst)
+        : analyst_(analyst), visited_(static_cast<size_t>(std::max(analyst.objectCount_, 0)), false)
+    {
+    }
+
+    void FindFirstPage(int32_t id)
+    {
+        DepthGuard guard(depth_, id);
+        const PageNode node = ReadNode(id);
+        if (node.IsPage) {
+            analyst_.firstPageId_ = id;
+            return;
+        }
+        for (const std::string& kid : node.Kids) {
+            if (analyst_.firstPageId_ != -1)
+                return;
+            FindFirstPage(StrToIntDef(kid, -1));
+        }
+    }
+
+    void CollectPages(int32_t id, StringList& list)
+    {
+        DepthGuard guard(depth_, id);
+        const PageNode node = ReadNode(id);
+        if (node.IsPage)
+            list.push_back(std::to_string(id));
+        for (const std::string& kid : node.Kids)
+            CollectPages(StrToIntDef(kid, -1), list);
+    }
+
+private:
+    // A node is a page when the token /Page occurs in it; reading stops there.
+    PageNode ReadNode(int32_t id)
+    {
+        TPDFAnalyst::Impl::CheckHeader(analyst_, id);
+        if (visited_[static_cast<size_t>(id)])
+            throw EPdfError(kPageTreeLoop, id);
+        visited_[static_cast<size_t>(id)] = true;
+        ByteStream& stream = *analyst_.stream_;
+        PageNode node;
+        ObjectWalker walker(analyst_);
+        for (;;) {
+            const std::string token = ReadToken(stream);
+            if (walker.StepOver(token))
+                continue;
+            if (token == "/Kids") {
+                analyst_.ReadReferences(node.Kids);
+            } else if (token == "/Page") {
+                node.IsPage = true;
+                return node;
+            } else if (token == "endobj") {
+                return node;
+            }
+        }
+    }
+
+    TPDFAnalyst& analyst_;
+    std::vector<bool> visited_;
+    int depth_ = 0;
+};
+
+void TPDFAnalyst::Impl::CheckHeader(TPDFAnalyst& analyst, int32_t id)
+{
+    if (!HasBytes(analyst, id))
+        throw EPdfError(message::kBadObjectId, id);
+    const int64_t offset = analyst.objectOffsets_[static_cast<size_t>(id)];
+    analyst.stream_->Seek(offset);
+    if (ReadToken(*analyst.stream_) != std::to_string(id))
+        throw EPdfError(message::kBadObjectId, id, offset);
+}
+
+void TPDFAnalyst::Impl::ReadCatalog(TPDFAnalyst& analyst)
+{
+    ByteStream& stream = *analyst.stream_;
+    PositionKeeper keeper(stream);
+    CheckHeader(analyst, analyst.rootId_);
+    ObjectWalker walker(analyst);
+    for (;;) {
+        const std::string token = ReadToken(stream);
+        if (walker.StepOver(token))
+            continue;
+        if (token == "endobj")
+            return;
+        if (token == "/StructTreeRoot")
+            analyst.hasStructTree_ = true;
+        else if (token == "/Outlines")
+            analyst.outlinesId_ = ReadIdValue(stream);
+        else if (token == "/Pages")
+            analyst.pagesId_ = ReadIdValue(stream);
+        else if (token == "/Metadata")
+            analyst.metadataId_ = ReadIdValue(stream);
+    }
+}
+
+void TPDFAnalyst::Impl::ReadPageCount(TPDFAnalyst& analyst)
+{
+    ByteStream& stream = *analyst.stream_;
+    PositionKeeper keeper(stream);
+    CheckHeader(analyst, analyst.pagesId_);
+    for (;;) {
+        const std::string token = ReadToken(stream);
+        if (token == "endobj")
+            return;
+        if (token == "%")
+            SkipLine(stream);
+        else if (token == "/Count")
+            analyst.pageCount_ = analyst.ReadIntegerValue();
+    }
+}
+
+void TPDFAnalyst::Impl::ReadFirstPage(TPDFAnalyst& analyst)
+{
+    PositionKeeper keeper(*analyst.stream_);
+    analyst.firstPageId_ = -1;
+    PageTreeWalk(analyst).FindFirstPage(analyst.pagesId_);
+    if (analyst.firstPageId_ != -1)
+        analyst.mediaBox_ = ParseRect(analyst.FindMediaBoxText(analyst.firstPageId_));
+}
+
+void TPDFAnalyst::ListPages(StringList* list)
+{
+    if (!stream_)
+        throw EPdfError(message::kStreamInvalid);
+    if (pagesId_ == -1)
+        throw EPdfError(kNoFirstPages);
+    if (!list)
+        return;
+    PositionKeeper keeper(*stream_);
+    PageTreeWalk(*this).CollectPages(pagesId_, *list);
+}
+
+std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
+{
+    if (!stream_)
+        return {};
+    PositionKeeper keeper(*stream_);
+    // A page inherits the box of the nearest ancestor that has one. A /Parent chain that loops
+    // or runs deeper than any real tree ends the search: no box.
+    std::set<int32_t> visited;
+    while (Impl::HasBytes(*this, id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) &&
+           visited.insert(id).second) {
+        stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
+        int32_t parent = -1;
+        ObjectWalker walker(*this);
+        for (std::string token = ReadToken(*stream_); token != "endobj"; token = ReadToken(*stream_)) {
+            if (walker.StepOver(token))
+                continue;
+            if (token == "/Parent")
+                parent = ReadIdValue(*stream_);
+            else if (token == "/MediaBox")
+                return ReadMediaBoxText(*stream_);
+        }
+        id = parent;
+    }
+    return {};
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,274 @@
+#include "reader/PDFAnalyst.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace pdfparavel {
+
+namespace {
+
+enum ByteClass : uint8_t { kRegular, kBlank, kDelimiter };
+
+// White space as PDF defines it (NUL, tab, LF, FF, CR, space) and the eight other delimiters.
+constexpr std::array<uint8_t, 256> MakeByteClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (const int byte : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20})
+        classes[static_cast<size_t>(byte)] = kBlank;
+    for (const char byte : std::string_view("%()/<>[]"))
+        classes[static_cast<uint8_t>(byte)] = kDelimiter;
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
+// No token of a real file comes near this. Bytes of a longer run are read but not kept,
+// so a forged file cannot make one token as large as itself.
+constexpr size_t kMaxTokenLength = 64 * 1024;
+
+void StepBack(ByteStream& stream)
+{
+    stream.Seek(stream.Position() - 1);
+}
+
+bool IsDigit(int byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+bool StartsNumber(char byte)
+{
+    return byte == '+' || byte == '-' || IsDigit(byte);
+}
+
+bool EndsNumber(char byte)
+{
+    return byte == ']' || IsBlank(static_cast<uint8_t>(byte));
+}
+
+// Round half to even, as the media box numbers are rounded; none when out of range.
+std::optional<int32_t> RoundToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    double rounded = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5)
+        rounded = 2.0 * std::round(value / 2.0);
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(rounded);
+}
+
+// A number with an optional sign, all of the text; std::from_chars does not take a "+".
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> ParseRectNumber(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto value = ParseNumber<double>(text);
+    return value ? RoundToInt32(*value) : std::nullopt;
+}
+
+}  // namespace
+
+bool IsBlank(uint8_t byte)
+{
+    return kByteClasses[byte] == kBlank;
+}
+
+bool IsDelimiter(uint8_t byte)
+{
+    return kByteClasses[byte] != kRegular;
+}
+
+void SkipBlanks(ByteStream& stream)
+{
+    while (IsBlank(stream.ReadByte())) {
+    }
+    StepBack(stream);
+}
+
+void SkipLine(ByteStream& stream)
+{
+    for (;;) {
+        const uint8_t byte = stream.ReadByte();
+        if (byte == '\n' || byte == '\r')
+            return;
+    }
+}
+
+std::string ReadToken(ByteStream& stream)
+{
+    SkipBlanks(stream);
+    std::string token;
+    for (;;) {
+        const uint8_t byte = stream.ReadByte();
+        const uint8_t kind = kByteClasses[byte];
+        if (kind == kRegular) {
+            if (token.size() < kMaxTokenLength)
+                token.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (kind == kBlank || !token.empty()) {
+            StepBack(stream);
+            return token;
+        }
+        token.push_back(static_cast<char>(byte));
+        if (byte != '/')
+            return token;
+    }
+}
+
+void SkipLiteralString(ByteStream& stream)
+{
+    // Unescaped parentheses nest: "(a (b) c)" is one string.
+    int depth = 1;
+    for (;;) {
+        const int byte = stream.ReadByteOrEnd();
+        if (byte < 0)
+            return;
+        if (byte == '(') {
+            ++depth;
+        } else if (byte == ')') {
+            if (--depth == 0)
+                return;
+        } else if (byte == '\\') {
+            const int escaped = stream.ReadByteOrEnd();
+            if (escaped < 0)
+                return;
+            if (escaped == '\r') {
+                const int next = stream.ReadByteOrEnd();
+                if (next < 0)
+                    return;
+                if (next != '\n')
+                    StepBack(stream);
+            } else if (IsDigit(escaped)) {
+                // At most two more digits; any other byte is looked at again as a string byte.
+                for (int more = 0; more < 2; ++more) {
+                    const int next = stream.ReadByteOrEnd();
+                    if (next < 0)
+                        return;
+                    if (!IsDigit(next)) {
+                        StepBack(stream);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void SkipObjectHeader(ByteStream& stream)
+{
+    ReadToken(stream);
+    ReadToken(stream);
+    ReadToken(stream);
+    SkipBlanks(stream);
+    const int64_t valueStart = stream.Position();
+    if (ReadToken(stream) == "%") {
+        SkipLine(stream);
+        return;
+    }
+    stream.Seek(valueStart);
+}
+
+bool SkipDictionary(ByteStream& stream)
+{
+    int depth = 0;
+    for (;;) {
+        const std::string token = ReadToken(stream);
+        if (token == "<") {
+            ++depth;
+        } else if (token == ">") {
+            if (--depth == 0)
+                return true;
+        } else if (token == "%") {
+            SkipLine(stream);
+        } else if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "endobj") {
+            return false;
+        }
+    }
+}
+
+bool SkipArray(ByteStream& stream)
+{
+    for (;;) {
+        const std::string token = ReadToken(stream);
+        if (token == "]")
+            return true;
+        if (token == "<") {
+            StepBack(stream);
+            if (!SkipDictionary(stream))
+                return false;
+        } else if (token == "%") {
+            SkipLine(stream);
+        } else if (token == "(") {
+            SkipLiteralString(stream);
+        } else if (token == "endobj") {
+            return false;
+        }
+    }
+}
+
+bool SkipToName(ByteStream& stream)
+{
+    for (;;) {
+        const std::string token = ReadToken(stream);
+        if (token.front() == '/')
+            return true;
+        if (token == "%")
+            SkipLine(stream);
+        else if (token == "endobj")
+            return false;
+    }
+}
+
+PdfRect ParseRect(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::array<int32_t, 4> values{};
+    size_t cursor = 0;
+    for (int32_t& value : values) {
+        while (cursor < text.size() && !StartsNumber(text[cursor]))
+            ++cursor;
+        const size_t start = cursor;
+        while (cursor < text.size() && !EndsNumber(text[cursor]))
+            ++cursor;
+        const auto number = ParseRectNumber(text.substr(start, cursor - start));
+        if (!number)
+            return {};
+        value = *number;
+    }
+    return {values[0], values[1], values[2], values[3]};
+}
+
+int64_t StrToInt64Def(std::string_view text, int64_t defaultValue)
+{
+    return ParseNumber<int64_t>(text).value_or(defaultValue);
+}
+
+int32_t StrToIntDef(std::string_view text, int32_t defaultValue)
+{
+    return ParseNumber<int32_t>(text).value_or(defaultValue);
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,206 @@
+#include "ReaderTesting.h"
+
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace pdfparavel::testing {
+namespace {
+
+TEST(Analyst, ReadsTheWholeStructureOfADocument)
+{
+    const std::string pdf = PdfTemplate::Build(kDocumentTemplate);
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    EXPECT_EQ(analyst.Version(), "1.4");
+    EXPECT_EQ(analyst.FileName(), "test.pdf");
+    EXPECT_EQ(analyst.ObjectCount(), 8);
+    EXPECT_EQ(analyst.RootId(), 1);
+    EXPECT_EQ(analyst.InfoId(), 7);
+    EXPECT_EQ(analyst.PagesId(), 2);
+    EXPECT_EQ(analyst.PageCount(), 3);
+    EXPECT_EQ(analyst.FirstPageId(), 4);
+    EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 595, 842}));  // inherited from the root
+    EXPECT_EQ(analyst.OutlinesId(), -1);
+    EXPECT_EQ(analyst.MetadataId(), -1);
+    EXPECT_FALSE(analyst.HasStructTree());
+    EXPECT_FALSE(analyst.Encrypted());
+    EXPECT_FALSE(analyst.Failed());
+    EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(pdf.find("xref\n"))});
+    EXPECT_EQ(analyst.TrailerId(), "[<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+    EXPECT_TRUE(analyst.IsFree(0));
+    EXPECT_FALSE(analyst.IsFree(1));
+    EXPECT_EQ(analyst.ObjectOffsets()[3], static_cast<int64_t>(pdf.find("3 0 obj")));
+
+    StringList pages;
+    analyst.ListPages(&pages);
+    EXPECT_EQ(pages, (StringList{"4", "5", "6"}));
+}
+
+TEST(Analyst, OpenHoldsTheFileAgainstWritersUntilCleared)
+{
+    TempDir folder;
+    const std::string path = folder.Write("a.pdf", PdfTemplate::Build(kDocumentTemplate));
+    TPDFAnalyst analyst;
+    analyst.Open(path);
+    EXPECT_EQ(analyst.FileName(), path);
+    EXPECT_EQ(analyst.PageCount(), 3);
+    EXPECT_TRUE(IsLockedByOther(path));
+    analyst.Clear();
+    EXPECT_FALSE(IsLockedByOther(path));
+}
+
+TEST(Analyst, AMissingFileRaisesTheOpenErrorAndLeavesTheNameEmpty)
+{
+    TPDFAnalyst analyst;
+    EXPECT_THROW(analyst.Open("/nonexistent/folder/a.pdf"), EFileOpenError);
+    EXPECT_EQ(analyst.FileName(), "");
+    EXPECT_FALSE(analyst.Failed());
+}
+
+// Each structural fault of a file, made by one change to a sound document: in its template
+// (placeholders allowed), in its built bytes (where the xref section or an object header is
+// changed), or a whole file.
+enum class Change { Template, Output, Whole };
+
+struct StructureFault {
+    const char* name;
+    Change change;
+    std::string_view from;
+    std::string_view to;
+    const char* message;
+    bool throughFail;  // cleared and marked failed, or left as read
+};
+
+constexpr const char* kReadPastEnd = "ストリームの終わりを越えて読み込もうとしました。";
+constexpr auto T = Change::Template;
+constexpr auto O = Change::Output;
+constexpr auto W = Change::Whole;
+
+const StructureFault kStructureFaults[] = {
+    {"four bytes", W, "", "%PDF", "このファイルは壊れています", true},
+    {"not a header", O, "%PDF-1.4", "%PDX-1.4", "このファイルはPDFファイルではありません。", true},
+    {"header not at byte 0", T, "%PDF-1.4", " %PDF-1.4", "このファイルはPDFファイルではありません。", true},
+    {"short version", O, "%PDF-1.4", "%PDF-14 ", "このファイルはPDFファイルではありません。", true},
+    {"version 1.5", O, "%PDF-1.4", "%PDF-1.5", "このファイルは未対応の形式です。", true},
+    {"version 1.7", O, "%PDF-1.4", "%PDF-1.7", "このファイルは未対応の形式です。", true},
+    {"version 2.0", O, "%PDF-1.4", "%PDF-2.0", "このファイルは未対応の形式です。", true},
+    {"version not a number", O, "%PDF-1.4", "%PDF-x.y", "このファイルは未対応の形式です。", true},
+    {"header only", W, "", "%PDF-1.4", kReadPastEnd, false},
+    {"header and a line feed", W, "", "%PDF-1.4\n", "%%EOFがありません。", true},
+    {"comment after the end marker", O, "%%EOF\n", "%%EOF\n%x\n", "%%EOFがありません。", true},
+    {"no startxref number", T, "{{startxref}}", "startxref\nabc", "相互参照テーブルの位置を正確に取得できませんでした。",
+     true},
+    {"startxref of eleven digits", T, "{{startxref}}", "startxref\n12345678901",
+     "相互参照テーブルの位置を正確に取得できませんでした。", true},
+    {"negative startxref", T, "{{startxref}}", "startxref\n-5", "相互参照テーブルの位置を正確に取得できませんでした。",
+     true},
+    {"overlong run before the end marker", T, "{{startxref}}", "startxref\n000000000000000000000000000000000000001",
+     "相互参照テーブルの位置を正確に取得できませんでした。", true},
+    {"startxref at an object", T, "{{startxref}}", "startxref\n{{offset 1}}", "相互参照テーブルの位置が不正です。", true},
+    {"startxref beyond the end", T, "{{startxref}}", "startxref\n999999", kReadPastEnd, false},
+    {"first number not a number", O, "xref\n0 8", "xref\nx 8", "相互参照テーブルの先頭オブジェクト番号が不正です。",
+     true},
+    {"negative first number", O, "xref\n0 8", "xref\n-2 8", "相互参照テーブルの先頭オブジェクト番号が不正です。", true},
+    {"first number beyond any file", O, "xref\n0 8", "xref\n9000000 8",
+     "相互参照テーブルの先頭オブジェクト番号が不正です。", true},
+    {"count not a number", O, "xref\n0 8", "xref\n0 y", "相互参照テーブルの項目数が不正です。", true},
+    {"negative count", O, "xref\n0 8", "xref\n0 -1", "相互参照テーブルの項目数が不正です。", true},
+    {"forged count", O, "xref\n0 8", "xref\n0 2000000", "相互参照テーブルの項目数が不正です。", true},
+    {"count past the object limit", O, "xref\n0 8", "xref\n8388600 9", "相互参照テーブルの項目数が不正です。", true},
+    {"entry offset not a number", O, "0000000000 65535 f", "00000000zz 65535 f", "相互参照テーブルの項目数が不正です。",
+     true},
+    {"negative entry offset", O, "0000000000 65535 f", "-000000005 65535 f", "相互参照テーブルの項目数が不正です。",
+     true},
+    {"count larger than the entries", O, "xref\n0 8", "xref\n0 9", "相互参照テーブルの項目数が不正です。", true},
+    {"trailer without a dictionary", O, "trailer\n<<", "trailer\n[", "trailerが正しくありません。", true},
+    {"root not a number", O, "/Root 1 0 R", "/Root x 0 R", "RootIDの取得に失敗しました。", true},
+    {"info not a number", O, "/Info 7 0 R", "/Info (x)", "InfoIDの取得に失敗しました。", true},
+    {"prev not a number", O, "/Size 8", "/Size 8 /Prev x", "PrevIDの取得に失敗しました。", true},
+    {"prev of eleven digits", O, "/Size 8", "/Size 8 /Prev 12345678901", "PrevIDの取得に失敗しました。", true},
+    {"negative prev", O, "/Size 8", "/Size 8 /Prev -20", "PrevIDの取得に失敗しました。", true},
+    {"prev pointing at its own section", T, "/Size 8", "/Size 8 /Prev {{xrefat 0}}", "相互参照テーブルが循環しています。",
+     true},
+    {"no root", O, "/Root 1 0 R", "", "RootIDが正確に取得できませんでした。", true},
+    {"root outside the table", O, "/Root 1 0 R", "/Root 8 0 R", "RootIDが正確に取得できませんでした。", true},
+    {"negative root", O, "/Root 1 0 R", "/Root -3 0 R", "RootIDが正確に取得できませんでした。", true},
+    {"free root", O, "/Root 1 0 R", "/Root 0 0 R", "RootIDが正確に取得できませんでした。", true},
+    {"hybrid file", O, "/Size 8", "/Size 8 /XRefStm 5000", "このファイルは未対応の形式です。", true},
+    {"no startxref before the end", T, "{{startxref}}", "{{xrefat 0}}", kReadPastEnd, false},
+    {"pages given directly", T, "/Pages 2 0 R", "/Pages << /Kids [] >>", "FirstPagesIDが正確に取得できませんでした。",
+     true},
+    {"pages outside the table", T, "/Pages 2 0 R", "/Pages 80 0 R", "FirstPagesIDが正確に取得できませんでした。", true},
+    {"pages free", T, "/Pages 2 0 R", "/Pages 0 0 R", "FirstPagesIDが正確に取得できませんでした。", true},
+    {"catalog with another number", O, "1 0 obj", "9 0 obj", "オブジェクトIDが不正です。", false},
+    {"page-tree root with another number", O, "2 0 obj", "x 0 obj", "オブジェクトIDが不正です。", false},
+    {"first page with another number", O, "4 0 obj", "7 0 obj", "オブジェクトIDが不正です。", false},
+    {"kids loop back to the root", T, "/Kids [4 0 R 3 0 R]", "/Kids [2 0 R 4 0 R 3 0 R]",
+     "ページツリーが循環しています。", false},
+};
+
+std::string MakeFault(const StructureFault& fault)
+{
+    switch (fault.change) {
+    case Change::Whole:
+        return std::string(fault.to);
+    case Change::Template:
+        return BuildVariant(kDocumentTemplate, fault.from, fault.to);
+    case Change::Output:
+        break;
+    }
+    return ReplaceOnce(PdfTemplate::Build(kDocumentTemplate), fault.from, fault.to);
+}
+
+class StructureFaultTest : public ::testing::TestWithParam<StructureFault> {};
+
+TEST_P(StructureFaultTest, RaisesItsMessage)
+{
+    const StructureFault& fault = GetParam();
+    const std::string pdf = MakeFault(fault);
+    TPDFAnalyst analyst;
+    int notified = 0;
+    int32_t objectCountSeen = -2;
+    analyst.OnError = [&](TPDFAnalyst& sender) {
+        ++notified;
+        objectCountSeen = sender.ObjectCount();
+    };
+    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), fault.message);
+    EXPECT_EQ(analyst.Failed(), fault.throughFail);
+    EXPECT_EQ(notified, fault.throughFail ? 1 : 0);
+    if (fault.throughFail) {
+        // Cleared after the notification, and the stream is let go.
+        EXPECT_EQ(analyst.Stream(), nullptr);
+        EXPECT_EQ(analyst.ObjectCount(), -1);
+        EXPECT_TRUE(analyst.XrefOffsets().empty());
+        EXPECT_EQ(analyst.FileName(), "");
+        EXPECT_TRUE(objectCountSeen == -1 || objectCountSeen > 0);
+    } else {
+        EXPECT_NE(analyst.Stream(), nullptr);
+        EXPECT_EQ(analyst.FileName(), "test.pdf");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Analyst, StructureFaultTest, ::testing::ValuesIn(kStructureFaults),
+                         [](const auto& row) { return TestName(row.param.name); });
+
+TEST(Analyst, AMediaBoxThatNeverEndsRunsIntoTheEndOfTheFile)
+{
+    // The page's box is a reference, and no "]" follows anywhere in the file.
+    const std::string pdf = ReplaceOnce(MinimalPdf(), "/MediaBox [0 0 612 792]", "/MediaBox 9 0 R        ");
+    TPDFAnalyst analyst;
+    EXPECT_THROW(OpenBytes(analyst, pdf), EReadError);
+    EXPECT_FALSE(analyst.Failed());
+}
+
+TEST(Analyst, TheNextOpenClearsAFailure)
+{
+    TPDFAnalyst analyst;
+    EXPECT_THROW(OpenBytes(analyst, "%PDX-1.4 and more"), EPdfError);
+    EXPECT_TRUE(analyst.Failed());
+    OpenBytes(analyst, PdfTemplate::Build(kDocumentTemplate));
+    EXPECT_FALSE(analyst.Failed());
+    EXPECT_EQ(analyst.PageCount(), 3);
+}
+
+}  // namespace
+}  // namespace pdfparavel::testing

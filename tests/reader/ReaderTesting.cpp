@@ -1,0 +1,34 @@
+#include "ReaderTesting.h"
+
+#include <stdexcept>
+
+namespace pdfparavel::testing {
+
+std::string ReplaceOnce(std::string text, std::string_view from, std::string_view to)
+{
+    const size_t at = text.find(from);
+    if (from.empty() || at == std::string::npos)
+        throw std::invalid_argument("text to replace not found: " + std::string(from));
+    return text.replace(at, from.size(), to);
+}
+
+std::string BuildVariant(std::string_view templateText, std::string_view from, std::string_view to)
+{
+    return PdfTemplate::Build(ReplaceOnce(std::string(templateText), from, to));
+}
+
+std::string TestName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+            c = '_';
+    return out;
+}
+
+void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes)
+{
+    analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "test.pdf");
+}
+
+}  // namespace pdfparavel::testing

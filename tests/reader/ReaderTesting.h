@@ -1,0 +1,56 @@
+#pragma once
+
+// Shared helpers of the reader tests.
+
+#include "platform/Errors.h"
+#include "reader/PDFAnalyst.h"
+#include "support/PdfBuilder.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pdfparavel::testing {
+
+// A small document with a nested page tree: catalog 1, root 2 with kids [4 3] (so page
+// order differs from number order), intermediate node 3 with pages 5 and 6, page 4 directly
+// under the root, information dictionary 7.
+inline constexpr std::string_view kDocumentTemplate =
+    "%PDF-1.4\n"
+    "%\xE2\xE3\xCF\xD3\n"
+    "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "{{obj 2 0}}\n<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 3 /MediaBox [0 0 595.276 841.89] >>\nendobj\n"
+    "{{obj 3 0}}\n<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>\nendobj\n"
+    "{{obj 4 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+    "{{obj 5 0}}\n<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+    "{{obj 6 0}}\n<< /Type /Page /Parent 3 0 R >>\nendobj\n"
+    "{{obj 7 0}}\n<< /Title (Report \\(draft\\) 5%) /Producer (a (nested) name) >>\nendobj\n"
+    "{{xref}}trailer\n<< /Size 8 /Root 1 0 R /Info 7 0 R /ID [<00112233445566778899aabbccddeeff> "
+    "<00112233445566778899aabbccddeeff>] >>\n{{startxref}}\n%%EOF\n";
+
+// The text with the first occurrence of `from` (which must occur) replaced.
+std::string ReplaceOnce(std::string text, std::string_view from, std::string_view to);
+
+// The template with one piece of text replaced (which must occur), then built.
+std::string BuildVariant(std::string_view templateText, std::string_view from, std::string_view to);
+
+// A readable case name made fit for a parameterised test's name.
+std::string TestName(std::string_view name);
+
+// Analyses bytes held in memory.
+void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes);
+
+// What a call raised: the message of an EPdfError, "" when it returned normally.
+// Any other exception escapes and fails the test.
+template <typename Call>
+std::string ErrorMessageOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const EPdfError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+}  // namespace pdfparavel::testing
