@@ -233,7 +233,7 @@ public:
     bool DocumentShown() const { return shown_.has_value(); }
 
 private:
-    TPDFDocView ViewOfState(const TMainFormState& state) const;
+    void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
     void RememberShownState();
 
     TShellServices& shell_;

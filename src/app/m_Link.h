@@ -11,6 +11,8 @@ namespace pdfparavel {
 bool IsShortcutName(std::string_view path);
 // The extension of a path: the text from the last "." of its last component, or empty.
 std::string_view ExtensionOf(std::string_view path);
+// True when the extension of path equals extension (with its "."), ignoring letter case.
+bool HasExtension(std::string_view path, std::string_view extension);
 // The last component of a path.
 std::string_view FileNamePart(std::string_view path);
 

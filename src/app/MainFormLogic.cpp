@@ -1,0 +1,542 @@
+#include "app/MainFormLogic.h"
+
+#include "app/ShownText.h"
+#include "app/TemplateFormLogic.h"
+#include "app/TimeFormLogic.h"
+#include "app/m_Link.h"
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "text/PDFDate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr int MainClientWidth = 548;
+constexpr int MainClientHeight = 386;
+constexpr int PageDisplayOptions = 1;
+
+// The six text boxes of "文書情報" in the order of InexactFields.
+struct TTextField {
+    std::string TMainFormState::*Box;
+    std::string TPDFDocInfo::*Value;
+    std::string_view Key;
+    std::string_view DisplayName;
+};
+
+constexpr std::array<TTextField, 6> TextFields = {{
+    {&TMainFormState::Edit3, &TPDFDocInfo::Title, "/Title", "タイトル"},
+    {&TMainFormState::Edit4, &TPDFDocInfo::Subject, "/Subject", "サブタイトル"},
+    {&TMainFormState::Edit5, &TPDFDocInfo::Author, "/Author", "作成者"},
+    {&TMainFormState::Edit6, &TPDFDocInfo::Keywords, "/Keywords", "キーワード"},
+    {&TMainFormState::Edit2, &TPDFDocInfo::Creator, "/Creator", "作成"},
+    {&TMainFormState::Edit7, &TPDFDocInfo::Producer, "/Producer", "PDF変換"},
+}};
+
+// The raw bytes of the last entry under key: the reader keeps the later of two.
+std::string_view RawValueOf(const TPDFDocInfo& info, std::string_view key)
+{
+    std::string_view value;
+    for (const TPDFRawEntry& entry : info.RawEntries) {
+        if (entry.Key == key)
+            value = entry.Value;
+    }
+    return value;
+}
+
+std::string Formatted(const char* pattern, int value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+std::string DisplayDate(const std::string& date)
+{
+    std::string display;
+    FormatPdfDate(date, display);
+    return Cp932ToUtf8(display);
+}
+
+bool SameViewerPreferences(const TPDFViewerPreferences& a, const TPDFViewerPreferences& b)
+{
+    return a.HideToolbar == b.HideToolbar && a.HideMenubar == b.HideMenubar && a.HideWindowUI == b.HideWindowUI &&
+           a.FitWindow == b.FitWindow && a.CenterWindow == b.CenterWindow && a.Direction == b.Direction &&
+           a.DisplayDocTitle == b.DisplayDocTitle && a.NonFullScreenPageMode == b.NonFullScreenPageMode;
+}
+
+bool SameOpenAction(const TPDFOpenAction& a, const TPDFOpenAction& b)
+{
+    return a.Kind == b.Kind && a.Zoom == b.Zoom && a.PageId == b.PageId && a.Generation == b.Generation &&
+           a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+bool Overlaps(const TScreenRect& screen, int left, int top, int width, int height)
+{
+    return left < screen.Left + screen.Width && screen.Left < left + width && top < screen.Top + screen.Height &&
+           screen.Top < top + height;
+}
+
+// Runs cleanup on every exit, also when an error passes.
+template <typename F>
+class TFinally {
+public:
+    explicit TFinally(F cleanup) : cleanup_(std::move(cleanup)) {}
+    ~TFinally() { cleanup_(); }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
+
+private:
+    F cleanup_;
+};
+
+}  // namespace
+
+std::string TShellServices::ResolveShortcut(const std::string& path)
+{
+    return pdfparavel::ResolveShortcut(path);
+}
+
+// ---- Mappings --------------------------------------------------------------
+
+TPageModeRadio RadioOfPageMode(uint8_t pageMode, uint8_t nonFullScreenPageMode)
+{
+    switch (pageMode) {
+    case 2: return TPageModeRadio::RadioButton4;
+    case 3: return TPageModeRadio::RadioButton1;
+    case 4:
+        if (nonFullScreenPageMode == 2)
+            return TPageModeRadio::RadioButton4;
+        if (nonFullScreenPageMode == 3)
+            return TPageModeRadio::RadioButton1;
+        return TPageModeRadio::RadioButton3;
+    default: return TPageModeRadio::RadioButton3;
+    }
+}
+
+int LayoutIndexOfCode(uint8_t pageLayout)
+{
+    switch (pageLayout) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3:
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+std::optional<uint8_t> LayoutCodeOfIndex(int index)
+{
+    static constexpr std::array<uint8_t, 4> Codes = {0, 1, 2, 4};
+    if (index < 0 || index >= static_cast<int>(Codes.size()))
+        return std::nullopt;
+    return Codes[static_cast<size_t>(index)];
+}
+
+int ZoomIndexOfAction(const TPDFOpenAction& action)
+{
+    switch (action.Kind) {
+    case 1: {
+        const auto found = std::find(ZoomFactors.begin(), ZoomFactors.end(), action.Zoom);
+        return found == ZoomFactors.end() ? ZoomDefaultIndex : static_cast<int>(found - ZoomFactors.begin());
+    }
+    case 2: return 10;
+    case 3: return 11;
+    case 7: return 12;
+    default: return ZoomDefaultIndex;
+    }
+}
+
+void ApplyZoomIndex(int index, TPDFOpenAction& action)
+{
+    if (index >= 0 && index < static_cast<int>(ZoomFactors.size())) {
+        action.Kind = 1;
+        action.Zoom = ZoomFactors[static_cast<size_t>(index)];
+        return;
+    }
+    switch (index) {
+    case 10: action.Kind = 2; break;
+    case 11: action.Kind = 3; break;
+    case 12: action.Kind = 7; break;
+    case ZoomDefaultIndex: action.Kind = 0; break;
+    default: break;
+    }
+}
+
+int32_t PageNumberOfText(std::string_view text)
+{
+    return StrToIntDef(text, -1);
+}
+
+void PlaceOnScreens(int& left, int& top, int width, int height, const std::vector<TScreenRect>& screens)
+{
+    if (screens.empty())
+        return;
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const TScreenRect& screen) {
+        return Overlaps(screen, left, top, width, height);
+    });
+    if (visible)
+        return;
+    left = screens.front().Left + DefaultWindowPosition;
+    top = screens.front().Top + DefaultWindowPosition;
+}
+
+// ---- TMainFormLogic ----------------------------------------------------------
+
+TMainFormLogic::TMainFormLogic(TShellServices& shell, const Clock* clock)
+    : shell_(shell), ownClock_(clock ? nullptr : std::make_unique<SystemClock>()), clock_(clock ? clock : ownClock_.get())
+{
+}
+
+TMainFormLogic::~TMainFormLogic() = default;
+
+void TMainFormLogic::AttachDialogs(TTemplateFormLogic* templates, TTimeFormLogic* time)
+{
+    templates_ = templates;
+    time_ = time;
+}
+
+void TMainFormLogic::FormCreate()
+{
+    state_.Caption = BaseTitle;
+    state_.Left = shell_.ReadSettingInteger(SettingsSection, "Left", DefaultWindowPosition);
+    state_.Top = shell_.ReadSettingInteger(SettingsSection, "Top", DefaultWindowPosition);
+    PlaceOnScreens(state_.Left, state_.Top, MainClientWidth, MainClientHeight, shell_.ScreenAreas());
+    pageList_.clear();
+    analyst_.reset();
+}
+
+void TMainFormLogic::FormShow()
+{
+    ClearEdits();
+}
+
+void TMainFormLogic::FormClose()
+{
+    shell_.WriteSettingInteger(SettingsSection, "Left", state_.Left);
+    shell_.WriteSettingInteger(SettingsSection, "Top", state_.Top);
+}
+
+void TMainFormLogic::ClearEdits()
+{
+    static constexpr std::array<std::string TMainFormState::*, 9> Boxes = {
+        &TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5,
+        &TMainFormState::Edit6, &TMainFormState::Edit2, &TMainFormState::Edit7,
+        &TMainFormState::Edit8, &TMainFormState::Edit11, &TMainFormState::Edit1};
+    for (std::string TMainFormState::*box : Boxes)
+        (state_.*box).clear();
+}
+
+void TMainFormLogic::Button2Click()
+{
+    std::string fileName = openFileName_;
+    if (!shell_.ExecuteOpenDialog(fileName))
+        return;
+    openFileName_ = fileName;
+    shell_.SetBusyCursor(true);
+    TFinally normalCursor([this] { shell_.SetBusyCursor(false); });
+    OpenDocument(fileName);
+}
+
+void TMainFormLogic::DropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    state_.Enabled = false;
+    shell_.SetBusyCursor(true);
+    TFinally restore([this] {
+        state_.Enabled = true;
+        shell_.SetBusyCursor(false);
+    });
+    OpenDocument(paths.front());
+}
+
+bool TMainFormLogic::Edit1KeyPress(char32_t key)
+{
+    return key == 8 || key == U'.' || (key >= U'0' && key <= U'9');
+}
+
+TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
+{
+    const std::string path = IsShortcutName(fileName) ? shell_.ResolveShortcut(fileName) : fileName;
+    // A folder is no file to open, whatever its name.
+    if (path.empty() || !FileExists(path) || IsDirectory(path))
+        return TOpenOutcome::Ignored;
+    if (!HasExtension(path, ".pdf"))
+        return TOpenOutcome::Ignored;
+
+    state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
+    analyst_.reset();
+    shown_.reset();
+    ClearEdits();
+    state_.Button3Enabled = false;
+    analyst_ = std::make_unique<TPDFAnalyst>();
+
+    try {
+        analyst_->Open(path);
+        char details[160];
+        std::snprintf(details, sizeof details, " ( 総ページ数 : %dページ PDFのバージョン : %s )", analyst_->PageCount(),
+                      Cp932ToUtf8(analyst_->Version()).c_str());
+        state_.Caption += details;
+    } catch (const std::exception&) {
+        shell_.ShowError(MessageDamaged);
+        return TOpenOutcome::Damaged;
+    }
+    if (analyst_->ObjectCount() == 0)
+        return TOpenOutcome::NoObjects;
+    if (analyst_->Encrypted()) {
+        shell_.ShowError(MessageEncrypted);
+        return TOpenOutcome::Encrypted;
+    }
+
+    pageList_.clear();
+    analyst_->ListPages(&pageList_);
+
+    try {
+        TPDFDocInfo info;
+        TPDFDocView view;
+        info.SetClock(clock_);
+        info.LoadFromAnalyst(analyst_.get(), true);
+        view.LoadFromAnalyst(analyst_.get());
+        ShowDocInfo(info);
+        ShowDocView(view);
+        state_.Button3Enabled = true;
+        RememberShownState();
+    } catch (const std::exception&) {
+        shell_.ShowError(MessageReadFailed);
+        return TOpenOutcome::ReadFailed;
+    }
+    return TOpenOutcome::Shown;
+}
+
+void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
+{
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        const TTextField& field = TextFields[i];
+        const TShownText shown = ShowProgramText(info.*field.Value, RawValueOf(info, field.Key));
+        state_.*field.Box = shown.Text;
+        shownInexact_[i] = !shown.Exact;
+    }
+    if (!info.CreationDate().empty())
+        state_.Edit8 = DisplayDate(info.CreationDate());
+    if (!info.ModDate().empty())
+        state_.Edit11 = DisplayDate(info.ModDate());
+}
+
+void TMainFormLogic::ShowDocView(const TPDFDocView& view)
+{
+    const int32_t pageCount = analyst_ ? analyst_->PageCount() : -1;
+    state_.Label1 = Formatted("/ %d", pageCount);
+    const TPDFViewerPreferences& preferences = view.ViewerPreferences;
+    state_.PageModeRadio = RadioOfPageMode(view.PageMode, preferences.NonFullScreenPageMode);
+    state_.ComboBox5 = LayoutIndexOfCode(view.PageLayout);
+    state_.ComboBox1 = preferences.Direction != 0 ? 1 : 0;
+    state_.CheckBox8 = preferences.FitWindow != 0;
+    state_.CheckBox9 = preferences.CenterWindow != 0;
+    state_.CheckBox10 = view.PageMode == 4;
+    state_.CheckBox11 = preferences.DisplayDocTitle != 0;
+    state_.CheckBox12 = preferences.HideMenubar != 0;
+    state_.CheckBox13 = preferences.HideToolbar != 0;
+    state_.CheckBox14 = preferences.HideWindowUI != 0;
+    state_.ComboBox4 = ZoomIndexOfAction(view.OpenAction);
+    const int32_t pageNumber = view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
+    state_.Edit1 = pageNumber == -1 ? "1" : std::to_string(pageNumber);
+}
+
+void TMainFormLogic::FillDocInfo(TPDFDocInfo& info) const
+{
+    info.SetClock(clock_);
+    for (const TTextField& field : TextFields)
+        info.*field.Value = Utf8ToCp932(state_.*field.Box);
+    info.SetCreationDate(DigitsOnly(state_.Edit8));
+    info.SetModDate(DigitsOnly(state_.Edit11));
+}
+
+void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view) const
+{
+    TPDFViewerPreferences& preferences = view.ViewerPreferences;
+    static constexpr std::array<uint8_t, 3> PageModes = {0, 2, 3};          // by radio button
+    static constexpr std::array<uint8_t, 3> NonFullScreenModes = {0, 2, 3};  // by radio button
+    const auto radio = static_cast<size_t>(state.PageModeRadio);
+    if (state.CheckBox10) {
+        view.PageMode = 4;
+        preferences.NonFullScreenPageMode = NonFullScreenModes[radio];
+    } else {
+        view.PageMode = PageModes[radio];
+    }
+    if (const auto layout = LayoutCodeOfIndex(state.ComboBox5))
+        view.PageLayout = *layout;
+    if (state.ComboBox1 == 0 || state.ComboBox1 == 1)
+        preferences.Direction = static_cast<uint8_t>(state.ComboBox1);
+    preferences.FitWindow = state.CheckBox8 ? 1 : 0;
+    preferences.CenterWindow = state.CheckBox9 ? 1 : 0;
+    preferences.DisplayDocTitle = state.CheckBox11 ? 1 : 0;
+    preferences.HideMenubar = state.CheckBox12 ? 1 : 0;
+    preferences.HideToolbar = state.CheckBox13 ? 1 : 0;
+    preferences.HideWindowUI = state.CheckBox14 ? 1 : 0;
+    ApplyZoomIndex(state.ComboBox4, view.OpenAction);
+    view.OpenAction.PageId = PageObjectOfNumber(PageNumberOfText(state.Edit1), pageList_);
+    if (view.OpenAction.PageId != -1 && analyst_)
+        view.OpenAction.Generation = analyst_->GetGeneration(view.OpenAction.PageId);
+}
+
+void TMainFormLogic::FillDocView(TPDFDocView& view) const
+{
+    ViewOfState(state_, view);
+}
+
+TPDFChangeSet TMainFormLogic::Changes() const
+{
+    if (!shown_)
+        return TPDFChangeSet{};
+    TPDFChangeSet changes;
+    changes.Title = state_.Edit3 != shown_->Edit3;
+    changes.Subject = state_.Edit4 != shown_->Edit4;
+    changes.Author = state_.Edit5 != shown_->Edit5;
+    changes.Keywords = state_.Edit6 != shown_->Edit6;
+    changes.Creator = state_.Edit2 != shown_->Edit2;
+    changes.Producer = state_.Edit7 != shown_->Edit7;
+    changes.CreationDate = state_.Edit8 != shown_->Edit8;
+    changes.ModDate = state_.Edit11 != shown_->Edit11;
+    // The view entries compare as built: controls that give the same entry leave it as it stood.
+    TPDFDocView now;
+    TPDFDocView before;
+    ViewOfState(state_, now);
+    ViewOfState(*shown_, before);
+    changes.PageLayout = now.PageLayout != before.PageLayout;
+    changes.PageMode = now.PageMode != before.PageMode;
+    changes.OpenAction = !SameOpenAction(now.OpenAction, before.OpenAction);
+    // The page mode for leaving full screen lives in the viewer preferences: a change
+    // into or out of full screen rebuilds them too.
+    const bool fullScreenInvolved = changes.PageMode && (now.PageMode == 4 || before.PageMode == 4);
+    changes.ViewerPreferences =
+        !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
+    changes.KeepOtherInfoEntries = true;
+    return changes;
+}
+
+std::vector<std::string> TMainFormLogic::InexactFields() const
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        const TTextField& field = TextFields[i];
+        const std::string& text = state_.*field.Box;
+        if (shown_ && text == (*shown_).*field.Box)
+            continue;
+        bool lossless = true;
+        Utf8ToCp932(text, &lossless);
+        if (!lossless || (shown_ && shownInexact_[i]))
+            names.emplace_back(field.DisplayName);
+    }
+    return names;
+}
+
+bool TMainFormLogic::CheckPageNumber()
+{
+    const int32_t pageNumber = PageNumberOfText(state_.Edit1);
+    const int32_t pageCount = analyst_ ? analyst_->PageCount() : -1;
+    if (pageNumber >= 1 && pageNumber <= pageCount)
+        return true;
+    shell_.ShowError(MessagePageNumber);
+    state_.ActivePage = PageDisplayOptions;
+    return false;
+}
+
+bool TMainFormLogic::ConfirmInexactFields()
+{
+    const std::vector<std::string> names = InexactFields();
+    if (names.empty())
+        return true;
+    std::string text = "次の項目には Shift-JIS (CP932) で表せない文字があり、保存すると「?」に置き換わります。\n\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : "、") + names[i];
+    text += "\n\n保存を続けますか?";
+    return shell_.ConfirmWarning(text);
+}
+
+void TMainFormLogic::Button3Click()
+{
+    if (!CheckPageNumber() || !ConfirmInexactFields())
+        return;
+    std::string fileName = saveFileName_;
+    if (!shell_.ExecuteSaveDialog(fileName))
+        return;
+    saveFileName_ = fileName;
+    SaveDocument(fileName);
+}
+
+TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName)
+{
+    if (!CheckPageNumber())
+        return TSaveOutcome::PageNumberRefused;
+    if (!ConfirmInexactFields())
+        return TSaveOutcome::Cancelled;
+    SaveDocument(fileName);
+    return TSaveOutcome::Saved;
+}
+
+void TMainFormLogic::SaveDocument(const std::string& fileName)
+{
+    if (!analyst_)
+        throw EPdfError(std::string(MessageReadFailed));
+    if (fileName == analyst_->FileName())
+        throw EPdfError(std::string(MessageFileInUse));
+    auto maker = std::make_unique<TPDFParavel>();
+    TPDFDocInfo info;
+    TPDFDocView view;
+    FillDocInfo(info);
+    FillDocView(view);
+    maker->DocInfo.Assign(info);
+    maker->DocView.Assign(view);
+    maker->Changes = Changes();
+    maker->Save(*analyst_, fileName);
+}
+
+void TMainFormLogic::RememberShownState()
+{
+    shown_ = state_;
+}
+
+void TMainFormLogic::SpeedButton1Click()
+{
+    if (!time_)
+        return;
+    state_.Enabled = false;
+    time_->Show(true);
+}
+
+void TMainFormLogic::SpeedButton2Click()
+{
+    if (!time_)
+        return;
+    state_.Enabled = false;
+    time_->Show(false);
+}
+
+void TMainFormLogic::SpeedButton6Click()
+{
+    if (!templates_)
+        return;
+    state_.Enabled = false;
+    templates_->Show(true);
+}
+
+void TMainFormLogic::SpeedButton7Click()
+{
+    if (!templates_)
+        return;
+    state_.Enabled = false;
+    templates_->Show(false);
+}
+
+void TMainFormLogic::SpeedButton8Click()
+{
+    shell_.OpenWithApplication(shell_.HelpFileName());
+}
+
+}  // namespace pdfparavel
