@@ -62,11 +62,15 @@ public:
     ~TPDFDocView() override = default;
     void Assign(const TPersistent& source) override;
 
+    // Reads the four entries at the top level of the catalog; an absent entry keeps its value.
     void LoadFromAnalyst(TPDFAnalyst* analyst);
+    // With the stream just inside "<<".
     void ReadViewerPreferences(ByteStream& stream);
     void ReadViewerPreferencesObject(TPDFAnalyst& analyst, int32_t id);
+    // With the stream after the first "<" of "<<" (or just inside it).
     void ReadOpenActionDictionary(ByteStream& stream);
     void ReadOpenActionObject(TPDFAnalyst& analyst, int32_t id);
+    // With the stream just after "["; reads no further than the array's closing "]".
     void ReadDestination(ByteStream& stream);
 
     uint8_t PageLayout = 0;

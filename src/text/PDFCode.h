@@ -29,6 +29,8 @@ bool IsSjisChar(std::string_view text);
 void AsciiOnly(std::string_view text, std::string& out);
 int OctalValue(std::string_view digits);
 bool IsHexDigit(uint8_t byte);
+// Compares ASCII letters without regard to case (names such as /True, keywords such as TRUE).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The body of a literal string, without the parentheses: "\376\377" and the
 // UTF-16BE bytes, escaped; empty text gives empty output.

@@ -52,6 +52,16 @@ void ReadPdfDate(ByteStream& stream, std::string& date)
     }
 }
 
+std::string KeepDateCharacters(std::string_view text)
+{
+    std::string date;
+    for (const char c : text) {
+        if (IsDateCharacter(static_cast<uint8_t>(c)))
+            date.push_back(c);
+    }
+    return date;
+}
+
 void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& clock)
 {
     if (candidate == "-") {

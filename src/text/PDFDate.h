@@ -16,6 +16,10 @@ inline constexpr std::string_view TimeZoneSuffix = "+09'00'";
 // Raises the stream read error when no ")" comes.
 void ReadPdfDate(ByteStream& stream, std::string& date);
 
+// The characters of a text that a date text keeps (' + - 0-9 Z z), for dates given
+// as hexadecimal strings.
+std::string KeepDateCharacters(std::string_view text);
+
 // The acceptance rule: "-" gives the current time; fourteen characters or more
 // are taken unchanged; anything shorter leaves `date` as it was.
 void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& clock);

@@ -1,0 +1,264 @@
+#include "model/PDFDictionary.h"
+
+#include "platform/Errors.h"
+#include "reader/PDFAnalyst.h"
+#include "text/PDFCode.h"
+
+#include <exception>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr int EndOfStream = -1;
+
+void StepBack(ByteStream& stream)
+{
+    stream.Skip(-1);
+}
+
+// Consumes `expected` when it is the next byte.
+bool Accept(ByteStream& stream, int expected)
+{
+    const int byte = stream.ReadByteOrEnd();
+    if (byte == expected)
+        return true;
+    if (byte != EndOfStream)
+        StepBack(stream);
+    return false;
+}
+
+// A run of regular bytes from the stream position.
+std::string ReadRun(ByteStream& stream)
+{
+    std::string run;
+    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
+        if (IsDelimiter(static_cast<uint8_t>(byte))) {
+            StepBack(stream);
+            break;
+        }
+        run.push_back(static_cast<char>(byte));
+    }
+    return run;
+}
+
+void SkipComment(ByteStream& stream)
+{
+    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
+        if (byte == '\n' || byte == '\r')
+            return;
+    }
+}
+
+bool IsUnsignedInteger(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string ReadSpan(ByteStream& stream, int64_t start, int64_t end)
+{
+    const int64_t here = stream.Position();
+    std::string bytes(static_cast<size_t>(end - start), '\0');
+    stream.Seek(start);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    stream.Seek(here);
+    return bytes;
+}
+
+// Blanks only: a reference's three parts stand on one logical line.
+void SkipBlanksOnly(ByteStream& stream)
+{
+    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
+        if (!IsBlank(static_cast<uint8_t>(byte))) {
+            StepBack(stream);
+            return;
+        }
+    }
+}
+
+// After an integer at the top level, takes in the generation and "R" of a reference.
+void TakeRestOfReference(ByteStream& stream)
+{
+    const int64_t afterNumber = stream.Position();
+    SkipBlanksOnly(stream);
+    if (IsUnsignedInteger(ReadRun(stream))) {
+        SkipBlanksOnly(stream);
+        if (ReadRun(stream) == "R")
+            return;
+    }
+    stream.Seek(afterNumber);
+}
+
+// One step of SkipValue: consumes the item at the stream position and reports how it
+// changes the nesting depth. False for "endobj".
+bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
+{
+    std::string ignored;
+    stream.Skip(1);
+    switch (byte) {
+    case '(':
+        ReadLiteralString(stream, true, ignored);
+        return true;
+    case '<':
+        if (Accept(stream, '<'))
+            ++depth;
+        else
+            CollectHexDigits(stream, ignored);
+        return true;
+    case '[':
+        ++depth;
+        return true;
+    case ']':
+        --depth;
+        return true;
+    case '>':
+        Accept(stream, '>');
+        --depth;
+        return true;
+    case ')':
+        return true;  // a stray closing parenthesis
+    case '/':
+        ReadRun(stream);
+        return true;
+    default:
+        StepBack(stream);
+        return ReadRun(stream) != "endobj";
+    }
+}
+
+}  // namespace
+
+int PeekSignificant(ByteStream& stream)
+{
+    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
+        if (byte == '%') {
+            SkipComment(stream);
+            continue;
+        }
+        if (!IsBlank(static_cast<uint8_t>(byte))) {
+            StepBack(stream);
+            return byte;
+        }
+    }
+    return EndOfStream;
+}
+
+bool SkipValue(ByteStream& stream)
+{
+    // Nesting is counted, not recursed into, so no depth of brackets can exhaust the stack.
+    int64_t depth = 0;
+    do {
+        const int byte = PeekSignificant(stream);
+        if (byte == EndOfStream)
+            return false;
+        // A closing bracket at the top belongs to the enclosing container.
+        if (depth == 0 && (byte == ']' || byte == '>'))
+            return true;
+        if (!SkipItem(stream, byte, depth))
+            return false;
+    } while (depth > 0);
+    return true;
+}
+
+std::vector<TPDFRawEntry> ReadDictionary(ByteStream& stream)
+{
+    if (PeekSignificant(stream) != '<')
+        return {};
+    stream.Skip(1);
+    if (!Accept(stream, '<'))
+        return {};
+    return ReadDictionaryBody(stream);
+}
+
+std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream)
+{
+    std::vector<TPDFRawEntry> entries;
+    for (;;) {
+        const int byte = PeekSignificant(stream);
+        if (byte == EndOfStream)
+            return entries;
+        if (byte == '>') {
+            stream.Skip(1);
+            Accept(stream, '>');
+            return entries;
+        }
+        if (byte != '/') {
+            // Not a key: a damaged entry. Step over it, at least one byte.
+            const int64_t before = stream.Position();
+            if (!SkipValue(stream))
+                return entries;
+            if (stream.Position() == before)
+                stream.Skip(1);
+            continue;
+        }
+        const int64_t keyStart = stream.Position();
+        stream.Skip(1);
+        ReadRun(stream);
+        const int64_t keyEnd = stream.Position();
+        const int first = PeekSignificant(stream);
+        const int64_t valueStart = stream.Position();
+        if (!SkipValue(stream))
+            return entries;
+        if (first >= '0' && first <= '9' && IsUnsignedInteger(ReadSpan(stream, valueStart, stream.Position())))
+            TakeRestOfReference(stream);
+        if (stream.Position() > valueStart)
+            entries.push_back({ReadSpan(stream, keyStart, keyEnd), ReadSpan(stream, valueStart, stream.Position())});
+    }
+}
+
+std::string ReadArrayElement(ByteStream& stream)
+{
+    const int byte = PeekSignificant(stream);
+    if (byte == EndOfStream || byte == ']')
+        return {};
+    const int64_t start = stream.Position();
+    if (!SkipValue(stream))
+        return {};
+    if (stream.Position() == start)
+        stream.Skip(1);  // a stray ">"
+    return ReadSpan(stream, start, stream.Position());
+}
+
+std::optional<int32_t> ReferenceTarget(std::string_view value)
+{
+    MemoryStream stream(value);
+    const std::string number = ReadRun(stream);
+    if (!IsUnsignedInteger(number))
+        return std::nullopt;
+    const int64_t afterNumber = stream.Position();
+    TakeRestOfReference(stream);
+    if (stream.Position() == afterNumber || stream.Position() != stream.Size())
+        return std::nullopt;
+    const int32_t id = StrToIntDef(number, -1);
+    return id < 0 ? std::nullopt : std::optional<int32_t>(id);
+}
+
+void CheckAnalyst(const TPDFAnalyst* analyst)
+{
+    if (!analyst)
+        throw EPdfError("nilは代入できません。");
+    if (analyst->Failed())
+        throw EPdfError("このPDFファイルは破損しているか対応できない形式です。");
+}
+
+std::unique_ptr<MemoryStream> OpenObjectValue(TPDFAnalyst& analyst, int32_t id)
+{
+    if (!analyst.IsValidId(id))
+        return nullptr;
+    try {
+        std::unique_ptr<MemoryStream> stream = analyst.GetObjectStream(id);
+        SkipObjectHeader(*stream);
+        return stream;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<MemoryStream> ResolveValue(TPDFAnalyst& analyst, const std::string& value)
+{
+    if (const std::optional<int32_t> id = ReferenceTarget(value))
+        return OpenObjectValue(analyst, *id);
+    return std::make_unique<MemoryStream>(value);
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,280 @@
+#include "model/PDFView.h"
+
+#include "model/PDFDictionary.h"
+#include "reader/PDFAnalyst.h"
+#include "text/PDFCode.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace pdfparavel {
+
+namespace {
+
+struct NameCode {
+    std::string_view Name;
+    uint8_t Code;
+};
+
+constexpr NameCode PageLayoutCodes[] = {
+    {"/SinglePage", 1}, {"/OneColumn", 2}, {"/TwoColumnLeft", 3}, {"/TwoColumnRight", 4}};
+constexpr NameCode PageModeCodes[] = {{"/UseNone", 1}, {"/UseOutlines", 2}, {"/UseThumbs", 3}, {"/FullScreen", 4}};
+constexpr NameCode NonFullScreenPageModeCodes[] = {{"/UseNone", 1}, {"/UseOutlines", 2}, {"/UseThumbs", 3}};
+
+// The destination kinds with their operands, in the order they stand in the array.
+struct DestinationKind {
+    std::string_view Name;
+    uint8_t Code;
+    std::vector<double TPDFOpenAction::*> Operands;
+};
+
+const DestinationKind DestinationKinds[] = {
+    {"/XYZ", 1, {&TPDFOpenAction::Left, &TPDFOpenAction::Top, &TPDFOpenAction::Zoom}},
+    {"/Fit", 2, {}},
+    {"/FitH", 3, {&TPDFOpenAction::Top}},
+    {"/FitV", 4, {&TPDFOpenAction::Left}},
+    {"/FitR", 5, {&TPDFOpenAction::Left, &TPDFOpenAction::Bottom, &TPDFOpenAction::Right, &TPDFOpenAction::Top}},
+    {"/FitB", 6, {}},
+    {"/FitBH", 7, {&TPDFOpenAction::Top}},
+    {"/FitBV", 8, {&TPDFOpenAction::Left}},
+};
+
+struct FlagKey {
+    std::string_view Key;
+    uint8_t TPDFViewerPreferences::*Field;
+};
+
+constexpr FlagKey FlagKeys[] = {
+    {"/HideToolbar", &TPDFViewerPreferences::HideToolbar},
+    {"/HideMenubar", &TPDFViewerPreferences::HideMenubar},
+    {"/HideWindowUI", &TPDFViewerPreferences::HideWindowUI},
+    {"/FitWindow", &TPDFViewerPreferences::FitWindow},
+    {"/CenterWindow", &TPDFViewerPreferences::CenterWindow},
+    {"/DisplayDocTitle", &TPDFViewerPreferences::DisplayDocTitle},
+};
+
+constexpr std::string_view ViewKeys[] = {"/PageLayout", "/PageMode", "/OpenAction", "/ViewerPreferences"};
+
+template <size_t N>
+uint8_t CodeOf(const NameCode (&codes)[N], std::string_view name)
+{
+    for (const NameCode& code : codes) {
+        if (code.Name == name)
+            return code.Code;
+    }
+    return 0;
+}
+
+bool IsViewKey(std::string_view key)
+{
+    for (const std::string_view viewKey : ViewKeys) {
+        if (key == viewKey)
+            return true;
+    }
+    return false;
+}
+
+bool StartsDictionary(std::string_view value)
+{
+    return value.starts_with("<<");
+}
+
+// The reference's object number when the value is one to a valid object, as the
+// catalog readers follow it; object 0 is never a target.
+std::optional<int32_t> FollowedReference(const TPDFAnalyst& analyst, std::string_view value)
+{
+    const std::optional<int32_t> id = ReferenceTarget(value);
+    if (!id || value.front() == '0' || !analyst.IsValidId(*id))
+        return std::nullopt;
+    return id;
+}
+
+// PDF number syntax: a sign, digits and at most one decimal point, at least one digit.
+bool IsPdfNumber(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    const size_t digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const size_t points = std::count(text.begin(), text.end(), '.');
+    return digits > 0 && points <= 1 && digits + points == text.size();
+}
+
+}  // namespace
+
+double ParsePdfNumber(std::string_view text, double defaultValue)
+{
+    if (text == "null")
+        return PdfNull;
+    if (!IsPdfNumber(text))
+        return defaultValue;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = defaultValue;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return error == std::errc() && end == text.data() + text.size() ? value : defaultValue;
+}
+
+bool ParsePdfBoolean(std::string_view text)
+{
+    return EqualsIgnoringCase(text, "true");
+}
+
+void TPDFOpenAction::Assign(const TPersistent& source)
+{
+    const auto* action = dynamic_cast<const TPDFOpenAction*>(&source);
+    if (!action)
+        return;
+    Left = action->Left;
+    Top = action->Top;
+    Right = action->Right;
+    Bottom = action->Bottom;
+    Zoom = action->Zoom;
+    PageId = action->PageId;
+    Generation = action->Generation;
+    Kind = action->Kind;
+}
+
+void TPDFViewerPreferences::Assign(const TPersistent& source)
+{
+    const auto* preferences = dynamic_cast<const TPDFViewerPreferences*>(&source);
+    if (!preferences)
+        return;
+    HideToolbar = preferences->HideToolbar;
+    HideMenubar = preferences->HideMenubar;
+    HideWindowUI = preferences->HideWindowUI;
+    FitWindow = preferences->FitWindow;
+    CenterWindow = preferences->CenterWindow;
+    Direction = preferences->Direction;
+    DisplayDocTitle = preferences->DisplayDocTitle;
+    NonFullScreenPageMode = preferences->NonFullScreenPageMode;
+}
+
+void TPDFDocView::Assign(const TPersistent& source)
+{
+    const auto* view = dynamic_cast<const TPDFDocView*>(&source);
+    if (!view || view == this)
+        return;
+    PageLayout = view->PageLayout;
+    PageMode = view->PageMode;
+    ViewerPreferences.Assign(view->ViewerPreferences);
+    OpenAction.Assign(view->OpenAction);
+    RawEntries = view->RawEntries;
+}
+
+void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
+{
+    CheckAnalyst(analyst);
+    if (!analyst->IsValidId(analyst->RootId()) || analyst->Encrypted())
+        return;
+    // The catalog was read when the file was opened; an error here is a damaged file and goes to the caller.
+    const std::unique_ptr<MemoryStream> catalog = analyst->GetObjectStream(analyst->RootId());
+    SkipObjectHeader(*catalog);
+    RawEntries.clear();
+    for (TPDFRawEntry& entry : ReadDictionary(*catalog)) {
+        if (!IsViewKey(entry.Key))
+            continue;
+        if (entry.Key == "/PageLayout") {
+            PageLayout = CodeOf(PageLayoutCodes, entry.Value);
+        } else if (entry.Key == "/PageMode") {
+            PageMode = CodeOf(PageModeCodes, entry.Value);
+        } else if (entry.Key == "/OpenAction") {
+            MemoryStream value(entry.Value);
+            if (entry.Value.starts_with("[")) {
+                value.Skip(1);
+                ReadDestination(value);
+            } else if (StartsDictionary(entry.Value)) {
+                value.Skip(1);
+                ReadOpenActionDictionary(value);
+            } else if (const auto id = FollowedReference(*analyst, entry.Value)) {
+                ReadOpenActionObject(*analyst, *id);
+            }
+        } else if (StartsDictionary(entry.Value)) {
+            MemoryStream value(entry.Value);
+            value.Skip(2);
+            ReadViewerPreferences(value);
+        } else if (const auto id = FollowedReference(*analyst, entry.Value)) {
+            ReadViewerPreferencesObject(*analyst, *id);
+        }
+        RawEntries.push_back(std::move(entry));
+    }
+}
+
+void TPDFDocView::ReadViewerPreferences(ByteStream& stream)
+{
+    for (const TPDFRawEntry& entry : ReadDictionaryBody(stream)) {
+        for (const FlagKey& flag : FlagKeys) {
+            if (entry.Key == flag.Key)
+                ViewerPreferences.*flag.Field = ParsePdfBoolean(entry.Value) ? 1 : 0;
+        }
+        if (entry.Key == "/NonFullScreenPageMode")
+            ViewerPreferences.NonFullScreenPageMode = CodeOf(NonFullScreenPageModeCodes, entry.Value);
+        else if ((entry.Key == "/Direction" || entry.Key == "/PageDirection") && entry.Value == "/R2L")
+            ViewerPreferences.Direction = 1;
+    }
+}
+
+void TPDFDocView::ReadViewerPreferencesObject(TPDFAnalyst& analyst, int32_t id)
+{
+    const std::unique_ptr<MemoryStream> object = OpenObjectValue(analyst, id);
+    if (!object || PeekSignificant(*object) != '<')
+        return;
+    object->Skip(1);
+    if (object->ReadByteOrEnd() == '<')
+        ReadViewerPreferences(*object);
+}
+
+void TPDFDocView::ReadOpenActionDictionary(ByteStream& stream)
+{
+    // Called after the first "<" of "<<"; just inside the dictionary does as well.
+    if (PeekSignificant(stream) == '<')
+        stream.Skip(1);
+    for (const TPDFRawEntry& entry : ReadDictionaryBody(stream)) {
+        if (entry.Key != "/D" || !entry.Value.starts_with("["))
+            continue;
+        MemoryStream destination(entry.Value);
+        destination.Skip(1);
+        ReadDestination(destination);
+    }
+}
+
+void TPDFDocView::ReadOpenActionObject(TPDFAnalyst& analyst, int32_t id)
+{
+    const std::unique_ptr<MemoryStream> object = OpenObjectValue(analyst, id);
+    if (!object)
+        return;
+    const int first = PeekSignificant(*object);
+    if (first != '<' && first != '[')
+        return;
+    object->Skip(1);
+    if (first == '<')
+        ReadOpenActionDictionary(*object);
+    else
+        ReadDestination(*object);
+}
+
+void TPDFDocView::ReadDestination(ByteStream& stream)
+{
+    // Only the array's own elements are read: a short array never takes the
+    // catalog's next entries as its operands.
+    const std::string page = ReadArrayElement(stream);
+    if (page.empty() || page.front() < '1' || page.front() > '9')
+        return;
+    OpenAction.PageId = StrToIntDef(page, -1);
+    OpenAction.Generation = StrToIntDef(ReadArrayElement(stream), -1);
+    if (ReadArrayElement(stream) != "R") {
+        OpenAction.PageId = -1;
+        OpenAction.Generation = -1;
+    }
+    const std::string kind = ReadArrayElement(stream);
+    OpenAction.Kind = 0;
+    for (const DestinationKind& destination : DestinationKinds) {
+        if (destination.Name != kind)
+            continue;
+        OpenAction.Kind = destination.Code;
+        for (double TPDFOpenAction::*operand : destination.Operands)
+            OpenAction.*operand = ParsePdfNumber(ReadArrayElement(stream), -1);
+    }
+}
+
+}  // namespace pdfparavel
