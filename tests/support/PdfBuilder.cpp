@@ -25,11 +25,25 @@ std::string Entry(int64_t offset, int generation, char type, std::string_view en
     return std::string(buffer) + std::string(end);
 }
 
+std::string LineEnd(std::string_view style)
+{
+    if (style == "crlf")
+        return "\r\n";
+    if (style == "lf")
+        return "\n";
+    if (style == "cr")
+        return "\r";
+    if (style == "spacecr")
+        return " \r";
+    return " \n";
+}
+
 struct Builder {
     std::string out;
     std::map<int, int64_t> offsets;        // every object written so far
     std::map<int, int64_t> pending;        // objects since the last section
     std::map<int, int> pendingGeneration;
+    std::map<int, int> generations;        // of every object written so far
     std::vector<int> pendingFree;
     std::vector<int64_t> sections;
 
@@ -73,10 +87,16 @@ struct Builder {
             offsets[number] = static_cast<int64_t>(out.size());
             pending[number] = static_cast<int64_t>(out.size());
             pendingGeneration[number] = std::stoi(words[2]);
+            generations[number] = std::stoi(words[2]);
             out += words[1] + " " + words[2] + " obj";
         } else if (verb == "xref") {
             const std::string style = words.size() > 1 ? words[1] : "";
-            Xref(style == "crlf" ? "\r\n" : style == "lf" ? "\n" : " \n");
+            Xref(LineEnd(style));
+        } else if (verb == "section") {
+            sections.push_back(static_cast<int64_t>(out.size()));
+        } else if (verb == "entry" && words.size() == 2) {
+            const int number = std::stoi(words[1]);
+            out += Entry(offsets.at(number), generations.at(number), 'n', " \n");
         } else if (verb == "free" && words.size() == 2) {
             pendingFree.push_back(std::stoi(words[1]));
         } else if (verb == "startxref") {

@@ -6,6 +6,9 @@
 //   {{xref}}         a cross-reference section for the objects recorded since the last
 //                    one (object 0 as the free head in the first), entries "... n \n" (20 bytes)
 //   {{xref crlf}}    the same with entries ending "\r\n"; {{xref lf}} with a lone "\n" (19 bytes)
+//   {{xref cr}}      entries ending with a lone "\r" (19 bytes); {{xref spacecr}} with " \r"
+//   {{section}}      records a section written by hand from here on (for {{startxref}} and {{prev}})
+//   {{entry N}}      the 20-byte in-use entry of object N ("0000000123 00000 n \n"), for hand-written sections
 //   {{free N}}       marks object N free in the next section (entry "0000000000 65535 f")
 //   {{startxref}}    "startxref\n" and the offset of the last section
 //   {{prev}}         the offset of the section before the last one written

@@ -1,0 +1,263 @@
+#include "ReaderTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pdfparavel::testing {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(ByteClasses, WhiteSpaceAndDelimitersAreThoseOfPdf)
+{
+    const std::string_view blanks = "\0\t\n\f\r "sv;
+    const std::string_view delimiters = "%()/<>[]";
+    for (int value = 0; value < 256; ++value) {
+        const auto byte = static_cast<uint8_t>(value);
+        const bool blank = blanks.find(static_cast<char>(byte)) != std::string_view::npos;
+        const bool delimiter = blank || delimiters.find(static_cast<char>(byte)) != std::string_view::npos;
+        EXPECT_EQ(IsBlank(byte), blank) << value;
+        EXPECT_EQ(IsDelimiter(byte), delimiter) << value;
+    }
+}
+
+struct TokenRun {
+    std::string_view bytes;
+    std::vector<std::string> tokens;
+};
+
+// Every run ends with the stream: the read after the last token raises.
+const TokenRun kTokenRuns[] = {
+    {"/Type/Page ", {"/Type", "/Page"}},
+    {"/Type /Pages ", {"/Type", "/Pages"}},
+    {"<</Size 5>> ", {"<", "<", "/Size", "5", ">", ">"}},
+    {"<48656c6c6f> ", {"<", "48656c6c6f", ">"}},
+    {"[12 0 R] ", {"[", "12", "0", "R", "]"}},
+    {"(a b) ", {"(", "a", "b", ")"}},
+    {"%comment\n", {"%", "comment"}},
+    {"12 0 obj\r\n", {"12", "0", "obj"}},
+    {"/PageMode\t/UseOutlines ", {"/PageMode", "/UseOutlines"}},
+    {"1\t2\f3\0 4\r"sv, {"1", "2", "3", "4"}},
+    {"/[ ", {"/", "["}},
+    {"/ x ", {"/", "x"}},
+    {"\x80\xFF{}\\ ", {"\x80\xFF{}\\"}},
+    {"a%b ", {"a", "%", "b"}},
+    {"  \r\n\t\f", {}},
+    {"trailing", {}},
+};
+
+TEST(ReadToken, SplitsRunsIntoTokensAndStopsJustAfterEach)
+{
+    for (const TokenRun& run : kTokenRuns) {
+        SCOPED_TRACE(std::string(run.bytes));
+        MemoryStream stream(run.bytes);
+        std::vector<std::string> tokens;
+        while (tokens.size() < run.tokens.size()) {
+            tokens.push_back(ReadToken(stream));
+            const std::string& token = tokens.back();
+            const auto end = static_cast<size_t>(stream.Position());
+            ASSERT_GE(end, token.size());
+            EXPECT_EQ(run.bytes.substr(end - token.size(), token.size()), token);
+        }
+        EXPECT_EQ(tokens, run.tokens);
+        EXPECT_THROW(ReadToken(stream), EReadError);
+    }
+}
+
+TEST(ReadToken, KeepsOnlyTheStartOfAnEndlessRunButReadsPastIt)
+{
+    const std::string run(70000, 'a');
+    MemoryStream stream(run + " /Next ");
+    EXPECT_EQ(ReadToken(stream).size(), 64u * 1024u);
+    EXPECT_EQ(stream.Position(), 70000);
+    EXPECT_EQ(ReadToken(stream), "/Next");
+}
+
+TEST(SkipLine, StopsAfterTheFirstLineEnd)
+{
+    MemoryStream stream("abc\r\ndef ");
+    SkipLine(stream);
+    EXPECT_EQ(stream.Position(), 4);
+    EXPECT_EQ(ReadToken(stream), "def");
+    MemoryStream open("no line end");
+    EXPECT_THROW(SkipLine(open), EReadError);
+}
+
+struct StringCase {
+    std::string_view bytes;  // just after the opening "("
+    int64_t end;
+};
+
+const StringCase kStrings[] = {
+    {"abc) x", 4},
+    {"a\\)b) x", 5},
+    {"a\\(b) x", 5},
+    {"a (b) c) x", 8},
+    {"Report (draft) 5%) x", 18},
+    {"((())) ) x", 8},
+    {"\\\\) x", 3},
+    {"\\1)x", 3},
+    {"\\12\\)) x", 6},
+    {"\\123) x", 5},
+    {"\\1234) x", 6},
+    {"\\1a) x", 4},
+    {"\\\r\nab) x", 6},
+    {"\\\rab) x", 5},
+    {"\\\nab) x", 5},
+    {"endobj) x", 7},
+    {"unterminated", 12},
+    {"((nested but open)", 18},
+    {"ends in an escape\\", 18},
+    {"ends in an octal\\1", 18},
+    {"ends after a carriage return\\\r", 30},
+};
+
+TEST(SkipLiteralString, StopsJustAfterTheClosingParenthesis)
+{
+    for (const StringCase& row : kStrings) {
+        SCOPED_TRACE(std::string(row.bytes));
+        MemoryStream stream(row.bytes);
+        SkipLiteralString(stream);
+        EXPECT_EQ(stream.Position(), row.end);
+    }
+}
+
+struct HeaderCase {
+    std::string_view bytes;
+    int64_t valueStart;
+};
+
+const HeaderCase kHeaders[] = {
+    {"12 0 obj\n<< /A 1 >>", 9},
+    {"12 0 obj<</A 1>>", 8},
+    {"12 0 obj\n  [1 2]", 11},
+    {"3 0 obj 5 endobj", 8},
+    {"3 0 obj % note\n<< >>", 15},
+    {"3 0 obj\n%a\n%b\n<< >>", 11},  // only one comment line is skipped
+};
+
+TEST(SkipObjectHeader, StopsAtTheFirstByteOfTheValue)
+{
+    for (const HeaderCase& row : kHeaders) {
+        SCOPED_TRACE(std::string(row.bytes));
+        MemoryStream stream(row.bytes);
+        SkipObjectHeader(stream);
+        EXPECT_EQ(stream.Position(), row.valueStart);
+    }
+}
+
+enum class Skipper { Dictionary, Array, ToName };
+
+struct SkipCase {
+    Skipper skipper;
+    std::string_view bytes;
+    bool result;
+    int64_t end;
+};
+
+const SkipCase kSkips[] = {
+    {Skipper::Dictionary, "<< /A << /B 1 >> >> x", true, 19},
+    {Skipper::Dictionary, "<< /A <414243> >> x", true, 17},
+    {Skipper::Dictionary, "<< /A (>> endobj) >> x", true, 20},
+    {Skipper::Dictionary, "<< /A 1 % >>\n >> x", true, 16},
+    {Skipper::Dictionary, "<< /A 1 endobj x", false, 14},
+    {Skipper::Dictionary, "/A <41> /B 2 >> x", true, 7},  // started after "<<": ends at the first nested pair
+    {Skipper::Dictionary, "/A 1 >> endobj x", false, 14},
+    {Skipper::Array, "1 2 3] x", true, 6},
+    {Skipper::Array, "[1 2] 3] x", true, 5},
+    {Skipper::Array, "<< /A [1] >> ] x", true, 14},
+    {Skipper::Array, "(a]b) % ]\n ] x", true, 12},
+    {Skipper::Array, "1 endobj ] x", false, 8},
+    {Skipper::Array, "<< /A 1 endobj ] x", false, 14},
+    {Skipper::ToName, "1 2 /Name x", true, 9},
+    {Skipper::ToName, "(a /b) /C", true, 5},
+    {Skipper::ToName, "% /x\n 1 /Y z", true, 10},
+    {Skipper::ToName, "1 2 endobj /Z", false, 10},
+};
+
+TEST(Skippers, StopAfterTheirEndOrAfterEndobj)
+{
+    for (const SkipCase& row : kSkips) {
+        SCOPED_TRACE(std::string(row.bytes));
+        MemoryStream stream(row.bytes);
+        bool result = false;
+        switch (row.skipper) {
+        case Skipper::Dictionary:
+            result = SkipDictionary(stream);
+            break;
+        case Skipper::Array:
+            result = SkipArray(stream);
+            break;
+        case Skipper::ToName:
+            result = SkipToName(stream);
+            break;
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(stream.Position(), row.end);
+    }
+}
+
+TEST(Skippers, RaiseAtTheEndOfTheStream)
+{
+    MemoryStream dictionary("<< /A 1 ");
+    EXPECT_THROW(SkipDictionary(dictionary), EReadError);
+    MemoryStream array("1 2 ");
+    EXPECT_THROW(SkipArray(array), EReadError);
+    MemoryStream name("1 2 ");
+    EXPECT_THROW(SkipToName(name), EReadError);
+    MemoryStream blanks(" \r\n");
+    EXPECT_THROW(SkipBlanks(blanks), EReadError);
+}
+
+struct RectCase {
+    std::string_view text;
+    PdfRect rect;
+};
+
+const RectCase kRects[] = {
+    {" [0 0 612 792]", {0, 0, 612, 792}},
+    {"[0 0 595.276 841.89]", {0, 0, 595, 842}},
+    {"[2.5 3.5 -2.5 0.5]", {2, 4, -2, 0}},
+    {"", {0, 0, 0, 0}},
+    {"[0 0 612]", {0, 0, 612, 0}},
+    {"[.5 1 2 3]", {5, 1, 2, 3}},
+    {"[+1 -2 3e2 4]", {1, -2, 300, 4}},
+    {"[0\t0\t612\t792]", {0, 0, 612, 792}},
+    {"[1 2\0 3 4]"sv, {1, 2, 0, 0}},
+    {"[0 0 612abc 792]", {0, 0, 0, 0}},
+    {"[1 2 3 99999999999]", {0, 0, 0, 0}},
+    {"[- 1 2 3]", {0, 0, 0, 0}},
+    {"[1 2 3 -inf]", {0, 0, 0, 0}},
+};
+
+TEST(ParseRect, ReadsFourRoundedNumbersOrNothing)
+{
+    for (const RectCase& row : kRects) {
+        SCOPED_TRACE(std::string(row.text));
+        EXPECT_EQ(ParseRect(row.text), row.rect);
+    }
+}
+
+struct IntegerCase {
+    std::string_view text;
+    int64_t value;  // -99 means the default
+};
+
+const IntegerCase kIntegers[] = {
+    {"12", 12},          {"+12", 12},  {"-7", -7},          {"007", 7}, {"", -99}, {"1a", -99}, {"+-1", -99},
+    {"-", -99},          {" 1", -99},  {"2147483648", -99}, {"-2147483648", -2147483648LL}, {"0x10", -99},
+};
+
+TEST(StrToIntDef, ReadsSignedDecimalsOnly)
+{
+    for (const IntegerCase& row : kIntegers) {
+        SCOPED_TRACE(std::string(row.text));
+        EXPECT_EQ(StrToIntDef(row.text, -99), row.value);
+    }
+    EXPECT_EQ(StrToInt64Def("9999999999", -1), 9'999'999'999);
+    EXPECT_EQ(StrToInt64Def("99999999999999999999", -1), -1);
+}
+
+}  // namespace
+}  // namespace pdfparavel::testing
