@@ -71,7 +71,8 @@ public:
 
     // Writes fileName: the source's bytes, then the update. The target appears only
     // when the whole save succeeded; an existing target is replaced atomically.
-    void Save(TPDFAnalyst& analyst, const std::string& fileName);
+    // Returns what became of the previous information object (also LastBlankResult).
+    TBlankResult Save(TPDFAnalyst& analyst, const std::string& fileName);
 
     // The steps, on an output stream; public for tests.
     void WriteCatalog(TPDFAnalyst& analyst, ByteStream& output);
@@ -89,6 +90,11 @@ public:
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
 
 private:
+    // Slot Count of MemManager takes an offset; Advance moves on to the next new object.
+    void RecordOffset(int64_t offset);
+    int64_t RecordedOffset(int32_t index) const;
+    void Advance();
+
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
 };
 

@@ -1,0 +1,382 @@
+// The new catalog: the old one copied token by token, with the view entries that
+// changed replaced by entries built from DocView.
+
+#include "platform/Errors.h"
+#include "writer/PDFParavel.h"
+#include "writer/WriterSupport.h"
+
+#include <array>
+
+namespace pdfparavel {
+
+namespace {
+
+enum ViewEntry : size_t { kOpenAction, kPageMode, kPageLayout, kViewerPreferences, kViewEntryCount };
+
+constexpr std::array<std::string_view, kViewEntryCount> kViewKeys = {"/OpenAction", "/PageMode", "/PageLayout",
+                                                                     "/ViewerPreferences"};
+
+struct ZoomText {
+    double Zoom;
+    std::string_view Text;
+};
+
+constexpr std::array<ZoomText, 10> kZoomTexts = {{{16, "16"},
+                                                  {8, "8"},
+                                                  {4, "4"},
+                                                  {2, "2"},
+                                                  {1.5, "1.5"},
+                                                  {1.25, "1.25"},
+                                                  {1, "1"},
+                                                  {0.75, "0.75"},
+                                                  {0.5, "0.5"},
+                                                  {0.25, "0.25"}}};
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsUnsignedNumber(std::string_view token)
+{
+    if (token.empty())
+        return false;
+    for (const char c : token)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+std::string_view ZoomTextOf(double zoom)
+{
+    for (const auto& row : kZoomTexts)
+        if (row.Zoom == zoom)
+            return row.Text;
+    return {};
+}
+
+// The page a new /OpenAction points at: the chosen page, else the first page; none when
+// neither is an object in use, since a reference to nothing is no destination.
+struct PageReference {
+    int32_t Page = -1;
+    int32_t Generation = -1;
+};
+
+PageReference OpenActionPage(TPDFAnalyst& analyst, const TPDFOpenAction& action)
+{
+    const int32_t page = action.PageId != -1 ? action.PageId : analyst.FirstPageId();
+    if (!analyst.IsValidId(page) || analyst.IsFree(page) || analyst.ObjectOffsets()[static_cast<size_t>(page)] < 0)
+        return {};
+    const int32_t generation = analyst.GetGeneration(page);
+    if (generation < 0)
+        return {};
+    return {page, generation};
+}
+
+std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
+{
+    const PageReference reference = OpenActionPage(analyst, action);
+    if (reference.Page < 0)
+        return {};
+    const std::string head =
+        "/OpenAction [" + Decimal(reference.Page) + " " + Decimal(reference.Generation) + " R ";
+    switch (action.Kind) {
+    case 1: {
+        const std::string_view zoom = ZoomTextOf(action.Zoom);
+        if (zoom.empty())
+            return {};
+        return head + "/XYZ -32768 -32768 " + std::string(zoom) + " ]\n";
+    }
+    case 2:
+        return head + "/Fit]\n";
+    case 3:
+        return head + "/FitH -32768]\n";
+    case 7:
+        return head + "/FitBH -32768 ]\n";
+    default:
+        if (reference.Page == analyst.FirstPageId())
+            return {};
+        return head + "/XYZ null null null ]\n";
+    }
+}
+
+std::string PageModeEntry(uint8_t pageMode)
+{
+    switch (pageMode) {
+    case 2:
+        return "/PageMode /UseOutlines\n";
+    case 3:
+        return "/PageMode /UseThumbs\n";
+    case 4:
+        return "/PageMode /FullScreen\n";
+    default:
+        return {};
+    }
+}
+
+std::string PageLayoutEntry(uint8_t pageLayout)
+{
+    switch (pageLayout) {
+    case 1:
+        return "/PageLayout /SinglePage\n";
+    case 2:
+        return "/PageLayout /OneColumn\n";
+    case 3:
+        return "/PageLayout /TwoColumnLeft\n";
+    case 4:
+        return "/PageLayout /TwoColumnRight\n";
+    default:
+        return {};
+    }
+}
+
+std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uint8_t pageMode)
+{
+    const bool fullScreen = pageMode == 4;
+    const bool any = preferences.HideToolbar || preferences.HideMenubar || preferences.HideWindowUI ||
+                     preferences.Direction || preferences.FitWindow || preferences.CenterWindow ||
+                     preferences.DisplayDocTitle;
+    if (!any && !fullScreen)
+        return {};
+    std::string text = "/ViewerPreferences <<";
+    const std::array<std::pair<uint8_t, std::string_view>, 7> flags = {{
+        {preferences.HideToolbar, " /HideToolbar true"},
+        {preferences.HideMenubar, " /HideMenubar true"},
+        {preferences.HideWindowUI, " /HideWindowUI true"},
+        {preferences.FitWindow, " /FitWindow true"},
+        {preferences.CenterWindow, " /CenterWindow true"},
+        {preferences.DisplayDocTitle, " /DisplayDocTitle true"},
+        {preferences.Direction, " /Direction /R2L"},
+    }};
+    for (const auto& [value, entry] : flags)
+        if (value != 0)
+            text += entry;
+    if (fullScreen && preferences.NonFullScreenPageMode == 2)
+        text += " /NonFullScreenPageMode /UseOutlines";
+    if (fullScreen && preferences.NonFullScreenPageMode == 3)
+        text += " /NonFullScreenPageMode /UseThumbs";
+    return text + " >>\n";
+}
+
+// One rewrite of the old catalog into `out`, which already holds the new header.
+class CatalogRewrite {
+public:
+    CatalogRewrite(TPDFAnalyst& analyst, ByteStream& source, const TPDFDocView& view, const TPDFChangeSet& changes,
+                   std::string& out)
+        : analyst_(analyst), source_(source), view_(view), out_(out), bodyStart_(out.size())
+    {
+        const std::array<bool, kViewEntryCount> changed = {changes.OpenAction, changes.PageMode, changes.PageLayout,
+                                                           changes.ViewerPreferences};
+        // An entry that did not change counts as written: the old one is copied, or none added.
+        for (size_t i = 0; i < kViewEntryCount; ++i) {
+            changed_[i] = changed[i];
+            written_[i] = !changed[i];
+        }
+    }
+
+    void Run()
+    {
+        for (;;) {
+            mark_ = source_.Position();
+            const std::string token = ReadToken(source_);
+            if (token == "%") {
+                // The comment goes, but never the separation it gave.
+                SkipLine(source_);
+                out_ += "\n";
+            } else if (token == "(") {
+                SkipString();
+                CopyPending();
+            } else if (token == "endobj") {
+                CopyPending();
+                break;
+            } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount) {
+                ReplaceEntry(entry, token);
+            } else {
+                CopyPending();
+            }
+        }
+        InsertMissingEntries();
+    }
+
+private:
+    static size_t EntryOf(std::string_view token)
+    {
+        for (size_t i = 0; i < kViewEntryCount; ++i)
+            if (kViewKeys[i] == token)
+                return i;
+        return kViewEntryCount;
+    }
+
+    [[noreturn]] void Fail() const
+    {
+        throw EPdfError(std::string(kBadCatalogMessage), analyst_.RootId(), source_.Position());
+    }
+
+    void CopyPending()
+    {
+        const int64_t position = source_.Position();
+        if (position != mark_)
+            out_ += ReadRange(source_, mark_, position);
+    }
+
+    std::string EntryText(size_t entry) const
+    {
+        switch (entry) {
+        case kOpenAction:
+            return OpenActionEntry(analyst_, view_.OpenAction);
+        case kPageMode:
+            return PageModeEntry(view_.PageMode);
+        case kPageLayout:
+            return PageLayoutEntry(view_.PageLayout);
+        default:
+            return ViewerPreferencesEntry(view_.ViewerPreferences, view_.PageMode);
+        }
+    }
+
+    // An unchanged entry is copied as it stands, key and value; a changed one is
+    // replaced where it stood, and a second occurrence of it only dropped.
+    void ReplaceEntry(size_t entry, std::string_view key)
+    {
+        if (!changed_[entry]) {
+            SkipValue();
+            CopyPending();
+            return;
+        }
+        const auto length = static_cast<int64_t>(key.size());
+        source_.Skip(-length);
+        CopyPending();
+        if (!written_[entry])
+            out_ += EntryText(entry);
+        source_.Skip(length);
+        SkipValue();
+        written_[entry] = true;
+    }
+
+    // A literal string with balanced parentheses and escapes, so that nothing in it
+    // is ever taken for a key.
+    void SkipString()
+    {
+        int depth = 1;
+        for (;;) {
+            const int byte = source_.ReadByteOrEnd();
+            if (byte < 0)
+                return;
+            if (byte == '\\') {
+                if (source_.ReadByteOrEnd() < 0)
+                    return;
+            } else if (byte == '(') {
+                ++depth;
+            } else if (byte == ')' && --depth == 0) {
+                return;
+            }
+        }
+    }
+
+    // Past one value of any form: a dictionary, array or hexadecimal string up to its
+    // matching close, a literal string, a reference, or a single token.
+    void SkipValue()
+    {
+        std::string token = ReadToken(source_);
+        while (token == "%") {
+            SkipLine(source_);
+            token = ReadToken(source_);
+        }
+        if (token == "endobj")
+            Fail();
+        if (token == ">" || token == "]" || token == ")") {
+            // No value before the dictionary closes: leave the close to the copy.
+            source_.Skip(-1);
+            return;
+        }
+        if (token == "(") {
+            SkipString();
+            return;
+        }
+        if (token == "<" || token == "[") {
+            SkipNested();
+            return;
+        }
+        if (IsUnsignedNumber(token))
+            SkipReferenceTail();
+    }
+
+    void SkipNested()
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const std::string token = ReadToken(source_);
+            if (token == "<" || token == "[")
+                ++depth;
+            else if (token == ">" || token == "]")
+                --depth;
+            else if (token == "(")
+                SkipString();
+            else if (token == "%")
+                SkipLine(source_);
+            else if (token == "endobj")
+                Fail();
+        }
+    }
+
+    // After a number: its generation and "R" when it is a reference; otherwise nothing.
+    void SkipReferenceTail()
+    {
+        const int64_t afterNumber = source_.Position();
+        const std::string generation = ReadToken(source_);
+        if (IsUnsignedNumber(generation) && ReadToken(source_) == "R")
+            return;
+        source_.Seek(afterNumber);
+    }
+
+    void InsertMissingEntries()
+    {
+        bool missing = false;
+        for (const bool written : written_)
+            missing = missing || !written;
+        if (!missing)
+            return;
+        // The closing ">>" before "endobj", never looked for outside the new object.
+        constexpr size_t kKeywordLength = 6;
+        size_t close = out_.size() - kKeywordLength;
+        while (close > bodyStart_ && out_[close] != '>')
+            --close;
+        if (close <= bodyStart_ || out_[close] != '>' || out_[close - 1] != '>')
+            Fail();
+        out_.resize(close - 1);
+        out_ += "\n";
+        for (size_t i = 0; i < kViewEntryCount; ++i)
+            if (!written_[i])
+                out_ += EntryText(i);
+        out_ += ">>\nendobj";
+    }
+
+    TPDFAnalyst& analyst_;
+    ByteStream& source_;
+    const TPDFDocView& view_;
+    std::string& out_;
+    const size_t bodyStart_;
+    int64_t mark_ = 0;
+    std::array<bool, kViewEntryCount> changed_{};
+    std::array<bool, kViewEntryCount> written_{};
+};
+
+}  // namespace
+
+void TPDFParavel::WriteCatalog(TPDFAnalyst& analyst, ByteStream& output)
+{
+    ByteStream* source = analyst.Stream();
+    const int32_t root = analyst.RootId();
+    if (!source || !analyst.IsValidId(root) || analyst.ObjectOffsets()[static_cast<size_t>(root)] < 0)
+        throw EPdfError(std::string(kDamagedMessage), root);
+    PositionKeeper keep(*source);
+    source->Seek(analyst.ObjectOffsets()[static_cast<size_t>(root)]);
+    RecordOffset(output.Position());
+    SkipObjectHeader(*source);
+    std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n";
+    CatalogRewrite(analyst, *source, DocView, Changes, text).Run();
+    text += "\n";
+    output.WriteText(text);
+    Advance();
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,345 @@
+// The information object, the cross-reference section, the trailer, and the
+// blanking of the previous information object.
+
+#include "platform/Errors.h"
+#include "text/PDFCode.h"
+#include "writer/Md5.h"
+#include "writer/PDFParavel.h"
+#include "writer/WriterSupport.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr size_t kScanBlock = 1024 * 1024;
+constexpr int32_t kSigFlagsAppendOnly = 2;
+
+struct InfoField {
+    std::string_view Key;
+    bool Changed;
+    const std::string& Value;
+    bool IsDate;
+};
+
+bool IsInfoKey(std::string_view key)
+{
+    static constexpr std::array<std::string_view, 8> kKeys = {
+        "/Producer", "/Creator", "/Author", "/Title", "/Subject", "/Keywords", "/CreationDate", "/ModDate"};
+    for (const auto known : kKeys)
+        if (known == key)
+            return true;
+    return false;
+}
+
+// The entry a reader takes: the last one of that key.
+const TPDFRawEntry* LastRawEntry(const std::vector<TPDFRawEntry>& entries, std::string_view key)
+{
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->Key == key)
+            return &*it;
+    return nullptr;
+}
+
+// A date text goes into the string as it is; only bytes that would end or break the
+// string are escaped (a date read from a file never holds any).
+std::string DateBody(std::string_view date)
+{
+    std::string body;
+    for (const char c : date) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '(' || c == ')' || c == '\\') {
+            body += '\\';
+            body += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            std::string octal;
+            ByteToOctal(byte, octal);
+            body += '\\' + octal;
+        } else {
+            body += c;
+        }
+    }
+    return body;
+}
+
+std::string ChangedInfoLine(const InfoField& field)
+{
+    if (field.Value.empty())
+        return {};
+    std::string body;
+    if (field.IsDate)
+        body = "D:" + DateBody(field.Value);
+    else
+        EncodePdfString(field.Value, body);
+    return std::string(field.Key) + " (" + body + ")\n";
+}
+
+std::string RawLine(const TPDFRawEntry& entry)
+{
+    return entry.Key + " " + entry.Value + "\n";
+}
+
+// The other entries, each key once with its last value, in file order.
+std::string OtherInfoLines(const std::vector<TPDFRawEntry>& entries)
+{
+    std::string lines;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TPDFRawEntry& entry = entries[i];
+        if (entry.Key.size() < 2 || entry.Key[0] != '/' || IsInfoKey(entry.Key))
+            continue;
+        if (LastRawEntry(entries, entry.Key) == &entry)
+            lines += RawLine(entry);
+    }
+    return lines;
+}
+
+bool IsHexOrBlank(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ' ' || c == '\n' ||
+           c == '\r' || c == '\t' || c == '\f';
+}
+
+bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// The first string of an /ID array, as it stands: "<...>" or "(...)".
+std::optional<std::string> FirstIdString(std::string_view id)
+{
+    size_t i = 0;
+    while (i < id.size() && IsWhiteSpace(id[i]))
+        ++i;
+    if (i >= id.size() || id[i] != '[')
+        return std::nullopt;
+    ++i;
+    while (i < id.size() && IsWhiteSpace(id[i]))
+        ++i;
+    if (i >= id.size())
+        return std::nullopt;
+    const size_t start = i;
+    if (id[i] == '<') {
+        const size_t end = id.find('>', i);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        for (size_t k = start + 1; k < end; ++k)
+            if (!IsHexOrBlank(id[k]))
+                return std::nullopt;
+        return std::string(id.substr(start, end - start + 1));
+    }
+    if (id[i] != '(')
+        return std::nullopt;
+    int depth = 0;
+    for (; i < id.size(); ++i) {
+        if (id[i] == '\\') {
+            ++i;
+        } else if (id[i] == '(') {
+            ++depth;
+        } else if (id[i] == ')' && --depth == 0) {
+            return std::string(id.substr(start, i - start + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// Scans one object for /SigFlags, wherever it stands; 0 when there is none.
+int32_t SigFlagsIn(TPDFAnalyst& analyst, int32_t id, int32_t* acroFormId)
+{
+    ByteStream& stream = *analyst.Stream();
+    PositionKeeper keep(stream);
+    stream.Seek(analyst.ObjectOffsets()[static_cast<size_t>(id)]);
+    SkipObjectHeader(stream);
+    int32_t flags = 0;
+    for (std::string token = ReadToken(stream); token != "endobj"; token = ReadToken(stream)) {
+        if (token == "(")
+            SkipLiteralString(stream);
+        else if (token == "%")
+            SkipLine(stream);
+        else if (token == "/SigFlags")
+            flags |= analyst.ReadIntegerValue();
+        else if (token == "/AcroForm" && acroFormId)
+            *acroFormId = StrToIntDef(ReadToken(stream), -1);
+    }
+    return flags;
+}
+
+bool IsObjectInUse(const TPDFAnalyst& analyst, int32_t id)
+{
+    return analyst.IsValidId(id) && !analyst.IsFree(id) && analyst.ObjectOffsets()[static_cast<size_t>(id)] >= 0;
+}
+
+// The catalog's form says that signatures exist and the file may only be appended to.
+bool FormSaysSigned(TPDFAnalyst& analyst)
+{
+    try {
+        int32_t acroForm = -1;
+        int32_t flags = SigFlagsIn(analyst, analyst.RootId(), &acroForm);
+        if (acroForm != analyst.RootId() && IsObjectInUse(analyst, acroForm))
+            flags |= SigFlagsIn(analyst, acroForm, nullptr);
+        return (flags & kSigFlagsAppendOnly) != 0;
+    } catch (const EPdfError&) {
+        // A form that cannot be read says nothing; the byte-range scan still decides.
+        return false;
+    }
+}
+
+bool SourceContains(ByteStream& source, std::string_view needle)
+{
+    PositionKeeper keep(source);
+    source.Seek(0);
+    std::vector<char> block(kScanBlock + needle.size());
+    size_t kept = 0;
+    for (;;) {
+        const size_t got = source.Read(block.data() + kept, kScanBlock);
+        if (got == 0)
+            return false;
+        const size_t filled = kept + got;
+        if (::memmem(block.data(), filled, needle.data(), needle.size()))
+            return true;
+        // The tail may hold the start of a match that the next block completes.
+        kept = std::min(filled, needle.size() - 1);
+        std::memmove(block.data(), block.data() + filled - kept, kept);
+    }
+}
+
+// Changing any signed byte would break every signature of the file.
+bool IsSigned(TPDFAnalyst& analyst)
+{
+    return FormSaysSigned(analyst) || SourceContains(*analyst.Stream(), "/ByteRange");
+}
+
+// The blank form of an object of `length` bytes whose header is `header`: the same
+// length, an empty dictionary. None when it does not fit.
+std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
+{
+    constexpr int64_t kShortest = 13;  // "\n<<\n>>\nendobj"
+    if (length < headerLength + kShortest)
+        return std::nullopt;
+    std::string form = "\n<<";
+    if (length > headerLength + kShortest)
+        form += "\n" + std::string(static_cast<size_t>(length - headerLength - kShortest - 1), ' ');
+    return form + "\n>>\nendobj";
+}
+
+// GetObjectSize, or 0 for an object whose end cannot be found.
+int64_t MeasuredLength(TPDFAnalyst& analyst, int32_t id)
+{
+    try {
+        return analyst.GetObjectSize(id);
+    } catch (const EPdfError&) {
+        return 0;
+    }
+}
+
+// The length of the header "id G obj" at offset, or -1 when the bytes there are not
+// this object's header.
+int64_t HeaderLength(ByteStream& stream, int64_t offset, int32_t id)
+{
+    try {
+        stream.Seek(offset);
+        const bool numberMatches = StrToIntDef(ReadToken(stream), -1) == id;
+        const bool generationValid = StrToIntDef(ReadToken(stream), -1) >= 0;
+        const bool keywordMatches = ReadToken(stream) == "obj";
+        if (numberMatches && generationValid && keywordMatches)
+            return stream.Position() - offset;
+    } catch (const EPdfError&) {
+        // A header that runs off the end is no header.
+    }
+    return -1;
+}
+
+}  // namespace
+
+void TPDFParavel::WriteInfoObject(ByteStream& output)
+{
+    RecordOffset(output.Position());
+    const std::array<InfoField, 8> fields = {{
+        {"/Producer", Changes.Producer, DocInfo.Producer, false},
+        {"/Creator", Changes.Creator, DocInfo.Creator, false},
+        {"/Author", Changes.Author, DocInfo.Author, false},
+        {"/Title", Changes.Title, DocInfo.Title, false},
+        {"/Subject", Changes.Subject, DocInfo.Subject, false},
+        {"/Keywords", Changes.Keywords, DocInfo.Keywords, false},
+        {"/CreationDate", Changes.CreationDate, DocInfo.CreationDate(), true},
+        {"/ModDate", Changes.ModDate, DocInfo.ModDate(), true},
+    }};
+    std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n<<\n";
+    for (const InfoField& field : fields) {
+        if (field.Changed) {
+            text += ChangedInfoLine(field);
+        } else if (const TPDFRawEntry* raw = LastRawEntry(DocInfo.RawEntries, field.Key)) {
+            text += RawLine(*raw);
+        }
+    }
+    if (Changes.KeepOtherInfoEntries)
+        text += OtherInfoLines(DocInfo.RawEntries);
+    text += ">>\nendobj\n";
+    output.WriteText(text);
+    Advance();
+}
+
+void TPDFParavel::WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output)
+{
+    RecordOffset(output.Position());
+    const int32_t first = analyst.ObjectCount();
+    const int32_t count = MemManager->Count;
+    std::string text = "xref\n" + Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
+    for (int32_t index = first - 1; index <= count - 1; ++index)
+        text += TenDigits(RecordedOffset(index)) + " 00000 n \n";
+    output.WriteText(text);
+}
+
+void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
+{
+    if (analyst.XrefOffsets().empty())
+        throw EPdfError(std::string(kDamagedMessage));
+    WriteInfoObject(output);
+    WriteXrefSection(analyst, output);
+    const int32_t count = MemManager->Count;
+    std::string text = "trailer\n<<\n/Size " + Decimal(int64_t{count} + 1) + "\n/Info " + Decimal(count) +
+                       " 0 R\n/Root " + Decimal(analyst.ObjectCount()) + " 0 R\n/Prev " +
+                       analyst.XrefOffsets().front() + "\n";
+    // The file keeps its permanent identifier; the changing half is new for this
+    // update and follows from the old identifier and the new bytes alone.
+    if (const auto permanent = FirstIdString(analyst.TrailerId())) {
+        const int64_t end = output.Position();
+        Md5 md5;
+        md5.Update(analyst.TrailerId());
+        md5.Update(ReadRange(output, RecordedOffset(analyst.ObjectCount() - 1), end));
+        output.Seek(end);
+        text += "/ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]\n";
+    }
+    text += ">>\nstartxref\n" + Decimal(RecordedOffset(count)) + "\n%%EOF\n";
+    output.WriteText(text);
+}
+
+TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
+{
+    const int32_t id = analyst.InfoId();
+    if (id == -1)
+        return TBlankResult::NoOldInfo;
+    if (!analyst.Stream() || !IsObjectInUse(analyst, id))
+        return TBlankResult::LeftAlone;
+    if (IsSigned(analyst))
+        return TBlankResult::LeftAloneSigned;
+    const int64_t offset = analyst.ObjectOffsets()[static_cast<size_t>(id)];
+    const int64_t length = MeasuredLength(analyst, id);
+    if (length <= 0 || offset + length > analyst.Stream()->Size())
+        return TBlankResult::LeftAlone;
+    PositionKeeper keep(output);
+    const int64_t headerLength = HeaderLength(output, offset, id);
+    if (headerLength < 0)
+        return TBlankResult::LeftAlone;
+    const auto form = BlankForm(headerLength, length);
+    if (!form || ReadRange(output, offset + length - 6, offset + length) != "endobj")
+        return TBlankResult::LeftAlone;
+    output.Seek(offset + headerLength);
+    output.WriteText(*form);
+    return TBlankResult::Blanked;
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,121 @@
+#include "WriterTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace pdfparavel {
+namespace {
+
+using namespace testing;
+
+// Information object 7, of exactly `size` bytes from its header through "endobj".
+std::string InfoOfSize(size_t size)
+{
+    const std::string frame = "7 0 obj\n<< /Title () >>\nendobj";
+    return "<< /Title (" + std::string(size - frame.size(), 't') + ") >>";
+}
+
+struct BlankRun {
+    TBlankResult Result;
+    std::string Source;
+    std::string Output;
+    int64_t InfoOffset = -1;
+};
+
+BlankRun Blank(const std::string& pdf)
+{
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    TPDFParavel writer;
+    MemoryStream output;
+    output.WriteText(pdf);
+    output.WriteText("update");
+    const TBlankResult result = writer.BlankOldInfo(analyst, output);
+    EXPECT_EQ(output.Position(), static_cast<int64_t>(pdf.size()) + 6);
+    const int32_t info = analyst.InfoId();
+    const int64_t offset = analyst.IsValidId(info) ? analyst.ObjectOffsets()[static_cast<size_t>(info)] : -1;
+    return {result, pdf, output.Text().substr(0, pdf.size()), offset};
+}
+
+TEST(BlankOldInfoTest, TwoHundredBytesBecomeAnEmptyDictionaryOfTwoHundredBytes)
+{
+    const BlankRun run = Blank(MinimalPdf(InfoOfSize(200), "", 4));
+    ASSERT_EQ(run.Result, TBlankResult::Blanked);
+    std::string expected = run.Source;
+    expected.replace(static_cast<size_t>(run.InfoOffset), 200,
+                     "7 0 obj\n<<\n" + std::string(179, ' ') + "\n>>\nendobj");
+    EXPECT_EQ(run.Output, expected);
+}
+
+TEST(BlankOldInfoTest, TheShortestObjectThatFitsAndOneThatDoesNot)
+{
+    // "7 0 obj" and "\n<<\n>>\nendobj" take 20 bytes.
+    const BlankRun fits = Blank(MinimalPdf("<< >>", "", 4));
+    ASSERT_EQ(fits.Result, TBlankResult::Blanked);
+    std::string expected = fits.Source;
+    expected.replace(static_cast<size_t>(fits.InfoOffset), 20, "7 0 obj\n<<\n>>\nendobj");
+    EXPECT_EQ(fits.Output, expected);
+
+    std::string tight = MinimalPdf("<<>>", "", 4);
+    const BlankRun tooShort = Blank(tight);
+    EXPECT_EQ(tooShort.Result, TBlankResult::LeftAlone);
+    EXPECT_EQ(tooShort.Output, tooShort.Source);
+}
+
+struct LeftAloneCase {
+    const char* Name;
+    std::string Pdf;
+    TBlankResult Result;
+};
+
+std::string WithHeaderOf(std::string pdf, std::string_view from, std::string_view to)
+{
+    pdf.replace(pdf.find(from), from.size(), to);
+    return pdf;
+}
+
+std::vector<LeftAloneCase> LeftAloneCases()
+{
+    const std::string info = InfoOfSize(60);
+    return {
+        {"NoInformationObject", MinimalPdf("", "", 4), TBlankResult::NoOldInfo},
+        {"OffsetShowsAnotherObject", WithHeaderOf(MinimalPdf(info, "", 4), "7 0 obj", "9 0 obj"),
+         TBlankResult::LeftAlone},
+        {"OffsetShowsNoHeader", WithHeaderOf(MinimalPdf(info, "", 4), "7 0 obj", "7 0 abc"), TBlankResult::LeftAlone},
+        {"FreeEntry",
+         PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                            "4 0 obj\n<< /Title (gone, but its bytes are still here) >>\nendobj\n"
+                            "{{free 4}}{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n"),
+         TBlankResult::LeftAlone},
+        {"InformationNumberOutsideTheTable", WithHeaderOf(MinimalPdf(info, "", 4), "/Info 7 0 R", "/Info 9 0 R"),
+         TBlankResult::LeftAlone},
+        {"SignedAppendOnlyForm", MinimalPdf(info, "/AcroForm << /Fields [] /SigFlags 3 >>", 4),
+         TBlankResult::LeftAloneSigned},
+        {"SignedFormByReference",
+         WithHeaderOf(MinimalPdf(info, "/AcroForm 6 0 R", 4), "/MediaBox [0 0 612 792] >>\nendobj\n7 0 obj",
+                      "/SigFlags 2 /Rotate 000 >>\nendobj\n7 0 obj"),
+         TBlankResult::LeftAloneSigned},
+        {"SignatureDictionaryAnywhere", MinimalPdf(info, "/Extra << /Type /Sig /ByteRange [0 1 2 3] >>", 4),
+         TBlankResult::LeftAloneSigned},
+    };
+}
+
+TEST(BlankOldInfoTest, LeavesTheSourceBytesAloneWhenItShould)
+{
+    for (const LeftAloneCase& row : LeftAloneCases()) {
+        SCOPED_TRACE(row.Name);
+        const BlankRun run = Blank(row.Pdf);
+        EXPECT_EQ(run.Result, row.Result);
+        EXPECT_EQ(run.Output, run.Source);
+    }
+}
+
+TEST(BlankOldInfoTest, FormWithoutTheAppendOnlyBitIsNoSignedFile)
+{
+    EXPECT_EQ(Blank(MinimalPdf(InfoOfSize(60), "/AcroForm << /Fields [] /SigFlags 1 >>", 4)).Result,
+              TBlankResult::Blanked);
+}
+
+}  // namespace
+}  // namespace pdfparavel

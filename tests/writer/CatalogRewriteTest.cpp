@@ -1,0 +1,242 @@
+#include "WriterTesting.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace pdfparavel {
+namespace {
+
+using namespace testing;
+
+constexpr std::string_view kBadCatalog = "カタログの形式が不正なため保存できません。";
+
+using ViewSetup = std::function<void(TPDFParavel&)>;
+
+// The new catalog object that WriteCatalog appends; the source stays where it was.
+std::string RewriteCatalogOf(const std::string& pdf, const ViewSetup& setup)
+{
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    TPDFParavel writer;
+    setup(writer);
+    StartUpdate(writer, 19);
+    MemoryStream output;
+    output.WriteText("previous bytes");
+    analyst.Stream()->Seek(3);
+    try {
+        writer.WriteCatalog(analyst, output);
+    } catch (...) {
+        EXPECT_EQ(analyst.Stream()->Position(), 3);
+        throw;
+    }
+    EXPECT_EQ(analyst.Stream()->Position(), 3);
+    EXPECT_EQ(writer.MemManager->Count, 20);
+    EXPECT_EQ(writer.MemManager->Items()[19], 14);
+    return output.Text().substr(14);
+}
+
+// The same for a document with pages 3, 4 and 5.
+std::string RewriteCatalog(std::string_view catalogBody, const ViewSetup& setup)
+{
+    return RewriteCatalogOf(PdfWithCatalog(catalogBody), setup);
+}
+
+void Defaults(TPDFParavel&) {}
+
+struct CatalogCase {
+    const char* Name;
+    std::string_view Catalog;
+    ViewSetup Setup;
+    std::string_view Expected;
+};
+
+class CatalogRewriteTest : public ::testing::TestWithParam<CatalogCase> {};
+
+TEST_P(CatalogRewriteTest, WritesTheExactBytes)
+{
+    EXPECT_EQ(RewriteCatalog(GetParam().Catalog, GetParam().Setup), GetParam().Expected);
+}
+
+const CatalogCase kCatalogCases[] = {
+    {"WorkedExample", "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>",
+     [](TPDFParavel& w) {
+         w.DocView.PageLayout = 1;
+         w.DocView.PageMode = 3;
+         w.DocView.OpenAction.Kind = 2;
+         w.DocView.OpenAction.PageId = 5;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseThumbs\n \n/OpenAction [5 0 R /Fit]\n"
+     "/PageLayout /SinglePage\n>>\nendobj\n"},
+    {"AllFourReplacedInPlace",
+     "<< /Type /Catalog /Pages 2 0 R /PageLayout /OneColumn /PageMode /UseNone /OpenAction [3 0 R /Fit] "
+     "/ViewerPreferences << /FitWindow true >> >>",
+     [](TPDFParavel& w) {
+         w.DocView.PageLayout = 4;
+         w.DocView.PageMode = 2;
+         w.DocView.OpenAction.Kind = 3;
+         w.DocView.OpenAction.PageId = 4;
+         w.DocView.ViewerPreferences.FitWindow = 1;
+         w.DocView.ViewerPreferences.CenterWindow = 1;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnRight\n /PageMode /UseOutlines\n"
+     " /OpenAction [4 0 R /FitH -32768]\n /ViewerPreferences << /FitWindow true /CenterWindow true >>\n >>\n"
+     "endobj\n"},
+    {"AllDefaultsOnTheFirstPage", "<< /Type /Catalog /Pages 2 0 R >>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
+    {"OldEntriesRemovedWhenDefault",
+     "<< /Type /Catalog /PageMode /UseNone /Pages 2 0 R /ViewerPreferences 9 0 R /PageLayout /SinglePage >>",
+     Defaults, "20 0 obj\n<< /Type /Catalog  /Pages 2 0 R   \n>>\nendobj\n"},
+    {"OpenActionDictionarySkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /GoTo /D [3 0 R /Fit] >> /Lang (en) >>",
+     Defaults, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
+    {"OpenActionReferenceSkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction 12 0 R /Lang (en) >>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
+    {"CommentBecomesALineEnd", "<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n>>",
+     Defaults, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Names\n9 0 R /Lang (a>b%c)\n\n>>\nendobj\n"},
+    {"CommentAfterTheHeaderIsSkipped", "% made by hand\n<< /Type /Catalog /Pages 2 0 R >>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
+    {"StringWithNestedParenthesesIsNotScanned", "<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) \n/PageMode /UseOutlines\n>>\nendobj\n"},
+    {"ZoomOutsideTheTableDropsTheEntry", "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>",
+     [](TPDFParavel& w) {
+         w.DocView.OpenAction.Kind = 1;
+         w.DocView.OpenAction.Zoom = 0.3;
+         w.DocView.OpenAction.PageId = 4;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  \n>>\nendobj\n"},
+    {"OddOldValuesSkipped", "<< /Type /Catalog /Pages 2 0 R /OpenAction (x(y)z) /PageMode 9 0 R /Names 10 0 R >>",
+     [](TPDFParavel& w) {
+         w.DocView.PageMode = 2;
+         w.DocView.OpenAction.Kind = 2;
+         w.DocView.OpenAction.PageId = 4;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /OpenAction [4 0 R /Fit]\n /PageMode /UseOutlines\n /Names 10 0 R "
+     "\n>>\nendobj\n"},
+    {"NestedArrayValueSkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction [[3 0 R] /Fit] /Lang (en) >>",
+     Defaults, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
+    {"MissingValueKeepsTheDictionaryClosed", "<< /Type /Catalog /Pages 2 0 R /PageMode >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 3; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseThumbs\n\n>>\nendobj\n"},
+    {"RepeatedKeyWrittenOnce", "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone /PageMode /UseThumbs >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines\n  \n>>\nendobj\n"},
+    {"FullScreenWithoutPreferencesWritesAnEmptyDictionary", "<< /Type /Catalog /Pages 2 0 R >>",
+     [](TPDFParavel& w) {
+         w.DocView.PageMode = 4;
+         w.DocView.ViewerPreferences.NonFullScreenPageMode = 1;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n/PageMode /FullScreen\n/ViewerPreferences << >>\n>>\nendobj\n"},
+    {"EveryPreferenceInItsOrder", "<< /Type /Catalog /Pages 2 0 R >>",
+     [](TPDFParavel& w) {
+         w.DocView.PageMode = 4;
+         auto& p = w.DocView.ViewerPreferences;
+         p.HideToolbar = p.HideMenubar = p.HideWindowUI = p.FitWindow = p.CenterWindow = p.DisplayDocTitle = 1;
+         p.Direction = 1;
+         p.NonFullScreenPageMode = 3;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n/PageMode /FullScreen\n/ViewerPreferences << /HideToolbar true "
+     "/HideMenubar true /HideWindowUI true /FitWindow true /CenterWindow true /DisplayDocTitle true /Direction /R2L "
+     "/NonFullScreenPageMode /UseThumbs >>\n>>\nendobj\n"},
+    {"UnchangedEntriesStayByteForByte",
+     "<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnLeft /OpenAction << /S /JavaScript /JS (f\\(1\\)) >>\n"
+     "/ViewerPreferences << /PrintScaling /None >> /PageMode  /UseAttachments >>",
+     [](TPDFParavel& w) { w.Changes = TPDFChangeSet::Nothing(); },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnLeft /OpenAction << /S /JavaScript /JS "
+     "(f\\(1\\)) >>\n/ViewerPreferences << /PrintScaling /None >> /PageMode  /UseAttachments >>\nendobj\n"},
+    {"OnlyTheChangedEntryIsReplaced",
+     "<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnLeft /ViewerPreferences << /PrintScaling /None >> >>",
+     [](TPDFParavel& w) {
+         w.Changes = TPDFChangeSet::Nothing();
+         w.Changes.PageMode = true;
+         w.DocView.PageMode = 3;
+         w.DocView.PageLayout = 4;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnLeft /ViewerPreferences << /PrintScaling "
+     "/None >> \n/PageMode /UseThumbs\n>>\nendobj\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogRewriteTest, ::testing::ValuesIn(kCatalogCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(CatalogOpenActionTest, EachKindOnAnotherPage)
+{
+    struct Row {
+        uint8_t Kind;
+        double Zoom;
+        std::string_view Entry;
+    };
+    const Row rows[] = {
+        {1, 16, "/OpenAction [4 0 R /XYZ -32768 -32768 16 ]\n"},
+        {1, 8, "/OpenAction [4 0 R /XYZ -32768 -32768 8 ]\n"},
+        {1, 4, "/OpenAction [4 0 R /XYZ -32768 -32768 4 ]\n"},
+        {1, 2, "/OpenAction [4 0 R /XYZ -32768 -32768 2 ]\n"},
+        {1, 1.5, "/OpenAction [4 0 R /XYZ -32768 -32768 1.5 ]\n"},
+        {1, 1.25, "/OpenAction [4 0 R /XYZ -32768 -32768 1.25 ]\n"},
+        {1, 1, "/OpenAction [4 0 R /XYZ -32768 -32768 1 ]\n"},
+        {1, 0.75, "/OpenAction [4 0 R /XYZ -32768 -32768 0.75 ]\n"},
+        {1, 0.5, "/OpenAction [4 0 R /XYZ -32768 -32768 0.5 ]\n"},
+        {1, 0.25, "/OpenAction [4 0 R /XYZ -32768 -32768 0.25 ]\n"},
+        {1, 3, ""},
+        {2, -1, "/OpenAction [4 0 R /Fit]\n"},
+        {3, -1, "/OpenAction [4 0 R /FitH -32768]\n"},
+        {7, -1, "/OpenAction [4 0 R /FitBH -32768 ]\n"},
+        {0, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+        {4, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+        {5, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+        {6, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+        {8, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.Kind) + " zoom " + std::to_string(row.Zoom));
+        const std::string catalog = RewriteCatalog("<< /Type /Catalog /Pages 2 0 R >>", [&](TPDFParavel& w) {
+            w.DocView.OpenAction.Kind = row.Kind;
+            w.DocView.OpenAction.Zoom = row.Zoom;
+            w.DocView.OpenAction.PageId = 4;
+        });
+        EXPECT_EQ(catalog, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n" + std::string(row.Entry) + ">>\nendobj\n");
+    }
+}
+
+TEST(CatalogOpenActionTest, PageAndGenerationComeFromThePageObject)
+{
+    std::string pdf = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.replace(pdf.find("4 0 obj"), 7, "4 2 obj");
+    struct Row {
+        int32_t PageId;
+        uint8_t Kind;
+        std::string_view Entry;
+    };
+    const Row rows[] = {
+        {-1, 2, "/OpenAction [3 0 R /Fit]\n"},  // no page chosen: the first page
+        {3, 0, ""},
+        {4, 2, "/OpenAction [4 2 R /Fit]\n"},   // the header's generation, not the field's
+        {99, 2, ""},                            // not an object of the file: no reference to nothing
+        {-5, 2, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.PageId);
+        const std::string catalog = RewriteCatalogOf(pdf, [&](TPDFParavel& w) {
+            w.DocView.OpenAction.Kind = row.Kind;
+            w.DocView.OpenAction.PageId = row.PageId;
+            w.DocView.OpenAction.Generation = 7;
+        });
+        EXPECT_EQ(catalog, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n" + std::string(row.Entry) + ">>\nendobj\n");
+    }
+}
+
+TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
+{
+    const std::string_view catalogs[] = {
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit",
+        "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /FitWindow true",
+        "<< /Type /Catalog /Pages 2 0 R /PageMode",
+        "<< /Type /Catalog /Pages 2 0 R",
+    };
+    for (const std::string_view catalog : catalogs) {
+        SCOPED_TRACE(catalog);
+        EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalog(catalog, Defaults); }), kBadCatalog);
+    }
+}
+
+}  // namespace
+}  // namespace pdfparavel

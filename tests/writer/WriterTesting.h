@@ -1,0 +1,80 @@
+#pragma once
+
+// Shared helpers of the writer tests.
+
+#include "platform/Errors.h"
+#include "reader/PDFAnalyst.h"
+#include "support/PdfBuilder.h"
+#include "writer/PDFParavel.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace pdfparavel::testing {
+
+void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes);
+
+// A document whose catalog 1 is `catalogBody` (the text between "1 0 obj\n" and
+// "\nendobj"), with page tree 2, pages 3.. and, when infoBody is not empty, the
+// information object right after the pages. Every object stands on its own lines.
+std::string PdfWithCatalog(std::string_view catalogBody, std::string_view infoBody = "<< /Title (Test) >>",
+                           int pages = 3);
+
+// Fills the writer from the analyst, as the window and the command line do before
+// they apply the user's edits.
+void LoadWriter(TPDFParavel& writer, TPDFAnalyst& analyst);
+
+// Prepares the object buffer as a save does, with `count` as the number of the new catalog minus 1.
+void StartUpdate(TPDFParavel& writer, int32_t count);
+
+// The message of the EPdfError a call raised; "" when it returned normally.
+template <typename Call>
+std::string ErrorMessageOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const EPdfError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// qpdf --check must pass (exit 0, or 3 for warnings only when the source had them).
+void ExpectQpdfAccepts(const std::string& path, bool allowWarnings = false);
+// One field of pdfinfo's report ("Title", "Pages", ...), without the padding.
+std::string PdfInfoField(const std::string& path, std::string_view field);
+
+// The file names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Holds an open-file-description write lock on a file from a child process until destroyed.
+class LockingChild {
+public:
+    explicit LockingChild(const std::string& path);
+    ~LockingChild();
+    LockingChild(const LockingChild&) = delete;
+    LockingChild& operator=(const LockingChild&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// A folder in which no file can be created, even by root, until destroyed.
+class SealedFolder {
+public:
+    explicit SealedFolder(const std::string& path);
+    ~SealedFolder();
+    SealedFolder(const SealedFolder&) = delete;
+    SealedFolder& operator=(const SealedFolder&) = delete;
+    bool Sealed() const { return sealed_; }
+
+private:
+    std::string path_;
+    bool sealed_ = false;
+};
+
+}  // namespace pdfparavel::testing
