@@ -273,6 +273,8 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
     analyst_.reset();
     shown_.reset();
+    shownInfoEntries_.clear();
+    shownViewEntries_.clear();
     ClearEdits();
     state_.Button3Enabled = false;
     analyst_ = std::make_unique<TPDFAnalyst>();
@@ -306,7 +308,7 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         ShowDocInfo(info);
         ShowDocView(view);
         state_.Button3Enabled = true;
-        RememberShownState();
+        RememberShownState(info, view);
     } catch (const std::exception&) {
         shell_.ShowError(MessageReadFailed);
         return TOpenOutcome::ReadFailed;
@@ -491,15 +493,19 @@ void TMainFormLogic::SaveDocument(const std::string& fileName)
     TPDFDocView view;
     FillDocInfo(info);
     FillDocView(view);
+    info.RawEntries = shownInfoEntries_;
+    view.RawEntries = shownViewEntries_;
     maker->DocInfo.Assign(info);
     maker->DocView.Assign(view);
     maker->Changes = Changes();
     maker->Save(*analyst_, fileName);
 }
 
-void TMainFormLogic::RememberShownState()
+void TMainFormLogic::RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view)
 {
     shown_ = state_;
+    shownInfoEntries_ = info.RawEntries;
+    shownViewEntries_ = view.RawEntries;
 }
 
 void TMainFormLogic::SpeedButton1Click()

@@ -234,7 +234,7 @@ public:
 
 private:
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
-    void RememberShownState();
+    void RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view);
 
     TShellServices& shell_;
     std::unique_ptr<Clock> ownClock_;
@@ -249,6 +249,10 @@ private:
     // Per text field (Edit3, Edit4, Edit5, Edit6, Edit2, Edit7): whether the shown text
     // is not the original value exactly (a byte CP932 could not show).
     std::array<bool, 6> shownInexact_{};
+    // The entries as the file holds them, from the last successful open: the writer
+    // copies the unchanged ones from here.
+    std::vector<TPDFRawEntry> shownInfoEntries_;
+    std::vector<TPDFRawEntry> shownViewEntries_;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;
 };

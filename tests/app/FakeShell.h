@@ -1,0 +1,62 @@
+#pragma once
+
+// Shell services for driving the window logic without a window: dialogs answer
+// from queues, message boxes are recorded, settings live in a map.
+
+#include "app/MainFormLogic.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pdfparavel::testing {
+
+class FakeShell : public TShellServices {
+public:
+    // Next answers of the dialogs: a path, or empty for cancel.
+    std::deque<std::string> OpenAnswers;
+    std::deque<std::string> SaveAnswers;
+    bool ConfirmAnswer = true;
+
+    std::vector<std::string> Errors;
+    std::vector<std::string> Warnings;
+    std::vector<bool> CursorChanges;
+    std::vector<std::string> Opened;
+    std::map<std::string, int> Settings;
+    std::vector<TScreenRect> Screens{{0, 0, 1920, 1080}};
+
+    bool ExecuteOpenDialog(std::string& fileName) override { return Answer(OpenAnswers, fileName); }
+    bool ExecuteSaveDialog(std::string& fileName) override { return Answer(SaveAnswers, fileName); }
+    void ShowError(std::string_view text) override { Errors.emplace_back(text); }
+    bool ConfirmWarning(std::string_view text) override
+    {
+        Warnings.emplace_back(text);
+        return ConfirmAnswer;
+    }
+    void SetBusyCursor(bool busy) override { CursorChanges.push_back(busy); }
+    int ReadSettingInteger(std::string_view section, std::string_view key, int defaultValue) override
+    {
+        const auto found = Settings.find(std::string(section) + "/" + std::string(key));
+        return found == Settings.end() ? defaultValue : found->second;
+    }
+    void WriteSettingInteger(std::string_view section, std::string_view key, int value) override
+    {
+        Settings[std::string(section) + "/" + std::string(key)] = value;
+    }
+    std::vector<TScreenRect> ScreenAreas() override { return Screens; }
+    void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
+    std::string HelpFileName() override { return "/opt/paravel/readme.txt"; }
+
+private:
+    static bool Answer(std::deque<std::string>& answers, std::string& fileName)
+    {
+        if (answers.empty())
+            return false;
+        fileName = answers.front();
+        answers.pop_front();
+        return !fileName.empty();
+    }
+};
+
+}  // namespace pdfparavel::testing

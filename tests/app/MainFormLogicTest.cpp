@@ -1,0 +1,577 @@
+#include "app/MainFormLogic.h"
+
+#include "FakeShell.h"
+#include "ShortcutBuilder.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pdfparavel {
+namespace {
+
+using testing::FakeShell;
+using testing::MinimalPdf;
+using testing::PdfTemplate;
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+class FixedClock final : public Clock {
+public:
+    LocalDateTime Now() const override { return {2004, 7, 5, 9, 8, 7}; }
+};
+
+// A twelve-page file whose pages are objects 3 to 14; the information object is 15.
+std::string TwelvePages(std::string_view catalogExtra = "", std::string_view info = "<< /Title (Report) >>")
+{
+    return MinimalPdf(info, catalogExtra, 12);
+}
+
+class MainFormLogicTest : public ::testing::Test {
+protected:
+    std::string Write(std::string_view name, std::string_view bytes) { return dir.Write(name, bytes); }
+    TOpenOutcome Open(std::string_view bytes, std::string_view name = "report.pdf")
+    {
+        return logic.OpenDocument(Write(name, bytes));
+    }
+    TMainFormState& State() { return logic.State(); }
+
+    TempDir dir;
+    FakeShell shell;
+    FixedClock clock;
+    TMainFormLogic logic{shell, &clock};
+};
+
+TEST_F(MainFormLogicTest, StartsEmptyWithItsCaption)
+{
+    logic.FormCreate();
+    logic.FormShow();
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20");
+    EXPECT_EQ(State().Label1, "/ 123");
+    EXPECT_FALSE(State().Button3Enabled);
+    EXPECT_EQ(State().PageModeRadio, TPageModeRadio::RadioButton3);
+    EXPECT_EQ(State().ComboBox1, -1);
+    EXPECT_EQ(State().ComboBox4, -1);
+    EXPECT_EQ(State().ComboBox5, -1);
+    EXPECT_EQ(logic.Analyst(), nullptr);
+}
+
+TEST_F(MainFormLogicTest, CaptionNamesFilePageCountAndVersion)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_TRUE(State().Button3Enabled);
+    EXPECT_EQ(State().Label1, "/ 12");
+    EXPECT_EQ(State().Edit3, "Report");
+    EXPECT_TRUE(shell.Errors.empty());
+}
+
+// Every file a user can hand the window ends in the right message, or in nothing.
+TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
+{
+    const std::string encrypted = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
+        "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+        "{{obj 4 0}}<< /Filter /Standard /V 1 /R 2 /O (x) /U (y) /P -4 >>endobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R >>\n{{startxref}}\n%%EOF\n");
+    std::filesystem::create_directory(dir.File("folder.pdf"));
+    struct Row {
+        std::string_view Name;
+        std::string Bytes;  // not written when empty and the name has no file
+        TOpenOutcome Outcome;
+        std::string_view Message;
+        std::string_view Caption;
+    };
+    const Row rows[] = {
+        {"missing.pdf", "", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
+        {"notes.txt", TwelvePages(), TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
+        {"folder.pdf", "", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
+        {"broken.lnk", "not a shortcut", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
+        {"empty.pdf", std::string("\0", 0), TOpenOutcome::Damaged, MessageDamaged, "PDF Paravel v1.20 - empty.pdf"},
+        {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, MessageDamaged, "PDF Paravel v1.20 - text.pdf"},
+        {"nostartxref.pdf", "%PDF-1.4\n%%EOF\n", TOpenOutcome::Damaged, MessageDamaged,
+         "PDF Paravel v1.20 - nostartxref.pdf"},
+        {"secret.pdf", encrypted, TOpenOutcome::Encrypted, MessageEncrypted,
+         "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )"},
+        {"Upper.PDF", TwelvePages(), TOpenOutcome::Shown, "",
+         "PDF Paravel v1.20 - Upper.PDF ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        shell.Errors.clear();
+        State() = TMainFormState{};
+        State().Caption = BaseTitle;
+        std::string path = dir.File(row.Name);
+        if (!row.Bytes.empty() || row.Name == "empty.pdf")
+            path = Write(row.Name, row.Bytes);
+        EXPECT_EQ(logic.OpenDocument(path), row.Outcome);
+        EXPECT_EQ(State().Caption, row.Caption);
+        EXPECT_EQ(shell.Errors, row.Message.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{std::string(row.Message)});
+        EXPECT_EQ(State().Button3Enabled, row.Outcome == TOpenOutcome::Shown);
+        if (row.Outcome != TOpenOutcome::Shown) {
+            EXPECT_EQ(State().Edit3, "");
+        }
+    }
+}
+
+TEST_F(MainFormLogicTest, UnreadableFileGivesTheDamagedMessage)
+{
+    const std::string path = Write("private.pdf", TwelvePages());
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    if (FILE* probe = std::fopen(path.c_str(), "rb")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "running with rights that read any file";
+    }
+    EXPECT_EQ(logic.OpenDocument(path), TOpenOutcome::Damaged);
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{std::string(MessageDamaged)});
+}
+
+TEST_F(MainFormLogicTest, ShortcutOpensItsTargetUnderTheTargetsName)
+{
+    const std::string target = Write("target.pdf", TwelvePages());
+    const std::string link = Write("REPORT.LNK", testing::BuildShortcut({.LocalBasePath = target}));
+    ASSERT_EQ(logic.OpenDocument(link), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Caption.rfind("PDF Paravel v1.20 - target.pdf (", 0), 0u) << State().Caption;
+
+    const std::string toFolder = Write("folder.lnk", testing::BuildShortcut({.LocalBasePath = dir.Path()}));
+    const std::string toMissing = Write("missing.lnk", testing::BuildShortcut({.LocalBasePath = dir.File("gone.pdf")}));
+    const TMainFormState before = State();
+    EXPECT_EQ(logic.OpenDocument(toFolder), TOpenOutcome::Ignored);
+    EXPECT_EQ(logic.OpenDocument(toMissing), TOpenOutcome::Ignored);
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(MainFormLogicTest, ShowsViewSettings)
+{
+    struct Row {
+        std::string_view Name;
+        std::string_view Catalog;
+        TPageModeRadio Radio;
+        bool FullScreen;
+        int Layout;
+        int Zoom;
+        std::string_view Page;
+    };
+    constexpr Row Rows[] = {
+        {"nothing", "", TPageModeRadio::RadioButton3, false, 0, 13, "1"},
+        {"xyz 100%", "/OpenAction [5 0 R /XYZ null null 1]", TPageModeRadio::RadioButton3, false, 0, 6, "3"},
+        {"xyz 1.3", "/OpenAction [5 0 R /XYZ null null 1.3]", TPageModeRadio::RadioButton3, false, 0, 13, "3"},
+        {"xyz 0", "/OpenAction [14 0 R /XYZ 0 0 0]", TPageModeRadio::RadioButton3, false, 0, 13, "12"},
+        {"fith", "/OpenAction [3 0 R /FitH 100]", TPageModeRadio::RadioButton3, false, 0, 11, "1"},
+        {"fitv", "/OpenAction [3 0 R /FitV 100]", TPageModeRadio::RadioButton3, false, 0, 13, "1"},
+        {"fitbh", "/OpenAction [4 0 R /FitBH 100]", TPageModeRadio::RadioButton3, false, 0, 12, "2"},
+        {"fit", "/OpenAction [4 0 R /Fit]", TPageModeRadio::RadioButton3, false, 0, 10, "2"},
+        {"not a page", "/OpenAction [15 0 R /Fit]", TPageModeRadio::RadioButton3, false, 0, 10, "1"},
+        {"outlines", "/PageMode /UseOutlines", TPageModeRadio::RadioButton4, false, 0, 13, "1"},
+        {"thumbs", "/PageMode /UseThumbs", TPageModeRadio::RadioButton1, false, 0, 13, "1"},
+        {"none", "/PageMode /UseNone", TPageModeRadio::RadioButton3, false, 0, 13, "1"},
+        {"full thumbs", "/PageMode /FullScreen /ViewerPreferences << /NonFullScreenPageMode /UseThumbs >>",
+         TPageModeRadio::RadioButton1, true, 0, 13, "1"},
+        {"full", "/PageMode /FullScreen", TPageModeRadio::RadioButton3, true, 0, 13, "1"},
+        {"single", "/PageLayout /SinglePage", TPageModeRadio::RadioButton3, false, 1, 13, "1"},
+        {"column", "/PageLayout /OneColumn", TPageModeRadio::RadioButton3, false, 2, 13, "1"},
+        {"two left", "/PageLayout /TwoColumnLeft", TPageModeRadio::RadioButton3, false, 3, 13, "1"},
+        {"two right", "/PageLayout /TwoColumnRight", TPageModeRadio::RadioButton3, false, 3, 13, "1"},
+    };
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_EQ(Open(TwelvePages(row.Catalog)), TOpenOutcome::Shown);
+        EXPECT_EQ(State().PageModeRadio, row.Radio);
+        EXPECT_EQ(State().CheckBox10, row.FullScreen);
+        EXPECT_EQ(State().ComboBox5, row.Layout);
+        EXPECT_EQ(State().ComboBox4, row.Zoom);
+        EXPECT_EQ(State().Edit1, row.Page);
+        EXPECT_EQ(State().ComboBox1, 0);
+    }
+}
+
+TEST_F(MainFormLogicTest, ShowsViewerPreferencesAsChecks)
+{
+    ASSERT_EQ(Open(TwelvePages("/ViewerPreferences << /Direction /R2L /FitWindow true /CenterWindow true "
+                               "/DisplayDocTitle true /HideMenubar true /HideToolbar true /HideWindowUI true >>")),
+              TOpenOutcome::Shown);
+    EXPECT_EQ(State().ComboBox1, 1);
+    for (bool checked : {State().CheckBox8, State().CheckBox9, State().CheckBox11, State().CheckBox12,
+                         State().CheckBox13, State().CheckBox14})
+        EXPECT_TRUE(checked);
+    EXPECT_FALSE(State().CheckBox10);
+}
+
+TEST_F(MainFormLogicTest, ShowsInformationTextsAndDates)
+{
+    ASSERT_EQ(Open(TwelvePages("", "<< /Title <FEFF30BF30A430C830EB> /Subject (Sub) /Author (Me) /Keywords (a, b) "
+                                   "/Creator (Maker) /Producer (Press) /CreationDate (D:20030405060708+09'00') "
+                                   "/ModDate (D:20011301256099) >>")),
+              TOpenOutcome::Shown);
+    EXPECT_EQ(State().Edit3, "タイトル");
+    EXPECT_EQ(State().Edit4, "Sub");
+    EXPECT_EQ(State().Edit5, "Me");
+    EXPECT_EQ(State().Edit6, "a, b");
+    EXPECT_EQ(State().Edit2, "Maker");
+    EXPECT_EQ(State().Edit7, "Press");
+    EXPECT_EQ(State().Edit8, "2003.04.05 06:07:08");
+    EXPECT_EQ(State().Edit11, "2001.01.01 00:00:00");
+
+    // The next file has no dates: the boxes were emptied first.
+    ASSERT_EQ(Open(TwelvePages("", "<< /Title (Other) >>"), "other.pdf"), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Edit8, "");
+    EXPECT_EQ(State().Edit11, "");
+}
+
+TEST_F(MainFormLogicTest, FailedOpenAfterSuccessDisablesSavingAndKeepsViewControls)
+{
+    ASSERT_EQ(Open(TwelvePages("/PageMode /UseThumbs /PageLayout /OneColumn")), TOpenOutcome::Shown);
+    EXPECT_EQ(Open("garbage", "bad.pdf"), TOpenOutcome::Damaged);
+    EXPECT_FALSE(State().Button3Enabled);
+    EXPECT_EQ(State().PageModeRadio, TPageModeRadio::RadioButton1);
+    EXPECT_EQ(State().ComboBox5, 2);
+    EXPECT_EQ(State().Edit1, "");
+    EXPECT_FALSE(logic.DocumentShown());
+}
+
+TEST_F(MainFormLogicTest, SecondOpenReleasesTheFirstFile)
+{
+    const std::string first = Write("first.pdf", TwelvePages());
+    ASSERT_EQ(logic.OpenDocument(first), TOpenOutcome::Shown);
+    EXPECT_TRUE(IsLockedByOther(first));
+    ASSERT_EQ(Open(TwelvePages(), "second.pdf"), TOpenOutcome::Shown);
+    EXPECT_FALSE(IsLockedByOther(first));
+}
+
+TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    struct Row {
+        std::string_view Text;
+        bool Accepted;
+    };
+    constexpr Row Rows[] = {{"1", true}, {"12", true}, {"007", true}, {"0", false},
+                            {"13", false}, {"", false}, {"1.5", false}, {"-1", false}};
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(row.Text);
+        shell.Errors.clear();
+        State().ActivePage = 0;
+        State().Edit1 = row.Text;
+        const std::string target = dir.File("out" + std::string(row.Text) + ".pdf");
+        EXPECT_EQ(logic.SaveAs(target), row.Accepted ? TSaveOutcome::Saved : TSaveOutcome::PageNumberRefused);
+        EXPECT_EQ(FileExists(target), row.Accepted);
+        EXPECT_EQ(State().ActivePage, row.Accepted ? 0 : 1);
+        EXPECT_EQ(shell.Errors, row.Accepted ? std::vector<std::string>{}
+                                             : std::vector<std::string>{std::string(MessagePageNumber)});
+    }
+}
+
+TEST_F(MainFormLogicTest, SaveRefusesTheSourceItselfAndWritesNothing)
+{
+    const std::string source = Write("report.pdf", TwelvePages());
+    ASSERT_EQ(logic.OpenDocument(source), TOpenOutcome::Shown);
+    State().Edit3 = "Changed";
+    shell.SaveAnswers = {source};
+    try {
+        logic.Button3Click();
+        FAIL() << "no error";
+    } catch (const EPdfError& error) {
+        EXPECT_STREQ(error.what(), std::string(MessageFileInUse).c_str());
+    }
+    EXPECT_EQ(ReadFileBytes(source), TwelvePages());
+}
+
+TEST_F(MainFormLogicTest, SaveButtonAsksForTheNameAndKeepsTheWindow)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    const TMainFormState before = State();
+    shell.SaveAnswers = {""};
+    logic.Button3Click();
+    EXPECT_FALSE(FileExists(dir.File("copy.pdf")));
+
+    State().Edit3 = "New title";
+    shell.SaveAnswers = {dir.File("copy.pdf")};
+    logic.Button3Click();
+    ASSERT_TRUE(FileExists(dir.File("copy.pdf")));
+    EXPECT_EQ(logic.Analyst()->FileName(), dir.File("report.pdf"));
+    EXPECT_TRUE(State().Button3Enabled);
+
+    TMainFormLogic reopened{shell, &clock};
+    ASSERT_EQ(reopened.OpenDocument(dir.File("copy.pdf")), TOpenOutcome::Shown);
+    EXPECT_EQ(reopened.State().Edit3, "New title");
+}
+
+TEST_F(MainFormLogicTest, FillsTheViewFromTheControls)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    struct Row {
+        TPageModeRadio Radio;
+        bool FullScreen;
+        uint8_t PageMode;
+        uint8_t NonFullScreen;
+    };
+    constexpr Row Rows[] = {
+        {TPageModeRadio::RadioButton4, true, 4, 2}, {TPageModeRadio::RadioButton1, true, 4, 3},
+        {TPageModeRadio::RadioButton3, true, 4, 0}, {TPageModeRadio::RadioButton4, false, 2, 0},
+        {TPageModeRadio::RadioButton1, false, 3, 0}, {TPageModeRadio::RadioButton3, false, 0, 0},
+    };
+    for (const Row& row : Rows) {
+        State().PageModeRadio = row.Radio;
+        State().CheckBox10 = row.FullScreen;
+        TPDFDocView view;
+        logic.FillDocView(view);
+        EXPECT_EQ(view.PageMode, row.PageMode);
+        EXPECT_EQ(view.ViewerPreferences.NonFullScreenPageMode, row.NonFullScreen);
+    }
+
+    State().ComboBox5 = 3;
+    State().ComboBox1 = 1;
+    State().ComboBox4 = 6;
+    State().Edit1 = "007";
+    State().CheckBox8 = true;
+    State().CheckBox14 = true;
+    TPDFDocView view;
+    logic.FillDocView(view);
+    EXPECT_EQ(view.PageLayout, 4);
+    EXPECT_EQ(view.ViewerPreferences.Direction, 1);
+    EXPECT_EQ(view.ViewerPreferences.FitWindow, 1);
+    EXPECT_EQ(view.ViewerPreferences.CenterWindow, 0);
+    EXPECT_EQ(view.ViewerPreferences.HideWindowUI, 1);
+    EXPECT_EQ(view.OpenAction.Kind, 1);
+    EXPECT_EQ(view.OpenAction.Zoom, 1.0);
+    EXPECT_EQ(view.OpenAction.Left, -1);
+    EXPECT_EQ(view.OpenAction.Top, -1);
+    EXPECT_EQ(view.OpenAction.PageId, 9);
+    EXPECT_EQ(view.OpenAction.Generation, 0);
+
+    // Nothing selected leaves the initial values.
+    State().ComboBox5 = -1;
+    State().ComboBox1 = -1;
+    State().ComboBox4 = -1;
+    TPDFDocView unselected;
+    logic.FillDocView(unselected);
+    EXPECT_EQ(unselected.PageLayout, 0);
+    EXPECT_EQ(unselected.OpenAction.Kind, 0);
+    EXPECT_EQ(unselected.OpenAction.Zoom, -1);
+}
+
+TEST_F(MainFormLogicTest, PageBeyondThePageListGivesNoPage)
+{
+    // /Count says 3, the tree holds 2 pages.
+    ASSERT_EQ(Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
+                                      "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>endobj\n"
+                                      "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+                                      "{{obj 4 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+                                      "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n")),
+              TOpenOutcome::Shown);
+    State().Edit1 = "3";
+    TPDFDocView view;
+    logic.FillDocView(view);
+    EXPECT_EQ(view.OpenAction.PageId, -1);
+    EXPECT_EQ(view.OpenAction.Generation, -1);
+    EXPECT_TRUE(logic.CheckPageNumber());
+}
+
+TEST_F(MainFormLogicTest, FillsInformationFromTheBoxes)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    State().Edit3 = "日本語 ";
+    State().Edit7 = "Microsoft Word ";
+    State().Edit8 = "2003.04.05 06:07:08";
+    State().Edit11 = "";
+    TPDFDocInfo info;
+    logic.FillDocInfo(info);
+    EXPECT_EQ(info.Title, "\x93\xFA\x96\x7B\x8C\xEA ");
+    EXPECT_EQ(info.Producer, "Microsoft Word ");
+    EXPECT_EQ(info.CreationDate(), "20030405060708");
+    EXPECT_EQ(info.ModDate(), "");
+    EXPECT_FALSE(info.Trapped);
+}
+
+// A save changes only what the user changed.
+TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
+{
+    ASSERT_EQ(Open(TwelvePages("/PageMode /FullScreen /ViewerPreferences << /NonFullScreenPageMode /UseThumbs >> "
+                               "/PageLayout /TwoColumnLeft /OpenAction [4 0 R /XYZ 0 0 1]",
+                               "<< /Title (T) /CreationDate (D:20030405060708+09'00') >>")),
+              TOpenOutcome::Shown);
+    const TMainFormState shown = State();
+    const TPDFChangeSet none = logic.Changes();
+    for (bool changed : {none.Title, none.Subject, none.Author, none.Keywords, none.Creator, none.Producer,
+                         none.CreationDate, none.ModDate, none.PageLayout, none.PageMode, none.OpenAction,
+                         none.ViewerPreferences})
+        EXPECT_FALSE(changed);
+    EXPECT_TRUE(none.KeepOtherInfoEntries);
+
+    struct Row {
+        std::string_view Name;
+        void (*Edit)(TMainFormState&);
+        bool TPDFChangeSet::*Flag;
+    };
+    const Row rows[] = {
+        {"title", [](TMainFormState& s) { s.Edit3 = "U"; }, &TPDFChangeSet::Title},
+        {"producer", [](TMainFormState& s) { s.Edit7 = "P"; }, &TPDFChangeSet::Producer},
+        {"creation date", [](TMainFormState& s) { s.Edit8 = ""; }, &TPDFChangeSet::CreationDate},
+        {"mod date", [](TMainFormState& s) { s.Edit11 = "2001.01.01 00:00:00"; }, &TPDFChangeSet::ModDate},
+        {"layout", [](TMainFormState& s) { s.ComboBox5 = 1; }, &TPDFChangeSet::PageLayout},
+        {"zoom", [](TMainFormState& s) { s.ComboBox4 = 5; }, &TPDFChangeSet::OpenAction},
+        {"page", [](TMainFormState& s) { s.Edit1 = "3"; }, &TPDFChangeSet::OpenAction},
+        {"direction", [](TMainFormState& s) { s.ComboBox1 = 1; }, &TPDFChangeSet::ViewerPreferences},
+        {"hide toolbar", [](TMainFormState& s) { s.CheckBox13 = true; }, &TPDFChangeSet::ViewerPreferences},
+        {"radio", [](TMainFormState& s) { s.PageModeRadio = TPageModeRadio::RadioButton4; },
+         &TPDFChangeSet::ViewerPreferences},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        State() = shown;
+        row.Edit(State());
+        const TPDFChangeSet changes = logic.Changes();
+        EXPECT_TRUE(changes.*row.Flag);
+        int changedCount = 0;
+        for (bool flag : {changes.Title, changes.Subject, changes.Author, changes.Keywords, changes.Creator,
+                          changes.Producer, changes.CreationDate, changes.ModDate, changes.PageLayout,
+                          changes.PageMode, changes.OpenAction, changes.ViewerPreferences})
+            changedCount += flag ? 1 : 0;
+        EXPECT_EQ(changedCount, 1);
+    }
+
+    // Turning full screen off changes the page mode, and with it the viewer preferences.
+    State() = shown;
+    State().CheckBox10 = false;
+    EXPECT_TRUE(logic.Changes().PageMode);
+    EXPECT_TRUE(logic.Changes().ViewerPreferences);
+    // Typing a page number the same page reads as is no change.
+    State() = shown;
+    State().Edit1 = "02";
+    EXPECT_FALSE(logic.Changes().OpenAction);
+}
+
+TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
+{
+    const std::string info = "<< /Title <FEFF00540069> /Author (A\\(b\\)) /CreationDate (D:20030405060708+09'00') "
+                             "/Trapped /True /Custom (kept) >>";
+    ASSERT_EQ(Open(TwelvePages("/PageLayout /TwoColumnLeft /OpenAction [4 0 R /XYZ null null 0]", info)),
+              TOpenOutcome::Shown);
+    ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
+    const std::string saved = ReadFileBytes(dir.File("same.pdf"));
+    for (std::string_view kept : {"/Title <FEFF00540069>", "/Author (A\\(b\\))", "(D:20030405060708+09'00')",
+                                  "/Custom (kept)", "/TwoColumnLeft", "/XYZ null null 0"})
+        EXPECT_NE(saved.find(kept, TwelvePages().size()), std::string::npos) << kept;
+}
+
+// No silent "?": changed fields that CP932 cannot hold are named before the save.
+TEST_F(MainFormLogicTest, WarnsAboutChangedFieldsCp932CannotHold)
+{
+    // U+1F600 in the title and U+00E9 in a PDFDocEncoding subject.
+    ASSERT_EQ(Open(TwelvePages("", "<< /Title <FEFFD83DDE00> /Subject (Caf\\351) /Author (x) >>")),
+              TOpenOutcome::Shown);
+    EXPECT_EQ(State().Edit3, "😀");
+
+    // Untouched, nothing to warn about: the original bytes are kept.
+    EXPECT_TRUE(logic.InexactFields().empty());
+    EXPECT_EQ(logic.SaveAs(dir.File("untouched.pdf")), TSaveOutcome::Saved);
+    EXPECT_TRUE(shell.Warnings.empty());
+
+    State().Edit3 = "😀 book";
+    State().Edit4 += "s";
+    State().Edit5 = "Ωα";
+    EXPECT_EQ(logic.InexactFields(), (std::vector<std::string>{"タイトル", "サブタイトル"}));
+    shell.ConfirmAnswer = false;
+    EXPECT_EQ(logic.SaveAs(dir.File("cancelled.pdf")), TSaveOutcome::Cancelled);
+    EXPECT_FALSE(FileExists(dir.File("cancelled.pdf")));
+    ASSERT_EQ(shell.Warnings.size(), 1u);
+    EXPECT_NE(shell.Warnings[0].find("タイトル、サブタイトル"), std::string::npos) << shell.Warnings[0];
+
+    shell.Warnings.clear();
+    shell.SaveAnswers = {dir.File("cancelled.pdf")};
+    logic.Button3Click();
+    EXPECT_EQ(shell.Warnings.size(), 1u);
+    EXPECT_EQ(shell.SaveAnswers.size(), 1u) << "the dialog comes after the warning";
+
+    shell.ConfirmAnswer = true;
+    EXPECT_EQ(logic.SaveAs(dir.File("accepted.pdf")), TSaveOutcome::Saved);
+    EXPECT_TRUE(FileExists(dir.File("accepted.pdf")));
+}
+
+TEST_F(MainFormLogicTest, OpenButtonAndDropsShowTheBusyCursorAndOpenTheFirstFile)
+{
+    shell.OpenAnswers = {""};
+    logic.Button2Click();
+    EXPECT_TRUE(shell.CursorChanges.empty());
+
+    const std::string first = Write("first.pdf", TwelvePages());
+    shell.OpenAnswers = {first};
+    logic.Button2Click();
+    EXPECT_EQ(shell.CursorChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(logic.Analyst()->FileName(), first);
+
+    shell.CursorChanges.clear();
+    const std::string second = Write("second.pdf", TwelvePages());
+    const std::string third = Write("third.pdf", TwelvePages());
+    logic.DropFiles({second, third, first});
+    EXPECT_EQ(logic.Analyst()->FileName(), second);
+    EXPECT_TRUE(State().Enabled);
+    EXPECT_EQ(shell.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainFormLogicTest, DropRestoresWindowAndCursorWhenTheOpenRaises)
+{
+    // The page tree's second kid is no object: listing the pages raises past the open.
+    const std::string broken = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
+        "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>endobj\n"
+        "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+        "{{obj 4 0}}<< /Type /Pages /Kids [9 0 R] /Count 1 >>endobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    const std::string path = Write("tree.pdf", broken);
+    try {
+        logic.DropFiles({path});
+    } catch (const std::exception&) {
+        // The top-level report shows it; what matters here is the window state.
+    }
+    EXPECT_TRUE(State().Enabled);
+    EXPECT_EQ(shell.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainFormLogicTest, WindowPositionComesFromTheSettingsAndGoesBack)
+{
+    logic.FormCreate();
+    EXPECT_EQ(State().Left, 50);
+    EXPECT_EQ(State().Top, 50);
+    State().Left = -20;
+    State().Top = 127;
+    logic.FormClose();
+    EXPECT_EQ(shell.Settings.at("frmMain/Left"), -20);
+    EXPECT_EQ(shell.Settings.at("frmMain/Top"), 127);
+
+    TMainFormLogic next{shell, &clock};
+    next.FormCreate();
+    EXPECT_EQ(next.State().Left, -20);
+    EXPECT_EQ(next.State().Top, 127);
+
+    shell.Settings["frmMain/Left"] = 5000;
+    TMainFormLogic lost{shell, &clock};
+    lost.FormCreate();
+    EXPECT_EQ(lost.State().Left, 50);
+    EXPECT_EQ(lost.State().Top, 50);
+}
+
+TEST_F(MainFormLogicTest, HelpButtonOpensTheHelpFile)
+{
+    logic.SpeedButton8Click();
+    EXPECT_EQ(shell.Opened, std::vector<std::string>{"/opt/paravel/readme.txt"});
+}
+
+TEST_F(MainFormLogicTest, ClearEditsEmptiesEveryEditBoxOnly)
+{
+    ASSERT_EQ(Open(TwelvePages("/PageMode /UseThumbs", "<< /Title (T) /CreationDate (D:20030405060708) >>")),
+              TOpenOutcome::Shown);
+    logic.ClearEdits();
+    for (const std::string* box : {&State().Edit1, &State().Edit2, &State().Edit3, &State().Edit4, &State().Edit5,
+                                   &State().Edit6, &State().Edit7, &State().Edit8, &State().Edit11})
+        EXPECT_EQ(*box, "");
+    EXPECT_EQ(State().PageModeRadio, TPageModeRadio::RadioButton1);
+    EXPECT_EQ(State().Label1, "/ 12");
+}
+
+}  // namespace
+}  // namespace pdfparavel
