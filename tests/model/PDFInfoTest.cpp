@@ -220,6 +220,19 @@ TEST(InfoLoad, SecondLoadReplacesTextsButKeepsDatesTheFileLacks)
     EXPECT_EQ(info.RawEntries, (std::vector<TPDFRawEntry>{{"/Title", "(Two)"}}));
 }
 
+// Every way of cutting a dictionary short gives values or defaults, never an error.
+TEST(InfoLoad, DictionaryCutAnywhereNeverRaises)
+{
+    const std::string full = "<< /Title (A (b) \\) c) /Author <FEFF3042> /Subject 5 0 R /Keywords [(x) << /K (y) >>]"
+                             " /CreationDate (D:20010203040506+09'00') /ModDate <443A32303031> /Trapped /True >>";
+    for (size_t length = 0; length <= full.size(); ++length) {
+        SCOPED_TRACE(full.substr(0, length));
+        const auto analyst = Analyse(BuildDocument({full.substr(0, length), "", {"(S)"}}));
+        TPDFDocInfo info;
+        EXPECT_NO_THROW(info.LoadFromAnalyst(analyst.get(), true));
+    }
+}
+
 TEST(DocInfo, AssignCopiesValuesAndEntriesButNotShortDates)
 {
     TPDFDocInfo source;

@@ -230,6 +230,23 @@ TEST(ViewLoad, RefusesAMissingAnalyst)
     }
 }
 
+// Every way of cutting a value short stops at the end of the stream without an error.
+TEST(ViewLoad, ValuesCutAnywhereNeverRaise)
+{
+    const std::string destination = "3 0 R /FitR (x) <</A [1]>> 3 4]";
+    const std::string action = "<< /S /GoTo /D [3 0 R /XYZ null 2 1.5] /Next [(a) <41>] >>";
+    const std::string preferences = " /HideToolbar true /Enforce [/PrintScaling] /X << /Y (z) >> /Direction /R2L >>";
+    for (size_t length = 0; length <= action.size(); ++length) {
+        TPDFDocView view;
+        MemoryStream cutDestination{std::string_view(destination).substr(0, length)};
+        MemoryStream cutAction{std::string_view(action).substr(0, length)};
+        MemoryStream cutPreferences{std::string_view(preferences).substr(0, length)};
+        EXPECT_NO_THROW(view.ReadDestination(cutDestination));
+        EXPECT_NO_THROW(view.ReadOpenActionDictionary(cutAction));
+        EXPECT_NO_THROW(view.ReadViewerPreferences(cutPreferences));
+    }
+}
+
 TEST(DocView, AssignCopiesEveryValueIntoTheOwnedParts)
 {
     TPDFDocView source;
