@@ -146,25 +146,35 @@ std::optional<std::string> FirstIdString(std::string_view id)
     return std::nullopt;
 }
 
-// Scans one object for /SigFlags, wherever it stands; 0 when there is none.
-int32_t SigFlagsIn(TPDFAnalyst& analyst, int32_t id, int32_t* acroFormId)
+// What the catalog says about signatures: its form's /SigFlags, and whether it has
+// a form or permissions at all, without which no signature is found by any reader.
+struct SignatureHints {
+    int32_t SigFlags = 0;
+    int32_t AcroFormId = -1;
+    bool MaySign = false;
+};
+
+// Scans one object for /SigFlags, /AcroForm and /Perms, wherever they stand.
+void ScanForSignatureHints(TPDFAnalyst& analyst, int32_t id, SignatureHints& hints)
 {
     ByteStream& stream = *analyst.Stream();
     PositionKeeper keep(stream);
     stream.Seek(analyst.ObjectOffsets()[static_cast<size_t>(id)]);
     SkipObjectHeader(stream);
-    int32_t flags = 0;
     for (std::string token = ReadToken(stream); token != "endobj"; token = ReadToken(stream)) {
-        if (token == "(")
+        if (token == "(") {
             SkipLiteralString(stream);
-        else if (token == "%")
+        } else if (token == "%") {
             SkipLine(stream);
-        else if (token == "/SigFlags")
-            flags |= analyst.ReadIntegerValue();
-        else if (token == "/AcroForm" && acroFormId)
-            *acroFormId = StrToIntDef(ReadToken(stream), -1);
+        } else if (token == "/SigFlags") {
+            hints.SigFlags |= analyst.ReadIntegerValue();
+        } else if (token == "/AcroForm") {
+            hints.MaySign = true;
+            hints.AcroFormId = StrToIntDef(ReadToken(stream), -1);
+        } else if (token == "/Perms") {
+            hints.MaySign = true;
+        }
     }
-    return flags;
 }
 
 bool IsObjectInUse(const TPDFAnalyst& analyst, int32_t id)
@@ -172,19 +182,19 @@ bool IsObjectInUse(const TPDFAnalyst& analyst, int32_t id)
     return analyst.IsValidId(id) && !analyst.IsFree(id) && analyst.ObjectOffsets()[static_cast<size_t>(id)] >= 0;
 }
 
-// The catalog's form says that signatures exist and the file may only be appended to.
-bool FormSaysSigned(TPDFAnalyst& analyst)
+SignatureHints ReadSignatureHints(TPDFAnalyst& analyst)
 {
+    SignatureHints hints;
     try {
-        int32_t acroForm = -1;
-        int32_t flags = SigFlagsIn(analyst, analyst.RootId(), &acroForm);
-        if (acroForm != analyst.RootId() && IsObjectInUse(analyst, acroForm))
-            flags |= SigFlagsIn(analyst, acroForm, nullptr);
-        return (flags & kSigFlagsAppendOnly) != 0;
+        ScanForSignatureHints(analyst, analyst.RootId(), hints);
+        const int32_t form = hints.AcroFormId;
+        if (form != analyst.RootId() && IsObjectInUse(analyst, form))
+            ScanForSignatureHints(analyst, form, hints);
     } catch (const EPdfError&) {
-        // A form that cannot be read says nothing; the byte-range scan still decides.
-        return false;
+        // A catalog that cannot be read to its end may hide a form: assume it does.
+        hints.MaySign = true;
     }
+    return hints;
 }
 
 bool SourceContains(ByteStream& source, std::string_view needle)
@@ -206,10 +216,15 @@ bool SourceContains(ByteStream& source, std::string_view needle)
     }
 }
 
-// Changing any signed byte would break every signature of the file.
+// Changing any signed byte would break every signature of the file. Signatures are
+// found through the catalog's form (or its permissions), so only a file that has one
+// is searched for a signature dictionary's /ByteRange.
 bool IsSigned(TPDFAnalyst& analyst)
 {
-    return FormSaysSigned(analyst) || SourceContains(*analyst.Stream(), "/ByteRange");
+    const SignatureHints hints = ReadSignatureHints(analyst);
+    if ((hints.SigFlags & kSigFlagsAppendOnly) != 0)
+        return true;
+    return hints.MaySign && SourceContains(*analyst.Stream(), "/ByteRange");
 }
 
 // The blank form of an object of `length` bytes whose header is `header`: the same

@@ -96,7 +96,11 @@ std::vector<LeftAloneCase> LeftAloneCases()
          WithHeaderOf(MinimalPdf(info, "/AcroForm 6 0 R", 4), "/MediaBox [0 0 612 792] >>\nendobj\n7 0 obj",
                       "/SigFlags 2 /Rotate 000 >>\nendobj\n7 0 obj"),
          TBlankResult::LeftAloneSigned},
-        {"SignatureDictionaryAnywhere", MinimalPdf(info, "/Extra << /Type /Sig /ByteRange [0 1 2 3] >>", 4),
+        {"FormWithASignatureDictionary",
+         MinimalPdf(info, "/AcroForm << /Fields [] >> /Extra << /Type /Sig /ByteRange [0 1 2 3] >>", 4),
+         TBlankResult::LeftAloneSigned},
+        {"PermissionsWithASignatureDictionary",
+         MinimalPdf(info, "/Perms << /DocMDP << /Type /Sig /ByteRange [0 1 2 3] >> >>", 4),
          TBlankResult::LeftAloneSigned},
     };
 }
@@ -111,10 +115,15 @@ TEST(BlankOldInfoTest, LeavesTheSourceBytesAloneWhenItShould)
     }
 }
 
-TEST(BlankOldInfoTest, FormWithoutTheAppendOnlyBitIsNoSignedFile)
+TEST(BlankOldInfoTest, FilesWithoutSignaturesAreBlanked)
 {
-    EXPECT_EQ(Blank(MinimalPdf(InfoOfSize(60), "/AcroForm << /Fields [] /SigFlags 1 >>", 4)).Result,
-              TBlankResult::Blanked);
+    // No append-only bit and no signature dictionary; or a stray /ByteRange that no
+    // form leads to, which no reader takes for a signature.
+    for (const std::string_view catalog : {"/AcroForm << /Fields [] /SigFlags 1 >>",
+                                           "/Extra << /Type /Sig /ByteRange [0 1 2 3] >>"}) {
+        SCOPED_TRACE(catalog);
+        EXPECT_EQ(Blank(MinimalPdf(InfoOfSize(60), catalog, 4)).Result, TBlankResult::Blanked);
+    }
 }
 
 }  // namespace
