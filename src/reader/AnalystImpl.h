@@ -38,17 +38,23 @@ private:
     int64_t position_;
 };
 
-// Steps over what a walk through an object must not tokenise: comments, literal
-// strings and stream data (jumped over by the latest /Length).
+// Walks one object token by token, stepping over what must not be tokenised: comments,
+// literal strings and stream data.
 class ObjectWalker {
 public:
     explicit ObjectWalker(TPDFAnalyst& analyst) : analyst_(analyst) {}
-    // True when the token was one of these and has been dealt with.
-    bool StepOver(const std::string& token);
+    // The next token to look at.
+    std::string Next();
+    // True at "endobj", and where the next object's header begins because "endobj" is missing:
+    // otherwise the walk would take the next object's keys for this one's.
+    bool AtEnd(const std::string& token);
 
 private:
+    void SkipStreamData();
+
     TPDFAnalyst& analyst_;
     int64_t streamLength_ = 0;
+    bool headerSeen_ = false;
 };
 
 struct TPDFAnalyst::Impl {

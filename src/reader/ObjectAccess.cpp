@@ -1,5 +1,7 @@
 #include "reader/AnalystImpl.h"
 
+#include <utility>
+
 namespace pdfparavel {
 
 namespace {
@@ -28,25 +30,46 @@ bool ReadReferenceGroups(const TPDFAnalyst& analyst, ByteStream& stream, StringL
 
 }  // namespace
 
-bool ObjectWalker::StepOver(const std::string& token)
+std::string ObjectWalker::Next()
 {
     ByteStream& stream = *analyst_.Stream();
-    if (token == "%") {
-        SkipLine(stream);
-    } else if (token == "(") {
-        SkipLiteralString(stream);
-    } else if (token == "/Length") {
-        streamLength_ = analyst_.ReadIntegerValue();
-    } else if (token == "stream") {
-        if (stream.ReadByte() == '\r')
-            stream.ReadByte();
-        // A negative length, or one that runs past the end, is not believed: the data is tokenised.
-        if (streamLength_ > 0 && streamLength_ <= stream.Size() - stream.Position())
-            stream.Skip(streamLength_);
-    } else {
-        return false;
+    for (;;) {
+        std::string token = ReadToken(stream);
+        if (token == "%")
+            SkipLine(stream);
+        else if (token == "(")
+            SkipLiteralString(stream);
+        else if (token == "/Length")
+            streamLength_ = analyst_.ReadIntegerValue();
+        else if (token == "stream")
+            SkipStreamData();
+        else
+            return token;
     }
-    return true;
+}
+
+bool ObjectWalker::AtEnd(const std::string& token)
+{
+    if (token == "endobj")
+        return true;
+    // The first "obj" is the object's own header.
+    return token == "obj" && std::exchange(headerSeen_, true);
+}
+
+void ObjectWalker::SkipStreamData()
+{
+    ByteStream& stream = *analyst_.Stream();
+    if (stream.ReadByte() == '\r')
+        stream.ReadByte();
+    const int64_t dataStart = stream.Position();
+    // The length is believed only when it stays inside the file and "endstream" follows the
+    // data it gives; otherwise the data is tokenised, so a wrong length never carries the walk
+    // backwards, past the end, or into another object.
+    if (streamLength_ < 0 || streamLength_ > stream.Size() - dataStart)
+        return;
+    stream.Skip(streamLength_);
+    if (ReadToken(stream) != "endstream")
+        stream.Seek(dataStart);
 }
 
 bool TPDFAnalyst::IsValidId(int32_t id) const
@@ -112,13 +135,13 @@ int64_t TPDFAnalyst::GetObjectSize(int32_t id)
     PositionKeeper keeper(*stream_);
     stream_->Seek(offset);
     ObjectWalker walker(*this);
-    for (;;) {
-        const std::string token = ReadToken(*stream_);
-        if (walker.StepOver(token))
-            continue;
-        if (token == "endobj")
-            return stream_->Position() - offset;
-    }
+    std::string token = walker.Next();
+    while (!walker.AtEnd(token))
+        token = walker.Next();
+    // Without its "endobj" the object has no end that a copy or a blanking could trust.
+    if (token != "endobj")
+        throw EPdfError(message::kGetObjectFailed, id, offset);
+    return stream_->Position() - offset;
 }
 
 std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)

@@ -96,22 +96,17 @@ private:
         if (visited_[static_cast<size_t>(id)])
             throw EPdfError(kPageTreeLoop, id);
         visited_[static_cast<size_t>(id)] = true;
-        ByteStream& stream = *analyst_.stream_;
         PageNode node;
         ObjectWalker walker(analyst_);
-        for (;;) {
-            const std::string token = ReadToken(stream);
-            if (walker.StepOver(token))
-                continue;
+        for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (token == "/Kids") {
                 analyst_.ReadReferences(node.Kids);
             } else if (token == "/Page") {
                 node.IsPage = true;
-                return node;
-            } else if (token == "endobj") {
-                return node;
+                break;
             }
         }
+        return node;
     }
 
     TPDFAnalyst& analyst_;
@@ -135,12 +130,7 @@ void TPDFAnalyst::Impl::ReadCatalog(TPDFAnalyst& analyst)
     PositionKeeper keeper(stream);
     CheckHeader(analyst, analyst.rootId_);
     ObjectWalker walker(analyst);
-    for (;;) {
-        const std::string token = ReadToken(stream);
-        if (walker.StepOver(token))
-            continue;
-        if (token == "endobj")
-            return;
+    for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
         if (token == "/StructTreeRoot")
             analyst.hasStructTree_ = true;
         else if (token == "/Outlines")
@@ -157,13 +147,9 @@ void TPDFAnalyst::Impl::ReadPageCount(TPDFAnalyst& analyst)
     ByteStream& stream = *analyst.stream_;
     PositionKeeper keeper(stream);
     CheckHeader(analyst, analyst.pagesId_);
-    for (;;) {
-        const std::string token = ReadToken(stream);
-        if (token == "endobj")
-            return;
-        if (token == "%")
-            SkipLine(stream);
-        else if (token == "/Count")
+    ObjectWalker walker(analyst);
+    for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+        if (token == "/Count")
             analyst.pageCount_ = analyst.ReadIntegerValue();
     }
 }
@@ -202,9 +188,7 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
         stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
         int32_t parent = -1;
         ObjectWalker walker(*this);
-        for (std::string token = ReadToken(*stream_); token != "endobj"; token = ReadToken(*stream_)) {
-            if (walker.StepOver(token))
-                continue;
+        for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (token == "/Parent")
                 parent = ReadIdValue(*stream_);
             else if (token == "/MediaBox")

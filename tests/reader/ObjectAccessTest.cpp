@@ -6,7 +6,8 @@ namespace pdfparavel::testing {
 namespace {
 
 // Objects whose end is hard to find, each ending "endobj\n" right before the next one, so an
-// object's size is the distance to the next object less one. Object 13 is listed by no section.
+// object's size is the distance to the next object less one. Object 13 is listed by no section,
+// object 22 has no "endobj".
 constexpr std::string_view kObjectsTemplate =
     "%PDF-1.4\n"
     "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
@@ -14,7 +15,7 @@ constexpr std::string_view kObjectsTemplate =
     "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>\nendobj\n"
     "{{obj 4 0}}\n<< /Length 10 >>\nstream\r\nendobj xyz\nendstream\nendobj\n"
     "{{obj 5 0}}\n<< /Length 10 >>\nstream\nendobj xyz\nendstream\nendobj\n"
-    "{{obj 6 0}}\n<< /Length 7 0 R >>\nstream\nendobj\n(((\nendstream\nendobj\n"
+    "{{obj 6 0}}\n<< /Length 7 0 R >>\nstream\nendobj\n((((\nendstream\nendobj\n"
     "{{obj 7 0}}\n12\nendobj\n"
     "{{obj 8 0}}\n<< /Title (holds endobj and \\) and (endobj)) % endobj in a comment\n/N 42 >>\nendobj\n"
     "{{obj 9 0}}\n[3 0 R 10 0 R]\nendobj\n"
@@ -27,7 +28,11 @@ constexpr std::string_view kObjectsTemplate =
     "{{obj 17 0}}\n<< /A 1 /Length 2 /B 3 >>\nendobj\n"
     "{{obj 19 0}}\n<< /K1 [3 0 R] /K2 [10 0 R 99 0 R 3 0 R] /K3 9 0 R /K4 3 0 R /K5 15 0 R /K6 [] /K7 99 0 R "
     "/K8 [3 0 >>\nendobj\n"
-    "{{free 18}}{{xref}}trailer\n<< /Size 20 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
+    "{{obj 20 0}}\n<< /Length 30 >>\nstream\nabc\nendstream\nendobj\n"
+    "{{obj 21 0}}\n<< /Filler (a string long enough to hold the end of that length) >>\nendobj\n"
+    "{{obj 22 0}}\n<< /NoEnd 1 >>\n"
+    "{{obj 23 0}}\n<< >>\nendobj\n"
+    "{{free 18}}{{xref}}trailer\n<< /Size 24 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
 
 class ObjectAccess : public ::testing::Test {
 protected:
@@ -70,13 +75,13 @@ protected:
 
 TEST_F(ObjectAccess, ValidNumbersAreThoseOfTheTable)
 {
-    EXPECT_EQ(analyst_.ObjectCount(), 20);
+    EXPECT_EQ(analyst_.ObjectCount(), 24);
     EXPECT_FALSE(analyst_.IsValidId(-1));
-    EXPECT_FALSE(analyst_.IsValidId(20));
-    EXPECT_TRUE(analyst_.IsValidId(19));
+    EXPECT_FALSE(analyst_.IsValidId(24));
+    EXPECT_TRUE(analyst_.IsValidId(23));
     EXPECT_TRUE(analyst_.IsValidId(0));
-    EXPECT_TRUE(analyst_.IsValidIdText("19"));
-    EXPECT_FALSE(analyst_.IsValidIdText("20"));
+    EXPECT_TRUE(analyst_.IsValidIdText("23"));
+    EXPECT_FALSE(analyst_.IsValidIdText("24"));
     EXPECT_FALSE(analyst_.IsValidIdText("word"));
     EXPECT_FALSE(analyst_.IsValidIdText("-1"));
     EXPECT_EQ(OffsetOf(13), -1);
@@ -89,8 +94,9 @@ TEST_F(ObjectAccess, ValidNumbersAreThoseOfTheTable)
 TEST_F(ObjectAccess, SizeRunsThroughTheRealEndobj)
 {
     // Streams after CR LF and LF, data holding "endobj", an indirect length, strings and a
-    // comment holding "endobj", a length too short, negative, or beyond the file.
-    for (const int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 17}) {
+    // comment holding "endobj", a length too short, negative, beyond the file, or running
+    // into the next object.
+    for (const int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 17, 20, 23}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(analyst_.GetObjectSize(id), ExpectedSize(id));
         ExpectPositionKept();
@@ -133,16 +139,17 @@ TEST_F(ObjectAccess, UnusableNumbersRaiseClearErrorsAndKeepTheState)
     const ObjectFault faults[] = {
         {"free", 18, "オブジェクトの取得に失敗しました。"},
         {"listed by no section", 13, "オブジェクトの取得に失敗しました。"},
-        {"at the object count", 20, "Indexの指定が不正です。(20)"},
+        {"without endobj", 22, "オブジェクトの取得に失敗しました。"},
+        {"at the object count", 24, "Indexの指定が不正です。(24)"},
         {"negative", -1, "Indexの指定が不正です。(-1)"},
     };
     for (const ObjectFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         EXPECT_EQ(ErrorMessageOf([&] { analyst_.GetObjectStream(fault.id); }), fault.message);
         EXPECT_FALSE(analyst_.Failed());
-        EXPECT_EQ(analyst_.ObjectCount(), 20);
+        EXPECT_EQ(analyst_.ObjectCount(), 24);
     }
-    EXPECT_THROW(analyst_.GetObjectSize(20), EIndexError);
+    EXPECT_THROW(analyst_.GetObjectSize(24), EIndexError);
     EXPECT_EQ(analyst_.GetObjectSize(18), 0);
     EXPECT_EQ(ErrorMessageOf([&] { analyst_.GetObjectSize(13); }), "オブジェクトの取得に失敗しました。");
     ExpectPositionKept();

@@ -64,6 +64,10 @@ const TreeCase kTrees[] = {
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Note (/Page) /Length 5 >>\nstream\n/Page\nendstream",
       "<< /Type /Pages /Kids [] >>", "<< /Type /Page /MediaBox [0 0 8 8] >>"},
      -1, {"4"}, {0, 0, 8, 8}},
+    {"a node without endobj is not taken for the page after it",
+     {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n% no endobj\n3 0 obj\n"
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 6 6] >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3 3] >>"},
+     1, {"3"}, {0, 0, 3, 3}},
     {"parent chain that loops finds no box",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Parent 3 0 R >>",
       "<< /Type /Page /Parent 2 0 R >>"},

@@ -1,0 +1,86 @@
+#include "ReaderTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace pdfparavel::testing {
+namespace {
+
+// The page objects in the order qpdf reports them.
+StringList QpdfPages(const std::string& path)
+{
+    const CommandResult result = RunCommand("qpdf --json --json-key=pages '" + path + "'");
+    EXPECT_EQ(result.Status, 0) << path;
+    StringList pages;
+    static const std::regex object(R"re("object":\s*"(\d+) \d+ R")re");
+    for (auto it = std::sregex_iterator(result.Output.begin(), result.Output.end(), object);
+         it != std::sregex_iterator(); ++it)
+        pages.push_back((*it)[1].str());
+    return pages;
+}
+
+int32_t QpdfPageCount(const std::string& path)
+{
+    const CommandResult result = RunCommand("qpdf --show-npages '" + path + "'");
+    EXPECT_EQ(result.Status, 0) << path;
+    return StrToIntDef(result.Output.substr(0, result.Output.find('\n')), -1);
+}
+
+void ExpectSameAsQpdf(const std::string& path)
+{
+    SCOPED_TRACE(path);
+    TPDFAnalyst analyst;
+    analyst.Open(path);
+    StringList pages;
+    analyst.ListPages(&pages);
+    const StringList expected = QpdfPages(path);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(pages, expected);
+    EXPECT_EQ(analyst.PageCount(), QpdfPageCount(path));
+    EXPECT_EQ(std::to_string(analyst.FirstPageId()), expected.front());
+}
+
+// Three levels with the pages out of number order, and kids given through an array object.
+constexpr std::string_view kNestedTemplate =
+    "%PDF-1.4\n"
+    "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "{{obj 2 0}}\n<< /Type /Pages /Kids 3 0 R /Count 5 /MediaBox [0 0 200 300] >>\nendobj\n"
+    "{{obj 3 0}}\n[9 0 R 4 0 R]\nendobj\n"
+    "{{obj 4 0}}\n<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 5 0 R 7 0 R] /Count 3 >>\nendobj\n"
+    "{{obj 5 0}}\n<< /Type /Pages /Parent 4 0 R /Kids [6 0 R] /Count 1 >>\nendobj\n"
+    "{{obj 6 0}}\n<< /Type /Page /Parent 5 0 R >>\nendobj\n"
+    "{{obj 7 0}}\n<< /Type /Page /Parent 4 0 R >>\nendobj\n"
+    "{{obj 8 0}}\n<< /Type /Page /Parent 4 0 R >>\nendobj\n"
+    "{{obj 9 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+    "{{xref}}trailer\n<< /Size 10 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
+
+TEST(QpdfCrossCheck, PagesOfBuilderFixturesAndQpdfRewritesAgree)
+{
+    ASSERT_TRUE(ToolAvailable("qpdf")) << "qpdf is needed for this check";
+    TempDir folder;
+    const std::string fixtures[] = {
+        folder.Write("document.pdf", PdfTemplate::Build(kDocumentTemplate)),
+        folder.Write("nested.pdf", PdfTemplate::Build(kNestedTemplate)),
+        folder.Write("flat.pdf", MinimalPdf("<< /Title (Flat) >>", "", 7)),
+    };
+    std::vector<std::string> files(std::begin(fixtures), std::end(fixtures));
+    const std::string plain = " --object-streams=disable --compress-streams=n ";
+    const std::string rewrites[] = {
+        "qpdf --empty --pages " + fixtures[1] + " " + fixtures[2] + " 2-4 " + fixtures[0] + " -- " + plain +
+            folder.File("merged.pdf"),
+        "qpdf --qdf" + plain + fixtures[1] + " " + folder.File("qdf.pdf"),
+        "qpdf --linearize" + plain + fixtures[2] + " " + folder.File("linearized.pdf"),
+        "qpdf" + plain + "--pages " + fixtures[0] + " 3,1 -- " + fixtures[0] + " " + folder.File("reordered.pdf"),
+    };
+    for (const std::string& command : rewrites) {
+        const CommandResult result = RunCommand(command + " 2>&1");
+        ASSERT_EQ(result.Status, 0) << command << "\n" << result.Output;
+        files.push_back(command.substr(command.rfind(' ') + 1));
+    }
+    for (const std::string& file : files)
+        ExpectSameAsQpdf(file);
+}
+
+}  // namespace
+}  // namespace pdfparavel::testing
