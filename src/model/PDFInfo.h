@@ -33,6 +33,9 @@ public:
     void SetCreationDate(const std::string& candidate);
     void SetModDate(const std::string& candidate);
     void ReadPdfDate(ByteStream& stream, std::string& date);
+    // Reads the entries at the top level of the information dictionary. A text or date
+    // value is taken when it is a string, or a reference to an object holding one;
+    // short dates are completed (PadPdfDate) before the acceptance rule.
     void LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte);
 
     // The clock behind "-" in the acceptance rule; the system clock unless a test sets one.

@@ -14,7 +14,10 @@ namespace pdfparavel {
 class Cp932Converter;
 
 // Never raises: the end of the stream or any failure gives the text read so far,
-// or empty text when no string began.
+// or empty text when no string began. Only blanks may come before the string: any
+// other value (a reference, a number, a name, a dictionary) gives empty text and is
+// left in the stream, so that it never takes the string of a later key.
+// Balanced parentheses inside a literal string belong to the string.
 void ReadPdfString(ByteStream& stream, bool allowMultiByte, std::string& text);
 
 void ReadLiteralString(ByteStream& stream, bool allowMultiByte, std::string& text);

@@ -2,6 +2,7 @@
 
 #include "model/ModelFixture.h"
 #include "platform/Errors.h"
+#include "text/CaseName.h"
 #include "text/FixedClock.h"
 
 #include <gtest/gtest.h>
@@ -129,15 +130,7 @@ TEST_P(InfoLoadTest, ReadsTheInformationDictionary)
     EXPECT_EQ(Load(GetParam().parts), GetParam().expected);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<InfoCase>& param)
-{
-    std::string name;
-    for (const char c : std::string(param.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, InfoLoadTest, ::testing::ValuesIn(InfoCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Values, InfoLoadTest, ::testing::ValuesIn(InfoCases), testing::CaseName<InfoCase>);
 
 TEST(InfoLoad, KeepsEveryEntryWithItsExactBytes)
 {

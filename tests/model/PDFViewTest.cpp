@@ -2,10 +2,9 @@
 
 #include "model/ModelFixture.h"
 #include "platform/Errors.h"
+#include "text/CaseName.h"
 
 #include <gtest/gtest.h>
-
-#include <cctype>
 
 namespace pdfparavel {
 namespace {
@@ -94,16 +93,8 @@ TEST_P(OpenActionTest, ReadsTheDestination)
     EXPECT_EQ(DestinationOf(loaded.view.OpenAction), c.expected);
 }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param)
-{
-    std::string name;
-    for (const char c : std::string(param.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, OpenActionTest, ::testing::ValuesIn(OpenActionCases), CaseName<OpenActionCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenActionTest, ::testing::ValuesIn(OpenActionCases),
+                         testing::CaseName<OpenActionCase>);
 
 TEST(ViewLoad, ShortDestinationDoesNotSwallowTheNextEntry)
 {

@@ -5,6 +5,7 @@
 
 #include "model/ModelFixture.h"
 #include "platform/Cp932.h"
+#include "text/CaseName.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
@@ -114,15 +115,8 @@ TEST_P(PdfinfoAgreementTest, SameTextsAndDates)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Fixture>& param)
-{
-    std::string name;
-    for (const char c : std::string(param.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, PdfinfoAgreementTest, ::testing::ValuesIn(Fixtures), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, PdfinfoAgreementTest, ::testing::ValuesIn(Fixtures),
+                         testing::CaseName<Fixture>);
 
 }  // namespace
 }  // namespace pdfparavel

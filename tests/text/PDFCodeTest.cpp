@@ -1,10 +1,9 @@
 #include "text/PDFCode.h"
 
 #include "platform/Cp932.h"
+#include "text/CaseName.h"
 
 #include <gtest/gtest.h>
-
-#include <cctype>
 
 namespace pdfparavel {
 namespace {
@@ -116,15 +115,7 @@ TEST_P(ReadPdfStringTest, ReadsTextAndStopsAfterTheString)
     EXPECT_EQ(stream.Position(), c.position == AtEnd ? stream.Size() : c.position);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<ReadCase>& param)
-{
-    std::string name;
-    for (const char c : std::string(param.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Forms, ReadPdfStringTest, ::testing::ValuesIn(ReadCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Forms, ReadPdfStringTest, ::testing::ValuesIn(ReadCases), testing::CaseName<ReadCase>);
 
 TEST(PdfCodeHelpers, CharacterAndDigitRules)
 {
