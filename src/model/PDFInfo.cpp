@@ -50,11 +50,17 @@ std::string ReadTextValue(TPDFAnalyst& analyst, const std::string& value, bool a
 }
 
 // A date given as a literal string, or as a hexadecimal one, directly or through a reference.
+// A short date is completed only when the string has a date's form, so that a text
+// such as "Feb. 2003" does not turn into a date.
 std::string ReadDateValue(TPDFDocInfo& info, TPDFAnalyst& analyst, const std::string& value)
 {
     const auto stream = ResolveValue(analyst, value);
     if (!stream)
         return {};
+    const int64_t start = stream->Position();
+    std::string text;
+    ReadPdfString(*stream, true, text);
+    stream->Seek(start);
     std::string date;
     const int first = PeekSignificant(*stream);
     if (first == '(') {
@@ -64,11 +70,9 @@ std::string ReadDateValue(TPDFDocInfo& info, TPDFAnalyst& analyst, const std::st
             return {};
         }
     } else if (first == '<') {
-        std::string text;
-        ReadPdfString(*stream, true, text);
         date = KeepDateCharacters(text);
     }
-    return PadPdfDate(date);
+    return IsPdfDateText(text) ? PadPdfDate(date) : date;
 }
 
 void ApplyTrapped(std::string_view value, bool& trapped)

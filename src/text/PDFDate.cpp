@@ -1,5 +1,6 @@
 #include "text/PDFDate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pdfparavel {
@@ -70,6 +71,20 @@ void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& c
     }
     if (candidate.size() >= DateLength)
         date = candidate;
+}
+
+bool IsPdfDateText(std::string_view text)
+{
+    if (text.starts_with("D:"))
+        text.remove_prefix(2);
+    const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits < 4 || digits > DateLength || digits % 2 != 0)
+        return false;
+    const std::string_view zone = text.substr(digits);
+    if (zone.empty())
+        return true;
+    const bool zoneMark = zone[0] == 'Z' || zone[0] == 'z' || zone[0] == '+' || zone[0] == '-';
+    return zoneMark && zone.find_first_not_of("0123456789'", 1) == std::string_view::npos;
 }
 
 std::string PadPdfDate(std::string_view date)

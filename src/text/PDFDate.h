@@ -24,6 +24,11 @@ std::string KeepDateCharacters(std::string_view text);
 // are taken unchanged; anything shorter leaves `date` as it was.
 void AcceptPdfDate(std::string_view candidate, std::string& date, const Clock& clock);
 
+// Whether the text of a string value has the form of a PDF date: an optional "D:",
+// the year and any of the later parts (an even number of digits), then nothing or a
+// zone (Z, + or -, with only digits and apostrophes after it). "Feb. 2003" is not one.
+bool IsPdfDateText(std::string_view text);
+
 // Completes a short date text that the PDF standard allows (D:YYYY to
 // D:YYYYMMDDHHmm, with or without a zone) with the standard defaults:
 // month and day 01, time 00. The zone part is kept.

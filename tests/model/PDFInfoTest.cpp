@@ -115,6 +115,8 @@ const InfoCase InfoCases[] = {
      WithDates("20010203000000", "20010203120500+09'00'")},
     {"year alone is a date", {"<< /CreationDate (D:2001) >>"}, WithDates("20010101000000", "")},
     {"three digits are no date", {"<< /CreationDate (D:200) >>"}, {}},
+    {"text that is not a date is not completed", {"<< /CreationDate (Feb. 2003) /ModDate (2003) >>"},
+     WithDates("", "20030101000000")},
     {"date that is not a string", {"<< /CreationDate 5 /ModDate (D:20020304050607) >>"},
      WithDates("", "20020304050607")},
     {"date through a reference", {"<< /CreationDate 5 0 R >>", "", {"(D:20010203040506Z)"}},

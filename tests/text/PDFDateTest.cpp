@@ -91,6 +91,34 @@ TEST(PadPdfDate, CompletesShortDatesAndKeepsTheZone)
     }
 }
 
+TEST(IsPdfDateText, AcceptsTheDateFormOnly)
+{
+    struct Case {
+        const char* text;
+        bool isDate;
+    };
+    const Case cases[] = {
+        {"D:2001", true},
+        {"2001", true},
+        {"D:20010203", true},
+        {"D:200102031205+09'00'", true},
+        {"D:20010203040506Z", true},
+        {"D:20010203040506Z00'00'", true},
+        {"D:20010203040506-05'00", true},
+        {"Feb. 2003", false},
+        {"D:200", false},
+        {"D:20010", false},
+        {"D:2001 Feb", false},
+        {"D:2001020304050607", false},
+        {"D:2001+09:00", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsPdfDateText(c.text), c.isDate);
+    }
+}
+
 TEST(CurrentPdfDate, FormatsTheClockWithTheFixedZone)
 {
     std::string date;
