@@ -26,6 +26,20 @@ std::string TestName(std::string_view name)
     return out;
 }
 
+std::string BuildRevisions(const RevisionStyle& style)
+{
+    std::string text;
+    for (const char c : kRevisionsTemplate) {
+        if (c == '$')
+            text += style.lineEnd;
+        else
+            text += c;
+    }
+    for (int section = 0; section < 3; ++section)
+        text = ReplaceOnce(text, "@" + std::to_string(section + 1), style.entries[section]);
+    return PdfTemplate::Build(text);
+}
+
 void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes)
 {
     analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "test.pdf");

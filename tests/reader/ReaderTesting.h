@@ -28,6 +28,37 @@ inline constexpr std::string_view kDocumentTemplate =
     "{{xref}}trailer\n<< /Size 8 /Root 1 0 R /Info 7 0 R /ID [<00112233445566778899aabbccddeeff> "
     "<00112233445566778899aabbccddeeff>] >>\n{{startxref}}\n%%EOF\n";
 
+// Three revisions: the second replaces the information object 4 by 5 and marks 4 free,
+// the third rewrites the catalog and has no /Info. `$` stands for the text's line end,
+// `@1`..`@3` for the entry style of each section.
+inline constexpr std::string_view kRevisionsTemplate =
+    "%PDF-1.3$"
+    "{{obj 1 0}}$<< /Type /Catalog /Pages 2 0 R >>$endobj$"
+    "{{obj 2 0}}$<< /Type /Pages /Kids [3 0 R] /Count 1 >>$endobj$"
+    "{{obj 3 0}}$<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>$endobj$"
+    "{{obj 4 0}}$<< /Title (Old) >>$endobj$"
+    "{{xref @1}}trailer$<< /Size 5 /Root 1 0 R /Info 4 0 R /ID [<aa><aa>] >>${{startxref}}$%%EOF$"
+    "{{obj 5 0}}$<< /Title (New) >>$endobj$"
+    "{{free 4}}{{xref @2}}trailer$<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} /ID [<aa><bb>] >>$"
+    "{{startxref}}$%%EOF$"
+    "{{obj 1 0}}$<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>$endobj$"
+    "{{obj 6 0}}$<< /Count 0 >>$endobj$"
+    "{{xref @3}}trailer$<< /Size 7 /Root 1 0 R /Prev {{prev}} /ID [<aa><cc>] >>${{startxref}}$%%EOF$";
+
+struct RevisionStyle {
+    const char* name;
+    std::string_view lineEnd;
+    std::string_view entries[3];
+};
+
+inline constexpr RevisionStyle kRevisionStyles[] = {
+    {"LF lines, mixed entries", "\n", {"lf", "crlf", ""}},
+    {"CR lines", "\r", {"cr", "spacecr", "crlf"}},
+    {"CRLF lines", "\r\n", {"crlf", "", "lf"}},
+};
+
+std::string BuildRevisions(const RevisionStyle& style);
+
 // The text with the first occurrence of `from` (which must occur) replaced.
 std::string ReplaceOnce(std::string text, std::string_view from, std::string_view to);
 

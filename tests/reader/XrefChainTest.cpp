@@ -8,49 +8,6 @@
 namespace pdfparavel::testing {
 namespace {
 
-// Three revisions: the second replaces the information object 4 by 5 and marks 4 free,
-// the third rewrites the catalog and has no /Info. `$` stands for the text's line end,
-// `@1`..`@3` for the entry style of each section.
-constexpr std::string_view kRevisionsTemplate =
-    "%PDF-1.3$"
-    "{{obj 1 0}}$<< /Type /Catalog /Pages 2 0 R >>$endobj$"
-    "{{obj 2 0}}$<< /Type /Pages /Kids [3 0 R] /Count 1 >>$endobj$"
-    "{{obj 3 0}}$<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>$endobj$"
-    "{{obj 4 0}}$<< /Title (Old) >>$endobj$"
-    "{{xref @1}}trailer$<< /Size 5 /Root 1 0 R /Info 4 0 R /ID [<aa><aa>] >>${{startxref}}$%%EOF$"
-    "{{obj 5 0}}$<< /Title (New) >>$endobj$"
-    "{{free 4}}{{xref @2}}trailer$<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} /ID [<aa><bb>] >>$"
-    "{{startxref}}$%%EOF$"
-    "{{obj 1 0}}$<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>$endobj$"
-    "{{obj 6 0}}$<< /Count 0 >>$endobj$"
-    "{{xref @3}}trailer$<< /Size 7 /Root 1 0 R /Prev {{prev}} /ID [<aa><cc>] >>${{startxref}}$%%EOF$";
-
-struct RevisionStyle {
-    const char* name;
-    std::string_view lineEnd;
-    std::string_view entries[3];
-};
-
-const RevisionStyle kRevisionStyles[] = {
-    {"LF lines, mixed entries", "\n", {"lf", "crlf", ""}},
-    {"CR lines", "\r", {"cr", "spacecr", "crlf"}},
-    {"CRLF lines", "\r\n", {"crlf", "", "lf"}},
-};
-
-std::string BuildRevisions(const RevisionStyle& style)
-{
-    std::string text;
-    for (const char c : kRevisionsTemplate) {
-        if (c == '$')
-            text += style.lineEnd;
-        else
-            text += c;
-    }
-    for (int section = 0; section < 3; ++section)
-        text = ReplaceOnce(text, "@" + std::to_string(section + 1), style.entries[section]);
-    return PdfTemplate::Build(text);
-}
-
 class RevisionTest : public ::testing::TestWithParam<RevisionStyle> {};
 
 TEST_P(RevisionTest, NewestSectionWinsAndOlderOnesFillTheRest)
