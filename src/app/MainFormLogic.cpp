@@ -418,7 +418,7 @@ TPDFChangeSet TMainFormLogic::Changes() const
     const bool fullScreenInvolved = changes.PageMode && (now.PageMode == 4 || before.PageMode == 4);
     changes.ViewerPreferences =
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
-    changes.KeepOtherInfoEntries = true;
+    changes.KeepOtherInfoEntries = keepOtherInfoEntries_;
     return changes;
 }
 
@@ -499,6 +499,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName)
     maker->DocView.Assign(view);
     maker->Changes = Changes();
     maker->Save(*analyst_, fileName);
+    lastBlankResult_ = maker->LastBlankResult();
 }
 
 void TMainFormLogic::RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view)

@@ -222,6 +222,11 @@ public:
     // The save itself: refuses the source's own path (raises EPdfError with
     // MessageFileInUse), builds the model from the controls and writes the file.
     void SaveDocument(const std::string& fileName);
+    // Off: the next save starts the information dictionary afresh, without carrying
+    // over /Trapped and keys outside the eight (the command line's --clear-info).
+    void SetKeepOtherInfoEntries(bool keep) { keepOtherInfoEntries_ = keep; }
+    // What the last save did with the previous information object.
+    TBlankResult LastBlankResult() const { return lastBlankResult_; }
 
     // Page check of the save button: false after showing the message.
     bool CheckPageNumber();
@@ -253,6 +258,8 @@ private:
     // copies the unchanged ones from here.
     std::vector<TPDFRawEntry> shownInfoEntries_;
     std::vector<TPDFRawEntry> shownViewEntries_;
+    bool keepOtherInfoEntries_ = true;
+    TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;
 };

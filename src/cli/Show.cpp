@@ -26,10 +26,11 @@ constexpr std::array<std::string_view, 9> kKindNames = {"",      "/XYZ",  "/Fit"
                                                         "/FitR", "/FitB", "/FitBH", "/FitBV"};
 constexpr std::array<std::string_view, 4> kNonFullScreenNames = {"", "/UseNone", "/UseOutlines", "/UseThumbs"};
 
+// The PDF name of a code; "なし" for the code of an absent or unknown value.
 template <size_t N>
 std::string_view NameOf(const std::array<std::string_view, N>& names, unsigned code)
 {
-    return code < N ? names[code] : std::string_view();
+    return code < N && !names[code].empty() ? names[code] : std::string_view("なし");
 }
 
 struct Document {

@@ -1,5 +1,6 @@
 // pdfparavel-cli: the document properties of a PDF file from the command line.
 
+#include "Set.h"
 #include "Show.h"
 
 #include <exception>
@@ -9,10 +10,10 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "使い方:\n"
-    "  pdfparavel-cli show [--json] FILE\n"
-    "      ファイルの構造と文書のプロパティを表示します。\n";
+const std::string kUsage = std::string("使い方:\n"
+                                        "  pdfparavel-cli show [--json] FILE\n"
+                                        "      ファイルの構造と文書のプロパティを表示します。\n") +
+                            pdfparavel::cli::SetUsage;
 
 int Usage(const std::string& problem)
 {
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
     try {
         if (command == "show")
             return RunShow(rest);
+        if (command == "set")
+            return pdfparavel::cli::Set(rest, std::cout, std::cerr);
         if (command == "--help" || command == "-h") {
             std::cout << kUsage;
             return 0;

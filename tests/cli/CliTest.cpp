@@ -1,0 +1,271 @@
+#include "Set.h"
+#include "Show.h"
+
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "reader/PDFAnalyst.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pdfparavel {
+namespace {
+
+using testing::MinimalPdf;
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+class FixedClock final : public Clock {
+public:
+    LocalDateTime Now() const override { return {2004, 7, 5, 9, 8, 7}; }
+};
+
+struct CliRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+CliRun RunSet(const std::vector<std::string>& args)
+{
+    FixedClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.Status = cli::Set(args, out, err, &clock);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+CliRun RunShow(const std::string& path, bool json)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.Status = cli::Show(path, json, out, err);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+struct Reopened {
+    TPDFAnalyst Analyst;
+    StringList Pages;
+    TPDFDocInfo Info;
+    TPDFDocView View;
+    explicit Reopened(const std::string& path)
+    {
+        Analyst.Open(path);
+        Analyst.ListPages(&Pages);
+        Info.LoadFromAnalyst(&Analyst, true);
+        View.LoadFromAnalyst(&Analyst);
+    }
+};
+
+const std::string kJapaneseInfo =
+    "<< /Title <FEFF30BF30A430C830EB> /Author (Ann) /CreationDate (D:20010203040506+09'00') /Trapped /True "
+    "/Custom (kept) >>";
+
+TEST(CliShow, JsonCarriesReaderFactsInformationAndView)
+{
+    TempDir dir;
+    const std::string path =
+        dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "/PageMode /UseOutlines /OpenAction [4 0 R /XYZ null null 1.25]", 2));
+    const CliRun run = RunShow(path, true);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* expected :
+         {"\"version\": \"1.4\"", "\"pageCount\": 2", "\"pages\": [3, 4]", "\"mediaBox\": [0, 0, 612, 792]",
+          "\"Title\": \"タイトル\"", "\"Author\": \"Ann\"", "\"CreationDate\": \"20010203040506+09'00'\"",
+          "\"Trapped\": true", "\"PageMode\": 2", "\"Kind\": 1", "\"Zoom\": 1.25", "\"PageNumber\": 2",
+          "\"Left\": -32768"}) {
+        EXPECT_NE(run.Out.find(expected), std::string::npos) << expected << "\n" << run.Out;
+    }
+}
+
+TEST(CliShow, ReadableFormUsesTheWindowsLabelsAndDisplayDates)
+{
+    TempDir dir;
+    const CliRun run = RunShow(dir.Write("in.pdf", MinimalPdf(kJapaneseInfo)), false);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("タイトル : タイトル\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("作成日時 : 2001.02.03 04:05:06\n"), std::string::npos) << run.Out;
+}
+
+TEST(CliShow, BadFilesGiveOneMessage)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"not a pdf", "hello world\n", "このファイルはPDFファイルではありません。"},
+        {"too new", MinimalPdf("", "", 1, "1.5"), "このファイルは未対応の形式です。"},
+        {"no end marker", "%PDF-1.4\n1 0 obj\n", "%%EOFがありません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunShow(dir.Write("bad.pdf", c.bytes), true);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Out.empty());
+        EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+    }
+    const CliRun missing = RunShow(dir.File("missing.pdf"), false);
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_FALSE(missing.Err.empty());
+}
+
+struct SetCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<void(const Reopened&)> check;
+};
+
+TEST(CliSet, EachOptionReachesTheSavedFile)
+{
+    const SetCase cases[] = {
+        {"title in Japanese", {"--title", "新しい題名"}, [](const Reopened& r) { EXPECT_EQ(Cp932ToUtf8(r.Info.Title), "新しい題名"); }},
+        {"empty author clears it", {"--author", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.Author, ""); }},
+        {"creation date in display form", {"--creation-date", "2003.04.05 06:07:08"},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20030405060708"); }},
+        {"mod date now", {"--mod-date", "now"}, [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807"); }},
+        {"clear creation date", {"--creation-date", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), ""); }},
+        {"layout by name", {"--page-layout", "OneColumn"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 2); }},
+        {"layout by code", {"--page-layout", "4"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 4); }},
+        {"mode thumbs", {"--page-mode", "/UseThumbs"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageMode, 3); }},
+        {"full screen leaving to outlines", {"--page-mode", "FullScreen", "--non-full-screen-page-mode", "UseOutlines"},
+         [](const Reopened& r) {
+             EXPECT_EQ(r.View.PageMode, 4);
+             EXPECT_EQ(r.View.ViewerPreferences.NonFullScreenPageMode, 2);
+         }},
+        {"page and zoom", {"--open-page", "2", "--zoom", "150%"},
+         [](const Reopened& r) {
+             EXPECT_EQ(r.View.OpenAction.PageId, 4);
+             EXPECT_EQ(r.View.OpenAction.Kind, 1);
+             EXPECT_EQ(r.View.OpenAction.Zoom, 1.5);
+         }},
+        {"zoom fit width alias", {"--zoom", "fit-width"}, [](const Reopened& r) { EXPECT_EQ(r.View.OpenAction.Kind, 3); }},
+        {"right to left", {"--direction", "R2L"}, [](const Reopened& r) { EXPECT_EQ(r.View.ViewerPreferences.Direction, 1); }},
+        {"flags on", {"--fit-window", "--hide-toolbar", "--display-doc-title"},
+         [](const Reopened& r) {
+             EXPECT_EQ(r.View.ViewerPreferences.FitWindow, 1);
+             EXPECT_EQ(r.View.ViewerPreferences.HideToolbar, 1);
+             EXPECT_EQ(r.View.ViewerPreferences.DisplayDocTitle, 1);
+             EXPECT_EQ(r.View.ViewerPreferences.CenterWindow, 0);
+         }},
+        {"clear info drops every entry", {"--clear-info"},
+         [](const Reopened& r) {
+             EXPECT_EQ(r.Info.Title, "");
+             EXPECT_EQ(r.Info.Author, "");
+             EXPECT_FALSE(r.Info.Trapped);
+         }},
+    };
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "", 2));
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = dir.File("out.pdf");
+        std::vector<std::string> args = {input, "-o", output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun run = RunSet(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        c.check(Reopened(output));
+        std::filesystem::remove(output);
+    }
+}
+
+TEST(CliSet, PropertiesNotGivenStayAsTheyWere)
+{
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "/PageLayout /TwoColumnLeft"));
+    const std::string output = dir.File("out.pdf");
+    const CliRun run = RunSet({input, "-o", output, "--title", "x"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string bytes = ReadFileBytes(output);
+    const std::string update = bytes.substr(ReadFileBytes(input).size());
+    for (const char* kept : {"/Author (Ann)", "/CreationDate (D:20010203040506+09'00')", "/Trapped /True",
+                             "/Custom (kept)", "/PageLayout /TwoColumnLeft"})
+        EXPECT_NE(update.find(kept), std::string::npos) << kept << "\n" << update;
+    EXPECT_EQ(Reopened(output).Info.Title, "x");
+}
+
+TEST(CliSet, RefusesWhatItCannotWriteExactly)
+{
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf());
+    const std::string output = dir.File("out.pdf");
+    const CliRun thai = RunSet({input, "-o", output, "--title", "ภาษาไทย"});
+    EXPECT_EQ(thai.Status, 1);
+    EXPECT_NE(thai.Err.find("タイトル"), std::string::npos) << thai.Err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const CliRun same = RunSet({input, "-o", input, "--title", "x"});
+    EXPECT_EQ(same.Status, 1);
+    EXPECT_NE(same.Err.find("このファイルは使用中です。別名で保存してください。"), std::string::npos) << same.Err;
+    EXPECT_EQ(ReadFileBytes(input), MinimalPdf());
+
+    const CliRun page = RunSet({input, "-o", output, "--open-page", "7"});
+    EXPECT_EQ(page.Status, 1);
+    EXPECT_NE(page.Err.find("ページ番号が不正です。範囲内にしてください。"), std::string::npos) << page.Err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(CliSet, BadUsageExitsWithTwo)
+{
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf());
+    const std::string output = dir.File("out.pdf");
+    const std::vector<std::vector<std::string>> cases = {
+        {input},
+        {input, "-o"},
+        {input, "-o", output, "--zoom", "33%"},
+        {input, "-o", output, "--page-layout", "TwoColumnLeft"},
+        {input, "-o", output, "--page-mode", "UseOC"},
+        {input, "-o", output, "--creation-date", "2003.04"},
+        {input, "-o", output, "--creation-date", "2003.13.45 06:07:08"},
+        {input, "-o", output, "--non-full-screen-page-mode", "UseOutlines"},
+        {input, "-o", output, "--frobnicate"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(RunSet(args).Status, 2);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST(CliSet, OutputPassesQpdfCheck)
+{
+    ASSERT_TRUE(testing::ToolAvailable("qpdf")) << "qpdf is needed for this test";
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "", 3));
+    const std::string output = dir.File("out.pdf");
+    ASSERT_EQ(RunSet({input, "-o", output, "--title", "題名", "--page-mode", "UseOutlines", "--open-page", "3",
+                      "--zoom", "fit"})
+                  .Status,
+              0);
+    const auto check = testing::RunCommand("qpdf --check '" + output + "' 2>&1");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST(CliBinary, ExitStatusesThroughMain)
+{
+    const std::string cli = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";
+    TempDir dir;
+    const std::string input = dir.Write("in.pdf", MinimalPdf());
+    EXPECT_EQ(testing::RunCommand(cli + " show '" + input + "' >/dev/null 2>&1").Status, 0);
+    EXPECT_EQ(testing::RunCommand(cli + " show '" + dir.File("none.pdf") + "' >/dev/null 2>&1").Status, 1);
+    EXPECT_EQ(testing::RunCommand(cli + " frobnicate >/dev/null 2>&1").Status, 2);
+    EXPECT_EQ(testing::RunCommand(cli + " set '" + input + "' -o '" + dir.File("o.pdf") + "' --title x 2>&1").Status, 0);
+}
+
+}  // namespace
+}  // namespace pdfparavel
