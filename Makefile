@@ -12,10 +12,14 @@ BUILD := build-sanitize
 CMAKE_FLAGS += -DSANITIZE=ON
 endif
 
-APT_PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
+APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
 	qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic xvfb xauth time
 
-.PHONY: deps build test run bench install screenshots fuzz clean
+FUZZ_SECONDS ?= 300
+FUZZ_BUILD := build-fuzz
+FUZZ_FLAGS := -DFUZZ=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+.PHONY: deps build test run bench install screenshots fuzz fuzz-build clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -46,6 +50,15 @@ run: build
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# libFuzzer builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer; the same
+# build runs the whole test suite under the sanitizers.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) $(FUZZ_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,0 +1,76 @@
+// Writes the seed corpora of the fuzz targets: small documents from the test builder
+// that reach every reader and writer path, and raw string and date values.
+
+#include "support/PdfBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pdfparavel::testing::MinimalPdf;
+using pdfparavel::testing::PdfTemplate;
+
+void WriteAll(const std::filesystem::path& folder, const std::vector<std::string>& seeds)
+{
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(folder / ("seed-" + std::to_string(i)), std::ios::binary | std::ios::trunc);
+        out << seeds[i];
+    }
+}
+
+std::vector<std::string> Documents()
+{
+    return {
+        MinimalPdf(),
+        MinimalPdf("<< /Title <FEFF30BF30A430C830EB> /Author (\\376\\377\\000A) /Subject (a (nested) string) "
+                   "/CreationDate (D:20010203040506+09'00') /ModDate (D:2001) /Trapped /True /Custom 5 0 R >>",
+                   "/PageMode /FullScreen /PageLayout /TwoColumnLeft /OpenAction [4 0 R /FitR 1 2 3 4] "
+                   "/ViewerPreferences << /HideToolbar true /Direction /R2L /NonFullScreenPageMode /UseThumbs >>",
+                   3),
+        MinimalPdf("", "/OpenAction << /S /GoTo /D [3 0 R /XYZ null null 1.25] >> % comment\n/PageMode /UseOutlines", 2),
+        MinimalPdf("<< /Title (Short) >>", "/OpenAction 5 0 R", 1, "1.3"),
+        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{obj 2 0}}\n<< /Type /Pages /Kids 3 0 R /Count {{len 1}} /MediaBox [0 0 595.276 841.89] >>\nendobj\n"
+                           "{{obj 3 0}}\n[4 0 R]\nendobj\n"
+                           "{{obj 4 0}}\n<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] >>\nendobj\n"
+                           "{{obj 5 0}}\n<< /Type /Page /Parent 4 0 R /Contents 6 0 R >>\nendobj\n"
+                           "{{obj 6 0}}\n<< /Length 7 0 R >>\nstream\r\nBT endobj ET\nendstream\nendobj\n"
+                           "{{obj 7 0}}\n13\nendobj\n"
+                           "{{xref crlf}}trailer\n<< /Size 8 /Root 1 0 R /ID [<0102><0304>] >>\n{{startxref}}\n%%EOF\n"),
+        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n"
+                           "{{xref lf}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n{{xrefat 0}}\n%%EOF\n"
+                           "{{obj 5 0}}\n<< /Title (New) /Producer <4142> >>\nendobj\n{{free 4}}"
+                           "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF"),
+    };
+}
+
+std::vector<std::string> Strings()
+{
+    return {
+        "(plain)", "(a (b) c)", "(\\101\\1012\\61)", "(\\376\\377\\000A\\000\\(\\0001\\000\\)0B)",
+        "(\xFE\xFF\x00\x1Bja\x00\x1B\x30\x42)", "<FEFF001B6A61001B3042>", "<48 65 6c 6c 6F7>", "<4142004344>",
+        "  12 0 R >>", "(D:20010203040506+09'00')", "(D:2001)", "(\\\r\nx\\q)",
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::filesystem::path root = argv[1];
+    const auto documents = Documents();
+    WriteAll(root / "open", documents);
+    WriteAll(root / "save", documents);
+    WriteAll(root / "gui_open", documents);
+    WriteAll(root / "strings", Strings());
+    return 0;
+}

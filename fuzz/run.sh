@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a FUZZ=ON build for a set time each and prints, per target,
+# executions, coverage features and findings. Crashers land in fuzz/findings/<target>/.
+set -uo pipefail
+build=${1:?build folder}
+seconds=${2:-300}
+here=$(cd "$(dirname "$0")" && pwd)
+seeds="$build/fuzz/seeds"
+"$build/bin/make_fuzz_seeds" "$seeds"
+status=0
+for target in open strings save gui_open; do
+  corpus="$build/fuzz/corpus/$target"
+  findings="$here/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  log="$build/fuzz/$target.log"
+  extra=()
+  [ -d "$here/dict" ] && [ "$target" != strings ] && extra+=("-dict=$here/dict/pdf.dict")
+  "$build/bin/fuzz_$target" "$corpus" "$seeds/$target" "$here/regressions/$target" \
+      -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+      -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" >"$log" 2>&1
+  result=$?
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+  peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  found=$(find "$findings" -type f | wc -l)
+  echo "$target: executions ${execs:-?}, features ${features:-?}, peak RSS ${peak:-?} MB, findings $found (exit $result)"
+  [ "$result" = 0 ] || status=1
+done
+exit $status
