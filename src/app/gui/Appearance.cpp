@@ -1,0 +1,131 @@
+#include "app/gui/Appearance.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr int FormFontPixels = 12;
+
+QPixmap Painted(int size, void (*paint)(QPainter&, qreal))
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, size / 16.0);
+    return pixmap;
+}
+
+QIcon IconOf(void (*paint)(QPainter&, qreal))
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addPixmap(Painted(size, paint));
+    return icon;
+}
+
+// A page with a folded corner and a blue band: the document whose properties change.
+void PaintApplication(QPainter& painter, qreal unit)
+{
+    QPainterPath page;
+    page.moveTo(3 * unit, 1 * unit);
+    page.lineTo(10 * unit, 1 * unit);
+    page.lineTo(13 * unit, 4 * unit);
+    page.lineTo(13 * unit, 15 * unit);
+    page.lineTo(3 * unit, 15 * unit);
+    page.closeSubpath();
+    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), unit * 0.6));
+    painter.setBrush(Qt::white);
+    painter.drawPath(page);
+    painter.setBrush(QColor(0xC0, 0x39, 0x2B));
+    painter.setPen(Qt::NoPen);
+    painter.drawRect(QRectF(3.3 * unit, 9 * unit, 9.4 * unit, 3 * unit));
+    painter.setPen(QPen(QColor(0x88, 0x88, 0x88), unit * 0.6));
+    for (qreal y : {4.0, 5.7, 7.4})
+        painter.drawLine(QPointF(5 * unit, y * unit), QPointF(10.5 * unit, y * unit));
+}
+
+// A small list: three lines with bullets.
+void PaintTemplate(QPainter& painter, qreal unit)
+{
+    painter.setPen(Qt::NoPen);
+    for (qreal y : {3.0, 7.0, 11.0}) {
+        painter.setBrush(QColor(0x2E, 0x6D, 0xB4));
+        painter.drawEllipse(QRectF(2 * unit, y * unit, 2.2 * unit, 2.2 * unit));
+        painter.setBrush(QColor(0x55, 0x55, 0x55));
+        painter.drawRect(QRectF(5.5 * unit, (y + 0.6) * unit, 8.5 * unit, 1.1 * unit));
+    }
+}
+
+// A question mark in a blue circle.
+void PaintHelp(QPainter& painter, qreal unit)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2E, 0x6D, 0xB4));
+    painter.drawEllipse(QRectF(1 * unit, 1 * unit, 14 * unit, 14 * unit));
+    QFont font = painter.font();
+    font.setPixelSize(static_cast<int>(11 * unit));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 16 * unit, 16 * unit), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+}  // namespace
+
+QFont FormFont()
+{
+    QFont font;
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"}) {
+        const QString name = QString::fromUtf8(family);
+        if (installed.contains(name)) {
+            font.setFamilies({name});
+            break;
+        }
+    }
+    font.setPixelSize(FormFontPixels);
+    return font;
+}
+
+QIcon ApplicationIcon()
+{
+    return IconOf(PaintApplication);
+}
+
+QIcon TemplatePicture()
+{
+    return IconOf(PaintTemplate);
+}
+
+QIcon HelpPicture()
+{
+    return IconOf(PaintHelp);
+}
+
+void SetDialogFrame(QWidget& window)
+{
+    window.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window.setFixedSize(window.size());
+    window.setFont(FormFont());
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,167 @@
+#include "app/gui/frm_Main.h"
+
+#include "app/gui/Appearance.h"
+#include "app/gui/ParavelWindows.h"
+#include "app/gui/WidgetSync.h"
+#include "ui_frm_Main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace pdfparavel {
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TParavelWindows& windows) : windows_(windows), ui_(std::make_unique<Ui::TfrmMain>())
+{
+    ui_->setupUi(this);
+    SetDialogFrame(*this);
+    setWindowIcon(ApplicationIcon());
+    ui_->SpeedButton6->setIcon(TemplatePicture());
+    ui_->SpeedButton7->setIcon(TemplatePicture());
+    ui_->SpeedButton8->setIcon(HelpPicture());
+    setAcceptDrops(true);
+    ui_->Edit1->installEventFilter(this);
+    Connect();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::Connect()
+{
+    TMainFormLogic& logic = windows_.MainLogic();
+    connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
+    windows_.Bind(ui_->Button2, &QPushButton::clicked, this, [&logic] { logic.Button2Click(); });
+    windows_.Bind(ui_->Button3, &QPushButton::clicked, this, [&logic] { logic.Button3Click(); });
+    windows_.Bind(ui_->SpeedButton1, &QToolButton::clicked, this, [&logic] { logic.SpeedButton1Click(); });
+    windows_.Bind(ui_->SpeedButton2, &QToolButton::clicked, this, [&logic] { logic.SpeedButton2Click(); });
+    windows_.Bind(ui_->SpeedButton6, &QToolButton::clicked, this, [&logic] { logic.SpeedButton6Click(); });
+    windows_.Bind(ui_->SpeedButton7, &QToolButton::clicked, this, [&logic] { logic.SpeedButton7Click(); });
+    windows_.Bind(ui_->SpeedButton8, &QToolButton::clicked, this, [&logic] { logic.SpeedButton8Click(); });
+}
+
+void TfrmMain::Pull(TMainFormState& state) const
+{
+    state.Left = x();
+    state.Top = y();
+    state.ActivePage = ui_->PageControl1->currentIndex();
+    state.Edit1 = ToUtf8(ui_->Edit1->text());
+    state.Edit2 = ToUtf8(ui_->Edit2->text());
+    state.Edit3 = ToUtf8(ui_->Edit3->text());
+    state.Edit4 = ToUtf8(ui_->Edit4->text());
+    state.Edit5 = ToUtf8(ui_->Edit5->text());
+    state.Edit6 = ToUtf8(ui_->Edit6->text());
+    state.Edit7 = ToUtf8(ui_->Edit7->text());
+    state.Edit8 = ToUtf8(ui_->Edit8->text());
+    state.Edit11 = ToUtf8(ui_->Edit11->text());
+    state.ComboBox1 = ui_->ComboBox1->currentIndex();
+    state.ComboBox4 = ui_->ComboBox4->currentIndex();
+    state.ComboBox5 = ui_->ComboBox5->currentIndex();
+    state.PageModeRadio = ui_->RadioButton4->isChecked()   ? TPageModeRadio::RadioButton4
+                          : ui_->RadioButton1->isChecked() ? TPageModeRadio::RadioButton1
+                                                           : TPageModeRadio::RadioButton3;
+    state.CheckBox8 = ui_->CheckBox8->isChecked();
+    state.CheckBox9 = ui_->CheckBox9->isChecked();
+    state.CheckBox10 = ui_->CheckBox10->isChecked();
+    state.CheckBox11 = ui_->CheckBox11->isChecked();
+    state.CheckBox12 = ui_->CheckBox12->isChecked();
+    state.CheckBox13 = ui_->CheckBox13->isChecked();
+    state.CheckBox14 = ui_->CheckBox14->isChecked();
+}
+
+void TfrmMain::Push(const TMainFormState& state)
+{
+    setWindowTitle(ToQString(state.Caption));
+    setEnabled(state.Enabled);
+    ui_->Button3->setEnabled(state.Button3Enabled);
+    ui_->PageControl1->setCurrentIndex(state.ActivePage);
+    SetText(*ui_->Edit1, state.Edit1);
+    SetText(*ui_->Edit2, state.Edit2);
+    SetText(*ui_->Edit3, state.Edit3);
+    SetText(*ui_->Edit4, state.Edit4);
+    SetText(*ui_->Edit5, state.Edit5);
+    SetText(*ui_->Edit6, state.Edit6);
+    SetText(*ui_->Edit7, state.Edit7);
+    SetText(*ui_->Edit8, state.Edit8);
+    SetText(*ui_->Edit11, state.Edit11);
+    ui_->Label1->setText(ToQString(state.Label1));
+    SetIndex(*ui_->ComboBox1, state.ComboBox1);
+    SetIndex(*ui_->ComboBox4, state.ComboBox4);
+    SetIndex(*ui_->ComboBox5, state.ComboBox5);
+    switch (state.PageModeRadio) {
+    case TPageModeRadio::RadioButton3: ui_->RadioButton3->setChecked(true); break;
+    case TPageModeRadio::RadioButton4: ui_->RadioButton4->setChecked(true); break;
+    case TPageModeRadio::RadioButton1: ui_->RadioButton1->setChecked(true); break;
+    }
+    ui_->CheckBox8->setChecked(state.CheckBox8);
+    ui_->CheckBox9->setChecked(state.CheckBox9);
+    ui_->CheckBox10->setChecked(state.CheckBox10);
+    ui_->CheckBox11->setChecked(state.CheckBox11);
+    ui_->CheckBox12->setChecked(state.CheckBox12);
+    ui_->CheckBox13->setChecked(state.CheckBox13);
+    ui_->CheckBox14->setChecked(state.CheckBox14);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        windows_.Run([this] { windows_.MainLogic().FormShow(); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    windows_.Run([this] { windows_.MainLogic().FormClose(); });
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> paths = LocalFiles(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    windows_.Run([this, &paths] { windows_.MainLogic().DropFiles(paths); });
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui_->Edit1 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    // Only typed characters pass the filter; editing keys and shortcuts (paste) go through.
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty())
+        return false;
+    const char32_t key = text.toUcs4().constFirst();
+    const bool typed = key >= 0x20 && key != 0x7F;
+    return typed && !TMainFormLogic::Edit1KeyPress(key);
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,44 @@
+#pragma once
+
+// The main window: binds the widgets of frm_Main.ui to TMainFormLogic.
+
+#include "app/MainFormLogic.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+
+namespace pdfparavel {
+
+class TParavelWindows;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(TParavelWindows& windows);
+    ~TfrmMain() override;
+
+    Ui::TfrmMain& Form() { return *ui_; }
+    void Pull(TMainFormState& state) const;
+    void Push(const TMainFormState& state);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Connect();
+
+    TParavelWindows& windows_;
+    std::unique_ptr<Ui::TfrmMain> ui_;
+};
+
+}  // namespace pdfparavel

@@ -1,0 +1,510 @@
+// The Qt windows, offscreen: layout against the forms' definitions, and the
+// wiring from real widgets through the logic to a saved file.
+
+#include "app/MemCheck.h"
+#include "app/gui/ParavelWindows.h"
+#include "app/gui/frm_Main.h"
+#include "app/gui/frm_Time.h"
+#include "app/gui/frm_Tmplete.h"
+#include "model/PDFInfo.h"
+#include "reader/PDFAnalyst.h"
+
+#include "ShortcutBuilder.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <deque>
+
+namespace pdfparavel {
+namespace {
+
+using testing::MinimalPdf;
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+// One application for the whole run, as the program has.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "gui_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("PDF Paravel"));
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// The program's shell with the modal parts replaced: dialogs answer from queues,
+// message boxes are recorded.
+class TestShell : public TQtShellServices {
+public:
+    using TQtShellServices::TQtShellServices;
+    std::deque<std::string> OpenAnswers;
+    std::deque<std::string> SaveAnswers;
+    std::vector<std::string> Errors;
+    std::vector<std::string> Reports;
+    std::vector<std::string> Opened;
+
+    bool ExecuteOpenDialog(std::string& fileName) override { return Answer(OpenAnswers, fileName); }
+    bool ExecuteSaveDialog(std::string& fileName) override { return Answer(SaveAnswers, fileName); }
+    void ShowError(std::string_view text) override { Errors.emplace_back(text); }
+    bool ConfirmWarning(std::string_view) override { return true; }
+    void ReportError(std::string_view text) override { Reports.emplace_back(text); }
+    void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
+
+private:
+    static bool Answer(std::deque<std::string>& answers, std::string& fileName)
+    {
+        if (answers.empty())
+            return false;
+        fileName = answers.front();
+        answers.pop_front();
+        return !fileName.empty();
+    }
+};
+
+class GuiTest : public ::testing::Test {
+protected:
+    GuiTest() { Create(); }
+
+    void Create()
+    {
+        windows.reset();
+        auto testShell = std::make_unique<TestShell>(dir.File("pdfparavel.ini"), dir.File("readme.txt"));
+        shell = testShell.get();
+        windows = std::make_unique<TParavelWindows>(std::move(testShell));
+        windows->Show();
+    }
+    template <typename T>
+    T& Child(QWidget& window, const char* name)
+    {
+        T* child = window.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *child;
+    }
+    template <typename T>
+    T& Main(const char* name) { return Child<T>(windows->Main(), name); }
+    void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+
+    TempDir dir;
+    TestShell* shell = nullptr;
+    std::unique_ptr<TParavelWindows> windows;
+};
+
+struct ControlPlace {
+    const char* Name;
+    int X, Y, Width, Height;
+    const char* Text;  // caption or title; nullptr when the control has none to check
+};
+
+std::string TextOf(QWidget& widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget))
+        return button->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        return label->text().toStdString();
+    if (auto* group = qobject_cast<QGroupBox*>(&widget))
+        return group->title().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        return edit->text().toStdString();
+    return {};
+}
+
+void ExpectPlaces(QWidget& window, std::span<const ControlPlace> places)
+{
+    for (const ControlPlace& place : places) {
+        SCOPED_TRACE(place.Name);
+        auto* widget = window.findChild<QWidget*>(QString::fromLatin1(place.Name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), QRect(place.X, place.Y, place.Width, place.Height));
+        if (place.Text) {
+            EXPECT_EQ(TextOf(*widget), place.Text);
+        }
+    }
+}
+
+void ExpectFixedDialogFrame(QWidget& window, int width, int height)
+{
+    EXPECT_EQ(window.size(), QSize(width, height));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window.font().pixelSize(), 12);
+    EXPECT_TRUE(window.font().family() == QStringLiteral("IPAPGothic") ||
+                window.font().family() == QStringLiteral("ＭＳ Ｐゴシック"))
+        << window.font().family().toStdString();
+}
+
+std::vector<std::string> FocusChain(QWidget& first, const std::vector<std::string>& names)
+{
+    std::vector<std::string> order;
+    QWidget* widget = &first;
+    do {
+        const std::string name = widget->objectName().toStdString();
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            order.push_back(name);
+        widget = widget->nextInFocusChain();
+    } while (widget != &first && order.size() < names.size() * 2);
+    return order;
+}
+
+TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
+{
+    ExpectFixedDialogFrame(windows->Main(), 548, 386);
+    EXPECT_EQ(windows->Main().objectName(), "frmMain");
+    constexpr ControlPlace Places[] = {
+        {"PageControl1", 10, 10, 529, 335, nullptr}, {"Button2", 16, 352, 81, 25, "開く"},
+        {"Button3", 104, 352, 81, 25, "保存 "},      {"Button1", 448, 355, 81, 25, "キャンセル"},
+        {"GroupBox8", 8, 13, 505, 284, ""},         {"Edit3", 112, 20, 325, 20, ""},
+        {"Edit4", 112, 46, 325, 20, ""},            {"Edit5", 112, 72, 325, 20, ""},
+        {"Edit6", 112, 98, 325, 20, ""},            {"Edit2", 112, 125, 325, 20, ""},
+        {"Edit7", 112, 154, 325, 20, ""},           {"Edit8", 112, 191, 120, 20, ""},
+        {"Edit11", 112, 223, 120, 20, ""},          {"ComboBox1", 112, 248, 81, 20, nullptr},
+        {"SpeedButton6", 448, 125, 23, 22, nullptr}, {"SpeedButton7", 448, 149, 23, 22, nullptr},
+        {"SpeedButton1", 240, 185, 23, 22, "<<<"},  {"SpeedButton2", 240, 217, 23, 22, "<<<"},
+        {"SpeedButton8", 472, 252, 23, 21, nullptr}, {"GroupBox5", 7, 16, 506, 113, "初期表示"},
+        {"Edit1", 287, 20, 90, 20, ""},             {"ComboBox4", 288, 52, 193, 20, nullptr},
+        {"ComboBox5", 288, 81, 145, 20, nullptr},   {"GroupBox6", 8, 144, 257, 121, "ウインドウオプション"},
+        {"GroupBox7", 272, 144, 241, 121, "ユーザーインターフェイスオプション"},
+    };
+    ExpectPlaces(windows->Main(), Places);
+
+    struct Caption {
+        const char* Name;
+        int X, Y;
+        const char* Text;
+    };
+    constexpr Caption Captions[] = {
+        {"Label10", -1, -1, "タイトル :"},   {"Label11", -1, -1, "サブタイトル :"},
+        {"Label12", -1, -1, "作成者  :"},    {"Label13", -1, -1, "キーワード  :"},
+        {"Label3", -1, -1, "作成  :"},       {"Label4", -1, -1, "PDF変換  :"},
+        {"Label5", -1, -1, "作成日時 :"},    {"Label8", -1, -1, "更新日時 :"},
+        {"Label14", -1, -1, "綴じ方 :"},     {"RadioButton3", 16, 24, "ページのみ(&P)"},
+        {"RadioButton4", 16, 48, "しおりとページ(&B)"}, {"RadioButton1", 16, 72, "サムネイルとページ(&T)"},
+        {"Label2", 184, 24, "ページ番号(&N) :"}, {"Label1", 392, 24, "/ 123"},
+        {"Label6", 224, 56, "倍率(&M) :"},    {"Label7", 168, 85, "ページレイアウト(&L) :"},
+        {"CheckBox8", 16, 24, "ページにウインドウサイズを合わせる(&R)"},
+        {"CheckBox9", 16, 48, "ウインドウを画面中央に配置(&C)"}, {"CheckBox10", 16, 72, "全画面表示で開く(&F)"},
+        {"CheckBox11", 16, 96, "文書タイトルを表示(&D)"}, {"CheckBox12", 16, 24, "メニューバーを非表示(&U)"},
+        {"CheckBox13", 16, 48, "ツールバーを非表示(&H)"}, {"CheckBox14", 16, 72, "ウインドウコントロールを非表示(&W)"},
+    };
+    for (const Caption& caption : Captions) {
+        SCOPED_TRACE(caption.Name);
+        QWidget& widget = Main<QWidget>(caption.Name);
+        EXPECT_EQ(TextOf(widget), caption.Text);
+        if (caption.X >= 0) {
+            EXPECT_EQ(widget.pos(), QPoint(caption.X, caption.Y));
+        }
+    }
+
+    auto& tabs = Main<QTabWidget>("PageControl1");
+    ASSERT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.widget(0)->objectName(), "TabSheet3");
+    EXPECT_EQ(tabs.tabText(0), "文書情報");
+    EXPECT_EQ(tabs.widget(1)->objectName(), "TabSheet1");
+    EXPECT_EQ(tabs.tabText(1), "表示オプション");
+    EXPECT_EQ(tabs.currentIndex(), 0);
+
+    const auto items = [](QComboBox& combo) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < combo.count(); ++i)
+            texts.push_back(combo.itemText(i).toStdString());
+        return texts;
+    };
+    EXPECT_EQ(items(Main<QComboBox>("ComboBox1")), (std::vector<std::string>{"左", "右"}));
+    EXPECT_EQ(items(Main<QComboBox>("ComboBox4")).size(), 14u);
+    EXPECT_EQ(items(Main<QComboBox>("ComboBox4"))[12], "描画領域の幅に合わせる");
+    EXPECT_EQ(items(Main<QComboBox>("ComboBox5")),
+              (std::vector<std::string>{"デフォルト", "単一ページ", "連続", "見開きページ"}));
+    for (const char* name : {"ComboBox1", "ComboBox4", "ComboBox5"})
+        EXPECT_FALSE(Main<QComboBox>(name).isEditable()) << name;
+
+    EXPECT_EQ(Main<QToolButton>("SpeedButton6").toolTip(), "テンプレート");
+    EXPECT_EQ(Main<QToolButton>("SpeedButton1").toolTip(), "時刻の変更");
+    EXPECT_EQ(Main<QToolButton>("SpeedButton8").toolTip(), "ヘルプ");
+    EXPECT_TRUE(Main<QToolButton>("SpeedButton8").autoRaise());
+    EXPECT_TRUE(Main<QLineEdit>("Edit8").isReadOnly());
+    EXPECT_FALSE(Main<QLineEdit>("Edit8").hasFrame());
+    EXPECT_TRUE(Main<QLineEdit>("Edit11").isReadOnly());
+    EXPECT_EQ(Main<QLineEdit>("Edit1").maxLength(), 5);
+}
+
+TEST_F(GuiTest, MainWindowStartsEmpty)
+{
+    EXPECT_EQ(windows->Main().windowTitle(), "PDF Paravel v1.20");
+    EXPECT_FALSE(Main<QPushButton>("Button3").isEnabled());
+    EXPECT_TRUE(Main<QPushButton>("Button2").isEnabled());
+    EXPECT_TRUE(Main<QRadioButton>("RadioButton3").isChecked());
+    for (const char* name : {"ComboBox1", "ComboBox4", "ComboBox5"})
+        EXPECT_EQ(Main<QComboBox>(name).currentIndex(), -1) << name;
+    for (const char* name : {"CheckBox8", "CheckBox10", "CheckBox14"})
+        EXPECT_FALSE(Main<QCheckBox>(name).isChecked()) << name;
+    EXPECT_FALSE(windows->Time().isVisible());
+    EXPECT_FALSE(windows->Templates().isVisible());
+}
+
+TEST_F(GuiTest, FocusFollowsTheFormsOrder)
+{
+    const std::vector<std::string> order = {
+        "PageControl1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2", "Edit7", "Edit11", "Edit8", "ComboBox1",
+        "RadioButton3", "RadioButton4", "RadioButton1", "ComboBox4", "ComboBox5", "Edit1", "CheckBox8",
+        "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14", "Button1", "Button2",
+        "Button3"};
+    EXPECT_EQ(FocusChain(Main<QWidget>("PageControl1"), order), order);
+    const std::vector<std::string> timeOrder = {"Button1", "Button2", "CheckBox1", "CheckBox2", "Button3",
+                                                "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
+                                                "Edit1"};
+    EXPECT_EQ(FocusChain(Child<QWidget>(windows->Time(), "Button1"), timeOrder), timeOrder);
+    const std::vector<std::string> templateOrder = {"ListBox1", "Button1", "Button2"};
+    EXPECT_EQ(FocusChain(Child<QWidget>(windows->Templates(), "ListBox1"), templateOrder), templateOrder);
+}
+
+TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
+{
+    QWidget& time = windows->Time();
+    EXPECT_EQ(time.objectName(), "frmTime");
+    EXPECT_EQ(time.windowTitle(), "時刻の変更");
+    ExpectFixedDialogFrame(time, 460, 211);
+    constexpr ControlPlace TimePlaces[] = {
+        {"Edit1", 24, 32, 49, 20, "2000"},   {"UpDown1", 73, 32, 18, 20, nullptr},
+        {"ComboBox1", 96, 32, 57, 20, nullptr}, {"ComboBox2", 160, 32, 57, 20, nullptr},
+        {"ComboBox3", 160, 64, 57, 20, nullptr}, {"ComboBox4", 224, 64, 57, 20, nullptr},
+        {"ComboBox5", 288, 64, 57, 20, nullptr}, {"Button3", 336, 16, 105, 25, "現在の時刻を挿入"},
+        {"CheckBox1", 24, 104, 97, 17, "時刻を消去"}, {"CheckBox2", 24, 128, 225, 17, "作成日時と更新日時を同じにする"},
+        {"Bevel1", 14, 152, 433, 10, nullptr}, {"Button1", 264, 176, 75, 25, "OK"},
+        {"Button2", 352, 176, 75, 25, "キャンセル"},
+    };
+    ExpectPlaces(time, TimePlaces);
+    EXPECT_TRUE(Child<QLineEdit>(time, "Edit1").isReadOnly());
+    EXPECT_EQ(Child<QComboBox>(time, "ComboBox3").count(), 24);
+    EXPECT_EQ(Child<QComboBox>(time, "ComboBox3").itemText(0), " 0時");
+
+    QWidget& templates = windows->Templates();
+    EXPECT_EQ(templates.objectName(), "frmTmpelete");
+    EXPECT_EQ(templates.windowTitle(), "テンプレート");
+    ExpectFixedDialogFrame(templates, 338, 185);
+    constexpr ControlPlace TemplatePlaces[] = {
+        {"ListBox1", 16, 8, 217, 161, nullptr}, {"Button1", 248, 16, 75, 25, "OK"},
+        {"Button2", 248, 56, 75, 25, "キャンセル"}, {"ListBox3", 120, 88, 121, 97, nullptr},
+        {"ListBox2", 160, 88, 121, 97, nullptr},
+    };
+    ExpectPlaces(templates, TemplatePlaces);
+    EXPECT_EQ(Child<QListWidget>(templates, "ListBox1").count(), 1);
+    EXPECT_EQ(Child<QListWidget>(templates, "ListBox3").count(), 47);
+    EXPECT_EQ(Child<QListWidget>(templates, "ListBox2").count(), 24);
+    EXPECT_TRUE(Child<QListWidget>(templates, "ListBox3").isHidden());
+}
+
+TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
+{
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Me) >>", "", 3));
+    shell->OpenAnswers = {source};
+    Click(Main<QPushButton>("Button2"));
+    EXPECT_EQ(windows->Main().windowTitle(),
+              "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 3ページ PDFのバージョン : 1.4 )");
+    ASSERT_TRUE(Main<QPushButton>("Button3").isEnabled());
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Old");
+
+    auto& title = Main<QLineEdit>("Edit3");
+    title.clear();
+    // Japanese arrives through the input method, as a committed string.
+    QInputMethodEvent typing;
+    typing.setCommitString(QStringLiteral("新しいタイトル"));
+    QApplication::sendEvent(&title, &typing);
+
+    // The creator from the template picker.
+    Click(Main<QToolButton>("SpeedButton6"));
+    EXPECT_FALSE(windows->Main().isEnabled());
+    ASSERT_TRUE(windows->Templates().isVisible());
+    Child<QListWidget>(windows->Templates(), "ListBox1").setCurrentRow(40);
+    Click(Child<QPushButton>(windows->Templates(), "Button1"));
+    EXPECT_TRUE(windows->Main().isEnabled());
+    EXPECT_FALSE(windows->Templates().isVisible());
+    EXPECT_EQ(Main<QLineEdit>("Edit2").text(), "Microsoft Word ");
+
+    // The creation date from the date dialog.
+    Click(Main<QToolButton>("SpeedButton1"));
+    QWidget& time = windows->Time();
+    ASSERT_TRUE(time.isVisible());
+    EXPECT_EQ(time.windowTitle(), "時刻の変更 (作成日時)");
+    Child<QComboBox>(time, "ComboBox1").setCurrentIndex(3);
+    Child<QComboBox>(time, "ComboBox2").setCurrentIndex(4);
+    Child<QComboBox>(time, "ComboBox3").setCurrentIndex(6);
+    Child<QComboBox>(time, "ComboBox4").setCurrentIndex(7);
+    Child<QComboBox>(time, "ComboBox5").setCurrentIndex(8);
+    Child<QLineEdit>(time, "Edit1").setText(QStringLiteral("2002"));
+    Click(Child<QToolButton>(time, "UpDown1Up"));
+    Click(Child<QPushButton>(time, "Button1"));
+    EXPECT_EQ(Main<QLineEdit>("Edit8").text(), "2003.04.05 06:07:08");
+
+    // The view: thumbnails, page 2, 200 %.
+    Main<QTabWidget>("PageControl1").setCurrentIndex(1);
+    Click(Main<QRadioButton>("RadioButton1"));
+    Main<QComboBox>("ComboBox4").setCurrentIndex(3);
+    auto& page = Main<QLineEdit>("Edit1");
+    page.selectAll();
+    QTest::keyClicks(&page, QStringLiteral("2"));
+
+    const std::string target = dir.File("saved.pdf");
+    shell->SaveAnswers = {target};
+    Click(Main<QPushButton>("Button3"));
+    EXPECT_TRUE(shell->Reports.empty()) << shell->Reports.front();
+
+    TPDFAnalyst analyst;
+    analyst.Open(target);
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    EXPECT_EQ(info.Title, "\x90\x56\x82\xB5\x82\xA2\x83\x5E\x83\x43\x83\x67\x83\x8B");
+    EXPECT_EQ(info.Author, "Me");
+    EXPECT_EQ(info.Creator, "Microsoft Word ");
+    EXPECT_EQ(info.CreationDate(), "20030405060708");
+    const std::string bytes = ReadFileBytes(target);
+    EXPECT_NE(bytes.find("/PageMode /UseThumbs"), std::string::npos);
+    EXPECT_NE(bytes.find("[4 0 R /XYZ"), std::string::npos);
+    const testing::CommandResult check = testing::RunCommand("qpdf --check '" + target + "' 2>&1");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST_F(GuiTest, PageNumberBoxTakesDigitsAndFullStopsOnly)
+{
+    auto& page = Main<QLineEdit>("Edit1");
+    QTest::keyClicks(&page, QStringLiteral("1a2 .x-3"));
+    EXPECT_EQ(page.text(), "12.3");
+    QTest::keyClick(&page, Qt::Key_Backspace);
+    EXPECT_EQ(page.text(), "12.");
+    QTest::keyClicks(&page, QStringLiteral("456"));
+    EXPECT_EQ(page.text(), "12.45") << "five characters at most";
+}
+
+TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
+{
+    const std::string source = dir.Write("report.pdf", MinimalPdf());
+    windows->OpenFile(source);
+    shell->SaveAnswers = {source};
+    Click(Main<QPushButton>("Button3"));
+    EXPECT_EQ(shell->Reports, std::vector<std::string>{"このファイルは使用中です。別名で保存してください。"});
+    EXPECT_TRUE(windows->Main().isEnabled());
+    EXPECT_TRUE(Main<QPushButton>("Button3").isEnabled());
+
+    Main<QLineEdit>("Edit1").setText(QStringLiteral("9"));
+    Click(Main<QPushButton>("Button3"));
+    EXPECT_EQ(shell->Errors, std::vector<std::string>{"ページ番号が不正です。範囲内にしてください。"});
+    EXPECT_EQ(Main<QTabWidget>("PageControl1").currentIndex(), 1);
+}
+
+void Drop(QWidget& target, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+}
+
+TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
+{
+    const std::string first = dir.Write("first.pdf", MinimalPdf("<< /Title (First) >>"));
+    const std::string second = dir.Write("second.pdf", MinimalPdf("<< /Title (Second) >>"));
+    Drop(windows->Main(), {first, second});
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "First");
+    EXPECT_TRUE(windows->Main().isEnabled());
+
+    const std::string link =
+        dir.Write("Second.LNK", testing::BuildShortcut({.LocalBasePath = second}));
+    Drop(windows->Main(), {link});
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
+    EXPECT_EQ(windows->Main().windowTitle().toStdString().rfind("PDF Paravel v1.20 - second.pdf (", 0), 0u);
+
+    const std::string broken = dir.Write("broken.lnk", "garbage");
+    Drop(windows->Main(), {broken});
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
+    EXPECT_TRUE(shell->Errors.empty());
+}
+
+TEST_F(GuiTest, WindowPositionIsWrittenAndReadBack)
+{
+    EXPECT_EQ(windows->Main().pos(), QPoint(50, 50));
+    windows->Main().move(237, 127);
+    windows->Main().close();
+    EXPECT_EQ(ReadFileBytes(dir.File("pdfparavel.ini")), "[frmMain]\nLeft=237\nTop=127\n");
+    Create();
+    EXPECT_EQ(windows->Main().pos(), QPoint(237, 127));
+}
+
+TEST_F(GuiTest, DialogCloseBoxAndHelpButton)
+{
+    Click(Main<QToolButton>("SpeedButton2"));
+    EXPECT_FALSE(windows->Main().isEnabled());
+    EXPECT_EQ(windows->Time().windowTitle(), "時刻の変更 (更新日時)");
+    windows->Time().close();
+    EXPECT_TRUE(windows->Main().isEnabled());
+    EXPECT_FALSE(windows->Time().isVisible());
+
+    Click(Main<QToolButton>("SpeedButton7"));
+    windows->Templates().close();
+    EXPECT_TRUE(windows->Main().isEnabled());
+    EXPECT_EQ(Main<QLineEdit>("Edit7").text(), "");
+
+    Click(Main<QToolButton>("SpeedButton8"));
+    EXPECT_EQ(shell->Opened, std::vector<std::string>{dir.File("readme.txt")});
+}
+
+// The leak counter over a whole session through the widgets.
+TEST(GuiMemCheck, SessionLeavesNoBlockOfTheProgramBehind)
+{
+    TempDir dir;
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) >>", "", 2));
+    StartMemCheck();
+    {
+        auto testShell = std::make_unique<TestShell>(dir.File("pdfparavel.ini"), dir.File("readme.txt"));
+        TestShell* shell = testShell.get();
+        TParavelWindows windows(std::move(testShell));
+        windows.Show();
+        windows.OpenFile(source);
+        windows.Main().findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("New"));
+        shell->SaveAnswers = {dir.File("saved.pdf")};
+        QTest::mouseClick(windows.Main().findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::mouseClick(windows.Main().findChild<QToolButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+        QTest::mouseClick(windows.Time().findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        windows.Main().close();
+        EXPECT_GT(MemCheckBlockCount(), 0);
+    }
+    EXPECT_EQ(StopMemCheck(), std::nullopt) << MemCheckBlockCount();
+}
+
+}  // namespace
+}  // namespace pdfparavel
