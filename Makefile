@@ -60,6 +60,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+screenshots: build
+	mkdir -p $(BUILD)/screenshots
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/paravel_screenshots $(SAMPLE) $(BUILD)/screenshots
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
