@@ -12,27 +12,14 @@ namespace pdfparavel {
 
 namespace {
 
-// The values gathered from one information dictionary before they are stored.
-struct InfoValues {
-    std::string Title;
-    std::string Subject;
-    std::string Author;
-    std::string Keywords;
-    std::string Creator;
-    std::string Producer;
-    std::string CreationDate;
-    std::string ModDate;
-    bool Trapped = false;
-};
-
 struct TextKey {
     std::string_view Key;
-    std::string InfoValues::*Field;
+    std::string TPDFDocInfo::*Field;
 };
 
 constexpr TextKey TextKeys[] = {
-    {"/Title", &InfoValues::Title},       {"/Subject", &InfoValues::Subject}, {"/Author", &InfoValues::Author},
-    {"/Keywords", &InfoValues::Keywords}, {"/Creator", &InfoValues::Creator}, {"/Producer", &InfoValues::Producer},
+    {"/Title", &TPDFDocInfo::Title},       {"/Subject", &TPDFDocInfo::Subject}, {"/Author", &TPDFDocInfo::Author},
+    {"/Keywords", &TPDFDocInfo::Keywords}, {"/Creator", &TPDFDocInfo::Creator}, {"/Producer", &TPDFDocInfo::Producer},
 };
 
 const Clock& DefaultClock()
@@ -51,7 +38,8 @@ std::string ReadTextValue(TPDFAnalyst& analyst, const std::string& value, bool a
 
 // A date given as a literal string, or as a hexadecimal one, directly or through a reference.
 // A short date is completed only when the string has a date's form, so that a text
-// such as "Feb. 2003" does not turn into a date.
+// such as "Feb. 2003" does not turn into a date. A "-" in the file is no date: only
+// the user's "-" means now.
 std::string ReadDateValue(TPDFDocInfo& info, TPDFAnalyst& analyst, const std::string& value)
 {
     const auto stream = ResolveValue(analyst, value);
@@ -72,6 +60,8 @@ std::string ReadDateValue(TPDFDocInfo& info, TPDFAnalyst& analyst, const std::st
     } else if (first == '<') {
         date = KeepDateCharacters(text);
     }
+    if (date == "-")
+        return {};
     return IsPdfDateText(text) ? PadPdfDate(date) : date;
 }
 
@@ -134,30 +124,28 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte)
     CheckAnalyst(analyst);
     if (!analyst->IsValidId(analyst->InfoId()) || analyst->Encrypted())
         return;
-    InfoValues found;
-    std::vector<TPDFRawEntry> entries;
+    // Gathered apart and then assigned: a date the file lacks keeps this object's value.
+    TPDFDocInfo found;
     // A damaged dictionary gives what could be read; nothing here stops the file from opening.
     try {
         if (const auto stream = OpenObjectValue(*analyst, analyst->InfoId()))
-            entries = ReadDictionary(*stream);
-        for (const TPDFRawEntry& entry : entries) {
+            found.RawEntries = ReadDictionary(*stream);
+        for (const TPDFRawEntry& entry : found.RawEntries) {
             for (const TextKey& text : TextKeys) {
                 if (entry.Key == text.Key)
                     found.*text.Field = ReadTextValue(*analyst, entry.Value, allowMultiByte);
             }
             if (entry.Key == "/CreationDate")
-                found.CreationDate = ReadDateValue(*this, *analyst, entry.Value);
+                found.SetCreationDate(ReadDateValue(found, *analyst, entry.Value));
             else if (entry.Key == "/ModDate")
-                found.ModDate = ReadDateValue(*this, *analyst, entry.Value);
+                found.SetModDate(ReadDateValue(found, *analyst, entry.Value));
             else if (entry.Key == "/Trapped")
                 ApplyTrapped(entry.Value, found.Trapped);
         }
     } catch (const std::exception&) {
         // Keep what was gathered.
     }
-    SetValues(found.Title, found.Subject, found.Author, found.Keywords, found.Creator, found.Producer,
-              found.CreationDate, found.ModDate, found.Trapped);
-    RawEntries = std::move(entries);
+    Assign(found);
 }
 
 }  // namespace pdfparavel
