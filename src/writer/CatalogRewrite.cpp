@@ -189,6 +189,9 @@ public:
             } else if (token == "endobj") {
                 CopyPending();
                 break;
+            } else if (token == "obj" || token == "stream") {
+                // The catalog has no end of its own: the next object must not become part of it.
+                Fail();
             } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount) {
                 ReplaceEntry(entry, token);
             } else {

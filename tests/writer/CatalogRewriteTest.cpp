@@ -238,5 +238,12 @@ TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
     }
 }
 
+TEST(CatalogRewriteErrorTest, ACatalogWithoutEndobjDoesNotTakeInTheNextObject)
+{
+    std::string pdf = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.replace(pdf.find("endobj"), 6, "      ");
+    EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalogOf(pdf, Defaults); }), kBadCatalog);
+}
+
 }  // namespace
 }  // namespace pdfparavel
