@@ -14,8 +14,9 @@ for target in open strings save gui_open; do
   mkdir -p "$corpus" "$findings"
   log="$build/fuzz/$target.log"
   extra=()
+  [ -d "$here/regressions/$target" ] && extra+=("$here/regressions/$target")
   [ -d "$here/dict" ] && [ "$target" != strings ] && extra+=("-dict=$here/dict/pdf.dict")
-  "$build/bin/fuzz_$target" "$corpus" "$seeds/$target" "$here/regressions/$target" \
+  "$build/bin/fuzz_$target" "$corpus" "$seeds/$target" \
       -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
       -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" >"$log" 2>&1
   result=$?
