@@ -4,11 +4,14 @@
 
 namespace pdfparavel {
 
+// Literal comparisons check the length first and compare bytes only when it matches.
+using namespace std::string_view_literals;
+
 namespace {
 
 bool EndsArray(const std::string& token)
 {
-    return token == "]" || token == "endobj";
+    return token == "]"sv || token == "endobj"sv;
 }
 
 // Groups of three tokens (number, generation, "R") up to "]" or "endobj": appends each valid
@@ -35,13 +38,13 @@ std::string ObjectWalker::Next()
     ByteStream& stream = *analyst_.Stream();
     for (;;) {
         std::string token = ReadToken(stream);
-        if (token == "%")
+        if (token == "%"sv)
             SkipLine(stream);
-        else if (token == "(")
+        else if (token == "("sv)
             SkipLiteralString(stream);
-        else if (token == "/Length")
+        else if (token == "/Length"sv)
             streamLength_ = analyst_.ReadIntegerValue();
-        else if (token == "stream")
+        else if (token == "stream"sv)
             SkipStreamData();
         else
             return token;
@@ -50,10 +53,10 @@ std::string ObjectWalker::Next()
 
 bool ObjectWalker::AtEnd(const std::string& token)
 {
-    if (token == "endobj")
+    if (token == "endobj"sv)
         return true;
     // The first "obj" is the object's own header.
-    return token == "obj" && std::exchange(headerSeen_, true);
+    return token == "obj"sv && std::exchange(headerSeen_, true);
 }
 
 void ObjectWalker::SkipStreamData()
@@ -68,7 +71,7 @@ void ObjectWalker::SkipStreamData()
     if (streamLength_ < 0 || streamLength_ > stream.Size() - dataStart)
         return;
     stream.Skip(streamLength_);
-    if (ReadToken(stream) != "endstream")
+    if (ReadToken(stream) != "endstream"sv)
         stream.Seek(dataStart);
 }
 
@@ -139,7 +142,7 @@ int64_t TPDFAnalyst::GetObjectSize(int32_t id)
     while (!walker.AtEnd(token))
         token = walker.Next();
     // Without its "endobj" the object has no end that a copy or a blanking could trust.
-    if (token != "endobj")
+    if (token != "endobj"sv)
         throw EPdfError(message::kGetObjectFailed, id, offset);
     return stream_->Position() - offset;
 }
@@ -163,11 +166,11 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t id)
     SkipObjectHeader(*stream_);
     for (;;) {
         const std::string token = ReadToken(*stream_);
-        if (token == "%")
+        if (token == "%"sv)
             SkipLine(*stream_);
         else if (token.front() >= '1' && token.front() <= '9')
             return StrToIntDef(token, 0);
-        else if (token == "endobj")
+        else if (token == "endobj"sv)
             return 0;
     }
 }
@@ -181,7 +184,7 @@ int32_t TPDFAnalyst::ReadIntegerValue()
         const std::string first = ReadToken(*stream_);
         const std::string second = ReadToken(*stream_);
         const std::string third = ReadToken(*stream_);
-        if (StrToIntDef(second, -1) != -1 && third == "R") {
+        if (StrToIntDef(second, -1) != -1 && third == "R"sv) {
             const int32_t id = StrToIntDef(first, -1);
             return IsValidId(id) ? ReadIntegerObject(id) : 0;
         }
@@ -198,7 +201,7 @@ bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
     PositionKeeper keeper(*stream_);
     stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
     SkipObjectHeader(*stream_);
-    if (ReadToken(*stream_) != "[")
+    if (ReadToken(*stream_) != "["sv)
         return false;
     return ReadReferenceGroups(*this, *stream_, list);
 }
@@ -209,7 +212,7 @@ void TPDFAnalyst::ReadReferences(StringList& list)
         return;
     PositionKeeper keeper(*stream_);
     const std::string token = ReadToken(*stream_);
-    if (token == "[") {
+    if (token == "["sv) {
         ReadReferenceGroups(*this, *stream_, list);
         return;
     }

@@ -6,6 +6,9 @@
 
 namespace pdfparavel {
 
+// Literal comparisons check the length first and compare bytes only when it matches.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr char kBroken[] = "このファイルは壊れています";
@@ -98,7 +101,7 @@ std::string CaptureTrailerId(ByteStream& stream)
     try {
         SkipBlanks(copy);
         const int64_t open = copy.Position();
-        if (ReadToken(copy) != "[" || !SkipArray(copy))
+        if (ReadToken(copy) != "["sv || !SkipArray(copy))
             return {};
         return copy.Text().substr(static_cast<size_t>(open), static_cast<size_t>(copy.Position() - open));
     } catch (const EReadError&) {
@@ -120,7 +123,7 @@ public:
             analyst_.Fail(kBroken);
         char header[5];
         stream_.ReadExact(header, sizeof header);
-        if (std::string_view(header, sizeof header) != "%PDF-")
+        if (std::string_view(header, sizeof header) != "%PDF-"sv)
             analyst_.Fail(kNotPdf);
         analyst_.version_ = ReadToken(stream_);
         const std::string& version = analyst_.version_;
@@ -174,7 +177,7 @@ private:
         stream_.Seek(offset);
         char keyword[4];
         stream_.ReadExact(keyword, sizeof keyword);
-        if (std::string_view(keyword, sizeof keyword) != "xref")
+        if (std::string_view(keyword, sizeof keyword) != "xref"sv)
             analyst_.Fail(kXrefPosition, -1, offset);
         do {
             ReadSubsection();
@@ -235,24 +238,24 @@ private:
         SkipBlanks(stream_);
         char open[2];
         stream_.ReadExact(open, sizeof open);
-        if (std::string_view(open, sizeof open) != "<<")
+        if (std::string_view(open, sizeof open) != "<<"sv)
             analyst_.Fail(kTrailerBad, -1, stream_.Position() - 2);
         int64_t previous = -1;
-        for (std::string token = ReadToken(stream_); token != "startxref"; token = ReadToken(stream_)) {
-            if (token == "/Root") {
+        for (std::string token = ReadToken(stream_); token != "startxref"sv; token = ReadToken(stream_)) {
+            if (token == "/Root"sv) {
                 ReadTrailerId(analyst_.rootId_, kRootFailed);
-            } else if (token == "/Info") {
+            } else if (token == "/Info"sv) {
                 ReadTrailerId(analyst_.infoId_, kInfoFailed);
-            } else if (token == "/Prev") {
+            } else if (token == "/Prev"sv) {
                 previous = StrToInt64Def(ReadToken(stream_), -1);
                 if (!IsUsableOffset(previous))
                     analyst_.Fail(kPrevFailed, -1, stream_.Position());
-            } else if (token == "/Encrypt") {
+            } else if (token == "/Encrypt"sv) {
                 analyst_.encrypted_ = true;
-            } else if (token == "/XRefStm") {
+            } else if (token == "/XRefStm"sv) {
                 // A hybrid file: some objects are listed only in a cross-reference stream.
                 analyst_.Fail(message::kUnsupported, -1, stream_.Position());
-            } else if (token == "/ID" && newest) {
+            } else if (token == "/ID"sv && newest) {
                 analyst_.trailerId_ = CaptureTrailerId(stream_);
             }
         }

@@ -5,6 +5,9 @@
 
 namespace pdfparavel {
 
+// Literal comparisons check the length first and compare bytes only when it matches.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr char kNoFirstPages[] = "FirstPagesが存在しません。";
@@ -99,9 +102,9 @@ private:
         PageNode node;
         ObjectWalker walker(analyst_);
         for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-            if (token == "/Kids") {
+            if (token == "/Kids"sv) {
                 analyst_.ReadReferences(node.Kids);
-            } else if (token == "/Page") {
+            } else if (token == "/Page"sv) {
                 node.IsPage = true;
                 break;
             }
@@ -131,13 +134,13 @@ void TPDFAnalyst::Impl::ReadCatalog(TPDFAnalyst& analyst)
     CheckHeader(analyst, analyst.rootId_);
     ObjectWalker walker(analyst);
     for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-        if (token == "/StructTreeRoot")
+        if (token == "/StructTreeRoot"sv)
             analyst.hasStructTree_ = true;
-        else if (token == "/Outlines")
+        else if (token == "/Outlines"sv)
             analyst.outlinesId_ = ReadIdValue(stream);
-        else if (token == "/Pages")
+        else if (token == "/Pages"sv)
             analyst.pagesId_ = ReadIdValue(stream);
-        else if (token == "/Metadata")
+        else if (token == "/Metadata"sv)
             analyst.metadataId_ = ReadIdValue(stream);
     }
 }
@@ -149,7 +152,7 @@ void TPDFAnalyst::Impl::ReadPageCount(TPDFAnalyst& analyst)
     CheckHeader(analyst, analyst.pagesId_);
     ObjectWalker walker(analyst);
     for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-        if (token == "/Count")
+        if (token == "/Count"sv)
             analyst.pageCount_ = analyst.ReadIntegerValue();
     }
 }
@@ -189,9 +192,9 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
         int32_t parent = -1;
         ObjectWalker walker(*this);
         for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-            if (token == "/Parent")
+            if (token == "/Parent"sv)
                 parent = ReadIdValue(*stream_);
-            else if (token == "/MediaBox")
+            else if (token == "/MediaBox"sv)
                 return ReadMediaBoxText(*stream_);
         }
         id = parent;

@@ -8,6 +8,9 @@
 
 namespace pdfparavel {
 
+// Literal comparisons check the length first and compare bytes only when it matches.
+using namespace std::string_view_literals;
+
 namespace {
 
 enum ByteClass : uint8_t { kRegular, kBlank, kDelimiter };
@@ -182,7 +185,7 @@ void SkipObjectHeader(ByteStream& stream)
     ReadToken(stream);
     SkipBlanks(stream);
     const int64_t valueStart = stream.Position();
-    if (ReadToken(stream) == "%") {
+    if (ReadToken(stream) == "%"sv) {
         SkipLine(stream);
         return;
     }
@@ -194,16 +197,16 @@ bool SkipDictionary(ByteStream& stream)
     int depth = 0;
     for (;;) {
         const std::string token = ReadToken(stream);
-        if (token == "<") {
+        if (token == "<"sv) {
             ++depth;
-        } else if (token == ">") {
+        } else if (token == ">"sv) {
             if (--depth == 0)
                 return true;
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipLine(stream);
-        } else if (token == "(") {
+        } else if (token == "("sv) {
             SkipLiteralString(stream);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             return false;
         }
     }
@@ -213,17 +216,17 @@ bool SkipArray(ByteStream& stream)
 {
     for (;;) {
         const std::string token = ReadToken(stream);
-        if (token == "]")
+        if (token == "]"sv)
             return true;
-        if (token == "<") {
+        if (token == "<"sv) {
             StepBack(stream);
             if (!SkipDictionary(stream))
                 return false;
-        } else if (token == "%") {
+        } else if (token == "%"sv) {
             SkipLine(stream);
-        } else if (token == "(") {
+        } else if (token == "("sv) {
             SkipLiteralString(stream);
-        } else if (token == "endobj") {
+        } else if (token == "endobj"sv) {
             return false;
         }
     }
@@ -235,9 +238,9 @@ bool SkipToName(ByteStream& stream)
         const std::string token = ReadToken(stream);
         if (token.front() == '/')
             return true;
-        if (token == "%")
+        if (token == "%"sv)
             SkipLine(stream);
-        else if (token == "endobj")
+        else if (token == "endobj"sv)
             return false;
     }
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace pdfparavel::testing {
 namespace {
 
@@ -12,11 +10,13 @@ StringList QpdfPages(const std::string& path)
 {
     const CommandResult result = RunCommand("qpdf --json --json-key=pages '" + path + "'");
     EXPECT_EQ(result.Status, 0) << path;
+    // Each page's entry has "object": "N G R"; nothing else in this key is named "object".
     StringList pages;
-    static const std::regex object(R"re("object":\s*"(\d+) \d+ R")re");
-    for (auto it = std::sregex_iterator(result.Output.begin(), result.Output.end(), object);
-         it != std::sregex_iterator(); ++it)
-        pages.push_back((*it)[1].str());
+    constexpr std::string_view kKey = "\"object\": \"";
+    for (size_t at = result.Output.find(kKey); at != std::string::npos; at = result.Output.find(kKey, at + 1)) {
+        const size_t start = at + kKey.size();
+        pages.push_back(result.Output.substr(start, result.Output.find(' ', start) - start));
+    }
     return pages;
 }
 
