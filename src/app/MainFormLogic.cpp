@@ -10,6 +10,7 @@
 #include "text/PDFDate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -222,6 +223,17 @@ void TMainFormLogic::FormClose()
     shell_.WriteSettingInteger(SettingsSection, "Top", state_.Top);
 }
 
+int32_t TMainFormLogic::PageCount() const
+{
+    if (!analyst_)
+        return -1;
+    // A page tree without a usable /Count still lists its pages: without this,
+    // no page number would pass and the file could never be saved.
+    if (analyst_->PageCount() >= 1)
+        return analyst_->PageCount();
+    return static_cast<int32_t>(std::min<size_t>(pageList_.size(), INT32_MAX));
+}
+
 void TMainFormLogic::ClearEdits()
 {
     static constexpr std::array<std::string TMainFormState::*, 9> Boxes = {
@@ -332,8 +344,7 @@ void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
 
 void TMainFormLogic::ShowDocView(const TPDFDocView& view)
 {
-    const int32_t pageCount = analyst_ ? analyst_->PageCount() : -1;
-    state_.Label1 = Formatted("/ %d", pageCount);
+    state_.Label1 = Formatted("/ %d", PageCount());
     const TPDFViewerPreferences& preferences = view.ViewerPreferences;
     state_.PageModeRadio = RadioOfPageMode(view.PageMode, preferences.NonFullScreenPageMode);
     state_.ComboBox5 = LayoutIndexOfCode(view.PageLayout);
@@ -441,8 +452,7 @@ std::vector<std::string> TMainFormLogic::InexactFields() const
 bool TMainFormLogic::CheckPageNumber()
 {
     const int32_t pageNumber = PageNumberOfText(state_.Edit1);
-    const int32_t pageCount = analyst_ ? analyst_->PageCount() : -1;
-    if (pageNumber >= 1 && pageNumber <= pageCount)
+    if (pageNumber >= 1 && pageNumber <= PageCount())
         return true;
     shell_.ShowError(MessagePageNumber);
     state_.ActivePage = PageDisplayOptions;

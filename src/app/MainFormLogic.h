@@ -233,6 +233,9 @@ public:
     // The CP932 warning: true when nothing is inexact or the user goes on.
     bool ConfirmInexactFields();
 
+    // The page count the window works with: the reader's, or the number of pages
+    // listed when the page tree gives no count.
+    int32_t PageCount() const;
     const TPDFAnalyst* Analyst() const { return analyst_.get(); }
     const StringList& PageList() const { return pageList_; }
     bool DocumentShown() const { return shown_.has_value(); }

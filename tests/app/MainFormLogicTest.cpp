@@ -265,6 +265,22 @@ TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
     }
 }
 
+TEST_F(MainFormLogicTest, PageTreeWithoutCountStillSaves)
+{
+    ASSERT_EQ(Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
+                                      "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R 4 0 R] >>endobj\n"
+                                      "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+                                      "{{obj 4 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+                                      "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n")),
+              TOpenOutcome::Shown);
+    ASSERT_EQ(logic.Analyst()->PageCount(), -1);
+    EXPECT_EQ(State().Label1, "/ 2");
+    State().Edit1 = "2";
+    EXPECT_EQ(logic.SaveAs(dir.File("saved.pdf")), TSaveOutcome::Saved);
+    State().Edit1 = "3";
+    EXPECT_EQ(logic.SaveAs(dir.File("refused.pdf")), TSaveOutcome::PageNumberRefused);
+}
+
 TEST_F(MainFormLogicTest, SaveRefusesTheSourceItselfAndWritesNothing)
 {
     const std::string source = Write("report.pdf", TwelvePages());

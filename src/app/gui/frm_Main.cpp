@@ -40,6 +40,17 @@ TfrmMain::TfrmMain(TParavelWindows& windows) : windows_(windows), ui_(std::make_
     ui_->SpeedButton6->setIcon(TemplatePicture());
     ui_->SpeedButton7->setIcon(TemplatePicture());
     ui_->SpeedButton8->setIcon(HelpPicture());
+    // The date boxes look like labels: no frame, the window's face colour. The
+    // stand-in font's digits are wider than the original's, so a date gets a touch
+    // less spacing to fit the box whole.
+    for (QLineEdit* date : {ui_->Edit8, ui_->Edit11}) {
+        QPalette palette = date->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        date->setPalette(palette);
+        QFont font = date->font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+        date->setFont(font);
+    }
     setAcceptDrops(true);
     ui_->Edit1->installEventFilter(this);
     Connect();
