@@ -32,7 +32,8 @@ constexpr std::string_view kObjectsTemplate =
     "{{obj 21 0}}\n<< /Filler (a string long enough to hold the end of that length) >>\nendobj\n"
     "{{obj 22 0}}\n<< /NoEnd 1 >>\n"
     "{{obj 23 0}}\n<< >>\nendobj\n"
-    "{{free 18}}{{xref}}trailer\n<< /Size 24 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
+    "{{obj 24 0}}\n<< /Title (Report (draft) 5%) >>\nendobj\n"
+    "{{free 18}}{{xref}}trailer\n<< /Size 25 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
 
 class ObjectAccess : public ::testing::Test {
 protected:
@@ -75,13 +76,13 @@ protected:
 
 TEST_F(ObjectAccess, ValidNumbersAreThoseOfTheTable)
 {
-    EXPECT_EQ(analyst_.ObjectCount(), 24);
+    EXPECT_EQ(analyst_.ObjectCount(), 25);
     EXPECT_FALSE(analyst_.IsValidId(-1));
-    EXPECT_FALSE(analyst_.IsValidId(24));
-    EXPECT_TRUE(analyst_.IsValidId(23));
+    EXPECT_FALSE(analyst_.IsValidId(25));
+    EXPECT_TRUE(analyst_.IsValidId(24));
     EXPECT_TRUE(analyst_.IsValidId(0));
-    EXPECT_TRUE(analyst_.IsValidIdText("23"));
-    EXPECT_FALSE(analyst_.IsValidIdText("24"));
+    EXPECT_TRUE(analyst_.IsValidIdText("24"));
+    EXPECT_FALSE(analyst_.IsValidIdText("25"));
     EXPECT_FALSE(analyst_.IsValidIdText("word"));
     EXPECT_FALSE(analyst_.IsValidIdText("-1"));
     EXPECT_EQ(OffsetOf(13), -1);
@@ -95,8 +96,8 @@ TEST_F(ObjectAccess, SizeRunsThroughTheRealEndobj)
 {
     // Streams after CR LF and LF, data holding "endobj", an indirect length, strings and a
     // comment holding "endobj", a length too short, negative, beyond the file, or running
-    // into the next object.
-    for (const int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 17, 20, 23}) {
+    // into the next object, a string with a nested pair of parentheses.
+    for (const int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 17, 20, 23, 24}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(analyst_.GetObjectSize(id), ExpectedSize(id));
         ExpectPositionKept();
@@ -140,16 +141,16 @@ TEST_F(ObjectAccess, UnusableNumbersRaiseClearErrorsAndKeepTheState)
         {"free", 18, "オブジェクトの取得に失敗しました。"},
         {"listed by no section", 13, "オブジェクトの取得に失敗しました。"},
         {"without endobj", 22, "オブジェクトの取得に失敗しました。"},
-        {"at the object count", 24, "Indexの指定が不正です。(24)"},
+        {"at the object count", 25, "Indexの指定が不正です。(25)"},
         {"negative", -1, "Indexの指定が不正です。(-1)"},
     };
     for (const ObjectFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         EXPECT_EQ(ErrorMessageOf([&] { analyst_.GetObjectStream(fault.id); }), fault.message);
         EXPECT_FALSE(analyst_.Failed());
-        EXPECT_EQ(analyst_.ObjectCount(), 24);
+        EXPECT_EQ(analyst_.ObjectCount(), 25);
     }
-    EXPECT_THROW(analyst_.GetObjectSize(24), EIndexError);
+    EXPECT_THROW(analyst_.GetObjectSize(25), EIndexError);
     EXPECT_EQ(analyst_.GetObjectSize(18), 0);
     EXPECT_EQ(ErrorMessageOf([&] { analyst_.GetObjectSize(13); }), "オブジェクトの取得に失敗しました。");
     ExpectPositionKept();
