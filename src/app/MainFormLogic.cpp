@@ -519,36 +519,35 @@ void TMainFormLogic::RememberShownState(const TPDFDocInfo& info, const TPDFDocVi
     shownViewEntries_ = view.RawEntries;
 }
 
-void TMainFormLogic::SpeedButton1Click()
+// The dialogs are shown without a loop of their own: the main window stays
+// disabled until the dialog closes and enables it again.
+template <typename TDialog>
+void TMainFormLogic::ShowDialog(TDialog* dialog, bool forFirstBox)
 {
-    if (!time_)
+    if (!dialog)
         return;
     state_.Enabled = false;
-    time_->Show(true);
+    dialog->Show(forFirstBox);
+}
+
+void TMainFormLogic::SpeedButton1Click()
+{
+    ShowDialog(time_, true);
 }
 
 void TMainFormLogic::SpeedButton2Click()
 {
-    if (!time_)
-        return;
-    state_.Enabled = false;
-    time_->Show(false);
+    ShowDialog(time_, false);
 }
 
 void TMainFormLogic::SpeedButton6Click()
 {
-    if (!templates_)
-        return;
-    state_.Enabled = false;
-    templates_->Show(true);
+    ShowDialog(templates_, true);
 }
 
 void TMainFormLogic::SpeedButton7Click()
 {
-    if (!templates_)
-        return;
-    state_.Enabled = false;
-    templates_->Show(false);
+    ShowDialog(templates_, false);
 }
 
 void TMainFormLogic::SpeedButton8Click()

@@ -242,6 +242,8 @@ public:
 
 private:
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
+    template <typename TDialog>
+    void ShowDialog(TDialog* dialog, bool forFirstBox);
     void RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view);
 
     TShellServices& shell_;

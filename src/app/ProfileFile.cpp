@@ -1,5 +1,7 @@
 #include "app/ProfileFile.h"
 
+#include "text/PDFCode.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,18 +19,6 @@ std::string_view Trimmed(std::string_view text)
         return {};
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // One line of the file, without its line end.
@@ -97,11 +87,11 @@ std::optional<std::string> ProfileValue(std::string_view text, std::string_view 
     bool inSection = false;
     for (const TLine& line : SplitLines(text)) {
         if (const auto name = SectionOfLine(line.Text)) {
-            inSection = SameName(*name, section);
+            inSection = EqualsIgnoringCase(*name, section);
             continue;
         }
         const auto entry = EntryOfLine(line.Text);
-        if (inSection && entry && SameName(entry->first, key))
+        if (inSection && entry && EqualsIgnoringCase(entry->first, key))
             return std::string(entry->second);
     }
     return std::nullopt;
@@ -118,7 +108,7 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
     bool inSection = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (const auto name = SectionOfLine(lines[i].Text)) {
-            inSection = !sectionEnd && SameName(*name, section);
+            inSection = !sectionEnd && EqualsIgnoringCase(*name, section);
             if (inSection)
                 sectionEnd = i;
             continue;
@@ -126,7 +116,7 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
         if (!inSection)
             continue;
         const auto entry = EntryOfLine(lines[i].Text);
-        if (entry && !keyLine && SameName(entry->first, key))
+        if (entry && !keyLine && EqualsIgnoringCase(entry->first, key))
             keyLine = i;
         if (!Trimmed(lines[i].Text).empty())
             sectionEnd = i;

@@ -1,6 +1,8 @@
 #include "app/ShownText.h"
 
 #include "platform/Cp932.h"
+#include "platform/Stream.h"
+#include "text/PDFCode.h"
 
 #include <cstdint>
 
@@ -62,46 +64,15 @@ std::optional<std::string> LiteralBytes(std::string_view raw)
     return std::nullopt;
 }
 
-int HexValue(char c)
+// Hexadecimal strings are read as the reader reads them.
+std::string HexBytes(std::string_view raw)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool IsPdfBlank(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-std::optional<std::string> HexBytes(std::string_view raw)
-{
+    MemoryStream stream(raw.substr(1));
+    std::string digits;
+    CollectHexDigits(stream, digits);
     std::string bytes;
-    int high = -1;
-    for (size_t i = 1; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '>') {
-            if (high >= 0)
-                bytes += static_cast<char>(high << 4);
-            return bytes;
-        }
-        if (IsPdfBlank(c))
-            continue;
-        const int value = HexValue(c);
-        if (value < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes += static_cast<char>((high << 4) | value);
-            high = -1;
-        }
-    }
-    return std::nullopt;
+    HexToBytes(digits, bytes);
+    return bytes;
 }
 
 std::optional<std::u16string> Utf16BeOfBytes(std::string_view bytes)

@@ -1,6 +1,7 @@
 #include "app/m_Link.h"
 
 #include "platform/Cp932.h"
+#include "text/PDFCode.h"
 
 #include <algorithm>
 #include <array>
@@ -23,11 +24,6 @@ constexpr uint32_t HasLinkInfo = 0x02;
 constexpr uint32_t ForceNoLinkInfo = 0x100;
 constexpr uint32_t VolumeIdAndLocalBasePath = 0x01;
 constexpr uint32_t LongNameExtension = 0xBEEF0004;
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Bounds-checked little-endian reads over the file's bytes.
 class TBytes {
@@ -190,14 +186,7 @@ std::string_view ExtensionOf(std::string_view path)
 
 bool HasExtension(std::string_view path, std::string_view extension)
 {
-    const std::string_view actual = ExtensionOf(path);
-    if (actual.size() != extension.size())
-        return false;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (AsciiLower(actual[i]) != AsciiLower(extension[i]))
-            return false;
-    }
-    return true;
+    return EqualsIgnoringCase(ExtensionOf(path), extension);
 }
 
 bool IsShortcutName(std::string_view path)

@@ -12,6 +12,16 @@
 
 namespace pdfparavel::testing {
 
+// Takes the next dialog answer: a path, or empty for cancel; no answer left cancels too.
+inline bool TakeAnswer(std::deque<std::string>& answers, std::string& fileName)
+{
+    if (answers.empty())
+        return false;
+    fileName = answers.front();
+    answers.pop_front();
+    return !fileName.empty();
+}
+
 class FakeShell : public TShellServices {
 public:
     // Next answers of the dialogs: a path, or empty for cancel.
@@ -26,8 +36,8 @@ public:
     std::map<std::string, int> Settings;
     std::vector<TScreenRect> Screens{{0, 0, 1920, 1080}};
 
-    bool ExecuteOpenDialog(std::string& fileName) override { return Answer(OpenAnswers, fileName); }
-    bool ExecuteSaveDialog(std::string& fileName) override { return Answer(SaveAnswers, fileName); }
+    bool ExecuteOpenDialog(std::string& fileName) override { return TakeAnswer(OpenAnswers, fileName); }
+    bool ExecuteSaveDialog(std::string& fileName) override { return TakeAnswer(SaveAnswers, fileName); }
     void ShowError(std::string_view text) override { Errors.emplace_back(text); }
     bool ConfirmWarning(std::string_view text) override
     {
@@ -47,16 +57,6 @@ public:
     std::vector<TScreenRect> ScreenAreas() override { return Screens; }
     void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
     std::string HelpFileName() override { return "/opt/paravel/readme.txt"; }
-
-private:
-    static bool Answer(std::deque<std::string>& answers, std::string& fileName)
-    {
-        if (answers.empty())
-            return false;
-        fileName = answers.front();
-        answers.pop_front();
-        return !fileName.empty();
-    }
 };
 
 }  // namespace pdfparavel::testing

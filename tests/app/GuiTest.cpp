@@ -9,6 +9,7 @@
 #include "model/PDFInfo.h"
 #include "reader/PDFAnalyst.h"
 
+#include "FakeShell.h"
 #include "ShortcutBuilder.h"
 #include "support/PdfBuilder.h"
 
@@ -70,22 +71,12 @@ public:
     std::vector<std::string> Reports;
     std::vector<std::string> Opened;
 
-    bool ExecuteOpenDialog(std::string& fileName) override { return Answer(OpenAnswers, fileName); }
-    bool ExecuteSaveDialog(std::string& fileName) override { return Answer(SaveAnswers, fileName); }
+    bool ExecuteOpenDialog(std::string& fileName) override { return testing::TakeAnswer(OpenAnswers, fileName); }
+    bool ExecuteSaveDialog(std::string& fileName) override { return testing::TakeAnswer(SaveAnswers, fileName); }
     void ShowError(std::string_view text) override { Errors.emplace_back(text); }
     bool ConfirmWarning(std::string_view) override { return true; }
     void ReportError(std::string_view text) override { Reports.emplace_back(text); }
     void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
-
-private:
-    static bool Answer(std::deque<std::string>& answers, std::string& fileName)
-    {
-        if (answers.empty())
-            return false;
-        fileName = answers.front();
-        answers.pop_front();
-        return !fileName.empty();
-    }
 };
 
 class GuiTest : public ::testing::Test {

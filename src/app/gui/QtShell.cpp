@@ -34,6 +34,16 @@ QString Caption()
     return QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size()));
 }
 
+bool Execute(TOpenDialogEx& dialog, std::string& fileName)
+{
+    TToolkitScope toolkit;
+    dialog.FileName = fileName;
+    if (!dialog.Execute())
+        return false;
+    fileName = dialog.FileName;
+    return true;
+}
+
 QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -62,22 +72,12 @@ void TQtShellServices::SetOwner(QWidget* owner)
 
 bool TQtShellServices::ExecuteOpenDialog(std::string& fileName)
 {
-    TToolkitScope toolkit;
-    openDialog_->FileName = fileName;
-    if (!openDialog_->Execute())
-        return false;
-    fileName = openDialog_->FileName;
-    return true;
+    return Execute(*openDialog_, fileName);
 }
 
 bool TQtShellServices::ExecuteSaveDialog(std::string& fileName)
 {
-    TToolkitScope toolkit;
-    saveDialog_->FileName = fileName;
-    if (!saveDialog_->Execute())
-        return false;
-    fileName = saveDialog_->FileName;
-    return true;
+    return Execute(*saveDialog_, fileName);
 }
 
 void TQtShellServices::ShowError(std::string_view text)
