@@ -385,6 +385,27 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
+// The command-line tool drives the same logic: the same edits give the same bytes.
+TEST_F(GuiTest, WindowAndCommandLineWriteIdenticalFiles)
+{
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Me) >>",
+                                                                  "/PageLayout /TwoColumnLeft", 3));
+    windows->OpenFile(source);
+    Main<QLineEdit>("Edit3").setText(QStringLiteral("New title"));
+    Click(Main<QRadioButton>("RadioButton1"));
+    Main<QComboBox>("ComboBox4").setCurrentIndex(3);
+    Main<QLineEdit>("Edit1").setText(QStringLiteral("2"));
+    shell->SaveAnswers = {dir.File("window.pdf")};
+    Click(Main<QPushButton>("Button3"));
+    ASSERT_TRUE(shell->Reports.empty()) << shell->Reports.front();
+
+    const testing::CommandResult cli = testing::RunCommand(
+        std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli set '" + source + "' -o '" + dir.File("cli.pdf") +
+        "' --title 'New title' --page-mode UseThumbs --zoom 200% --open-page 2 2>&1");
+    ASSERT_EQ(cli.Status, 0) << cli.Output;
+    EXPECT_EQ(ReadFileBytes(dir.File("window.pdf")), ReadFileBytes(dir.File("cli.pdf")));
+}
+
 TEST_F(GuiTest, PageNumberBoxTakesDigitsAndFullStopsOnly)
 {
     auto& page = Main<QLineEdit>("Edit1");
