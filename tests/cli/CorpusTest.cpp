@@ -6,72 +6,17 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
-#include "support/PdfBuilder.h"
+#include "support/Corpus.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace pdfparavel {
 namespace {
 
-struct CorpusRow {
-    std::string File;
-    std::string Expect;
-    std::string Version;
-    std::string PageCount;
-    std::string Pages;
-    std::string RootId;
-    std::string InfoId;
-    std::string Title;
-    std::string Author;
-};
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t'))
-        fields.push_back(field);
-    if (!line.empty() && line.back() == '\t')
-        fields.emplace_back();
-    return fields;
-}
-
-// Undoes the table's escapes: \\ \t \n \r.
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return out;
-}
-
-std::vector<CorpusRow> LoadCorpus(const std::string& folder)
-{
-    std::ifstream in(folder + "/expected.tsv");
-    std::vector<CorpusRow> rows;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        auto f = SplitTabs(line);
-        f.resize(9);
-        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], Unescape(f[7]), Unescape(f[8])});
-    }
-    return rows;
-}
+using testing::CorpusRow;
 
 bool IsAscii(const std::string& text)
 {
@@ -136,14 +81,12 @@ void CheckRefused(const std::string& path)
 
 TEST(Corpus, EveryFileGivesItsFactsOrOneClearRefusal)
 {
-    const std::string folder = PARAVEL_CORPUS_DIR;
-    if (!std::filesystem::exists(folder + "/expected.tsv"))
-        GTEST_SKIP() << "no corpus at " << folder << ": the real-world files were not checked";
-    const auto rows = LoadCorpus(folder);
-    ASSERT_FALSE(rows.empty());
+    const auto rows = testing::LoadCorpus();
+    if (rows.empty())
+        GTEST_SKIP() << "no corpus at " << testing::CorpusFolder() << ": the real-world files were not checked";
     for (const CorpusRow& row : rows) {
         SCOPED_TRACE(row.File);
-        const std::string path = folder + "/" + row.File;
+        const std::string path = testing::CorpusPath(row);
         if (row.Expect == "read")
             CheckReadable(path, row);
         else

@@ -1,44 +1,27 @@
 #include "WriterTesting.h"
 
 #include "model/PDFInfo.h"
+#include "support/Corpus.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace pdfparavel {
 namespace {
 
 using namespace testing;
 
-// The files of expected.tsv that the program must be able to save.
-std::vector<std::string> SavableFiles()
-{
-    std::ifstream in(std::string(PARAVEL_CORPUS_DIR) + "/expected.tsv");
-    std::vector<std::string> files;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream columns(line);
-        std::string name, expect;
-        std::getline(columns, name, '\t');
-        std::getline(columns, expect, '\t');
-        if (expect == "read")
-            files.push_back(name);
-    }
-    return files;
-}
-
 TEST(CorpusSaveTest, EveryReadableFileSavesToAFileOthersAccept)
 {
-    const auto files = SavableFiles();
-    ASSERT_FALSE(files.empty()) << "corpus not found at " << PARAVEL_CORPUS_DIR;
+    const auto rows = LoadCorpus();
+    if (rows.empty())
+        GTEST_SKIP() << "no corpus at " << CorpusFolder() << ": the real-world files were not saved";
     ASSERT_TRUE(ToolAvailable("qpdf"));
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
+    for (const CorpusRow& row : rows) {
+        if (row.Expect != "read")
+            continue;
+        SCOPED_TRACE(row.File);
         TempDir folder;
-        const std::string source = std::string(PARAVEL_CORPUS_DIR) + "/" + file;
+        const std::string source = CorpusPath(row);
         const std::string target = folder.File("out.pdf");
         int32_t pageCount = -1;
         {
