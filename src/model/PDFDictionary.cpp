@@ -28,7 +28,8 @@ bool Accept(ByteStream& stream, int expected)
     return false;
 }
 
-// A run of regular bytes from the stream position.
+// A run of regular bytes from the stream position; like a token, only its first
+// kMaxTokenLength bytes are kept.
 std::string ReadRun(ByteStream& stream)
 {
     std::string run;
@@ -37,7 +38,8 @@ std::string ReadRun(ByteStream& stream)
             StepBack(stream);
             break;
         }
-        run.push_back(static_cast<char>(byte));
+        if (run.size() < kMaxTokenLength)
+            run.push_back(static_cast<char>(byte));
     }
     return run;
 }

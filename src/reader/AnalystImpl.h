@@ -14,6 +14,9 @@ namespace pdfparavel {
 inline constexpr int64_t kMaxOffset = 9'999'999'999;
 // PDF 1.x's own limit on indirect objects; the tables never grow beyond it, whatever a file claims.
 inline constexpr int32_t kMaxObjectCount = 8'388'608;
+// Object numbers up to this many are allowed in any file, however small; beyond it a file
+// must be at least a byte long per number, so the tables stay proportional to the file.
+inline constexpr int32_t kMinTableLimit = 1 << 20;
 // Page trees and /Parent chains of real files are a few levels deep; this is far above them
 // and keeps the recursion well inside the stack.
 inline constexpr int kMaxTreeDepth = 1024;
@@ -23,6 +26,7 @@ inline constexpr char kStreamInvalid[] = "ストリームが不正です。";
 inline constexpr char kBadObjectId[] = "オブジェクトIDが不正です。";
 inline constexpr char kGetObjectFailed[] = "オブジェクトの取得に失敗しました。";
 inline constexpr char kUnsupported[] = "このファイルは未対応の形式です。";
+inline constexpr char kObjectTooLarge[] = "オブジェクトが大きすぎます。";
 }  // namespace message
 
 // Puts the stream position back when it goes out of scope, also when an error passes.

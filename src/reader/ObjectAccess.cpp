@@ -117,9 +117,12 @@ std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int
     if (!Impl::HasBytes(*this, id))
         throw EPdfError(message::kGetObjectFailed, id);
     const int64_t offset = objectOffsets_[static_cast<size_t>(id)];
-    // Checked before allocating: a count beyond the file's end can only fail.
+    // Checked before allocating: a count beyond the file's end can only fail, and no real
+    // object comes near the limit.
     if (count < 0 || count > stream_->Size() - offset)
         throw EReadError(offset);
+    if (count > kMaxObjectCopy)
+        throw EPdfError(message::kObjectTooLarge, id, offset);
     PositionKeeper keeper(*stream_);
     stream_->Seek(offset);
     std::vector<uint8_t> bytes(static_cast<size_t>(count));

@@ -191,14 +191,20 @@ private:
         if (first < 0 || first > kMaxObjectCount)
             analyst_.Fail(kXrefFirstNumber, -1, stream_.Position());
         const int64_t count = StrToInt64Def(ReadToken(stream_), -1);
-        // A forged count must not make the tables grow beyond what the rest of the file could list.
+        // A forged count must not make the tables grow beyond what the rest of the file could list,
+        // nor a forged first number make them far larger than the file.
         const int64_t room = (stream_.Size() - stream_.Position()) / kMinEntrySize;
-        if (count < 0 || count > room || first + count > kMaxObjectCount)
+        if (count < 0 || count > room || first + count > TableLimit())
             analyst_.Fail(kXrefCount, -1, stream_.Position());
         GrowTables(static_cast<int32_t>(first + count));
         SkipBlanks(stream_);
         for (int64_t i = 0; i < count; ++i)
             ReadEntry(static_cast<int32_t>(first + i));
+    }
+
+    int64_t TableLimit() const
+    {
+        return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, stream_.Size()));
     }
 
     void GrowTables(int32_t size)

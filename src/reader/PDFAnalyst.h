@@ -18,6 +18,15 @@ namespace pdfparavel {
 
 using StringList = std::vector<std::string>;
 
+// Limits far above anything a real file holds; past them a file is refused with a
+// message instead of making the reader allocate or work without bound.
+// The longest token kept: bytes of a longer run are read but not kept.
+inline constexpr size_t kMaxTokenLength = 64 * 1024;
+// The largest object copied into memory (catalogs and information dictionaries are a few kilobytes).
+inline constexpr int64_t kMaxObjectCopy = 64 * 1024 * 1024;
+// The most references a page tree's /Kids arrays may list in all.
+inline constexpr size_t kMaxPageTreeEntries = 1'000'000;
+
 // ---- Token scanner -------------------------------------------------------
 
 bool IsBlank(uint8_t byte);      // LF, CR, space, tab, form feed, NUL

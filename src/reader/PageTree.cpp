@@ -13,6 +13,7 @@ namespace {
 constexpr char kNoFirstPages[] = "FirstPagesが存在しません。";
 constexpr char kPageTreeLoop[] = "ページツリーが循環しています。";
 constexpr char kPageTreeTooDeep[] = "ページツリーの階層が深すぎます。";
+constexpr char kPageTreeTooLarge[] = "ページツリーが大きすぎます。";
 
 // The number of a reference value (the generation and "R" that follow are left for later); -1 otherwise.
 int32_t ReadIdValue(ByteStream& stream)
@@ -103,7 +104,9 @@ private:
         ObjectWalker walker(analyst_);
         for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (token == "/Kids"sv) {
+                const size_t before = node.Kids.size();
                 analyst_.ReadReferences(node.Kids);
+                CountEntries(id, node.Kids.size() - before);
             } else if (token == "/Page"sv) {
                 node.IsPage = true;
                 break;
@@ -112,9 +115,19 @@ private:
         return node;
     }
 
+    // Every node is read once, so the tree is bounded by the file; the limit refuses a
+    // forged tree long before its lists could take much memory or time.
+    void CountEntries(int32_t id, size_t count)
+    {
+        entries_ += count;
+        if (entries_ > kMaxPageTreeEntries)
+            throw EPdfError(kPageTreeTooLarge, id, analyst_.objectOffsets_[static_cast<size_t>(id)]);
+    }
+
     TPDFAnalyst& analyst_;
     std::vector<bool> visited_;
     int depth_ = 0;
+    size_t entries_ = 0;
 };
 
 void TPDFAnalyst::Impl::CheckHeader(TPDFAnalyst& analyst, int32_t id)

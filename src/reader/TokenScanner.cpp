@@ -28,10 +28,6 @@ constexpr std::array<uint8_t, 256> MakeByteClasses()
 
 constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
 
-// No token of a real file comes near this. Bytes of a longer run are read but not kept,
-// so a forged file cannot make one token as large as itself.
-constexpr size_t kMaxTokenLength = 64 * 1024;
-
 void StepBack(ByteStream& stream)
 {
     stream.Seek(stream.Position() - 1);

@@ -3,6 +3,7 @@
 #include "platform/Stream.h"
 #include "reader/PDFAnalyst.h"
 #include "support/PdfBuilder.h"
+#include "support/ReaderCalls.h"
 
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ inline std::string BuildDocument(const DocumentParts& parts)
 inline std::unique_ptr<TPDFAnalyst> Analyse(const std::string& pdf)
 {
     auto analyst = std::make_unique<TPDFAnalyst>();
-    analyst->OpenStream(std::make_unique<MemoryStream>(pdf), "test.pdf");
+    OpenBytes(*analyst, pdf);
     return analyst;
 }
 

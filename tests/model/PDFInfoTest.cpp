@@ -13,6 +13,8 @@ namespace {
 using testing::Analyse;
 using testing::BuildDocument;
 using testing::DocumentParts;
+using testing::ErrorMessageOf;
+using testing::OpenBytes;
 
 struct InfoFields {
     std::string Title{};
@@ -181,21 +183,12 @@ TEST(InfoLoad, EncryptedFileIsNotRead)
 TEST(InfoLoad, RefusesAMissingOrFailedAnalyst)
 {
     TPDFDocInfo info;
-    try {
-        info.LoadFromAnalyst(nullptr, true);
-        FAIL() << "no error";
-    } catch (const EPdfError& error) {
-        EXPECT_STREQ(error.what(), "nilは代入できません。");
-    }
+    EXPECT_EQ(ErrorMessageOf([&] { info.LoadFromAnalyst(nullptr, true); }), "nilは代入できません。");
     TPDFAnalyst failed;
-    EXPECT_ANY_THROW(failed.OpenStream(std::make_unique<MemoryStream>(std::string_view("not a pdf")), "bad.pdf"));
+    EXPECT_NE(ErrorMessageOf([&] { OpenBytes(failed, "not a pdf"); }), "");
     ASSERT_TRUE(failed.Failed());
-    try {
-        info.LoadFromAnalyst(&failed, true);
-        FAIL() << "no error";
-    } catch (const EPdfError& error) {
-        EXPECT_STREQ(error.what(), "このPDFファイルは破損しているか対応できない形式です。");
-    }
+    EXPECT_EQ(ErrorMessageOf([&] { info.LoadFromAnalyst(&failed, true); }),
+              "このPDFファイルは破損しているか対応できない形式です。");
 }
 
 TEST(InfoLoad, WithoutMultiByteOnlyAsciiSurvivesInPlainStrings)

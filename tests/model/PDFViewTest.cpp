@@ -213,12 +213,7 @@ TEST(ViewLoad, EncryptedFileReadsNothing)
 TEST(ViewLoad, RefusesAMissingAnalyst)
 {
     TPDFDocView view;
-    try {
-        view.LoadFromAnalyst(nullptr);
-        FAIL() << "no error";
-    } catch (const EPdfError& error) {
-        EXPECT_STREQ(error.what(), "nilは代入できません。");
-    }
+    EXPECT_EQ(testing::ErrorMessageOf([&] { view.LoadFromAnalyst(nullptr); }), "nilは代入できません。");
 }
 
 // Every way of cutting a value short stops at the end of the stream without an error.

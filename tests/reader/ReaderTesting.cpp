@@ -40,9 +40,4 @@ std::string BuildRevisions(const RevisionStyle& style)
     return PdfTemplate::Build(text);
 }
 
-void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes)
-{
-    analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "test.pdf");
-}
-
 }  // namespace pdfparavel::testing

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "support/PdfBuilder.h"
+#include "support/ReaderCalls.h"
 
 #include <memory>
 #include <string>
@@ -67,21 +68,5 @@ std::string BuildVariant(std::string_view templateText, std::string_view from, s
 
 // A readable case name made fit for a parameterised test's name.
 std::string TestName(std::string_view name);
-
-// Analyses bytes held in memory.
-void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes);
-
-// What a call raised: the message of an EPdfError, "" when it returned normally.
-// Any other exception escapes and fails the test.
-template <typename Call>
-std::string ErrorMessageOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const EPdfError& error) {
-        return error.what();
-    }
-    return {};
-}
 
 }  // namespace pdfparavel::testing

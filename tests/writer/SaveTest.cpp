@@ -99,6 +99,35 @@ TEST(SaveTest, WritesTheSourceThenAnUpdateThatOtherReadersAccept)
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
 }
 
+// Nesting is counted, never recursed into, anywhere a value is stepped over: a depth far
+// beyond any real file in the catalog, the information and a page is read, kept and saved.
+TEST(SaveTest, DeeplyNestedValuesAreKeptAndDoNotStopTheSave)
+{
+    constexpr size_t kDepth = 200'000;
+    const std::string arrays = "/Deep " + std::string(kDepth, '[') + "(x)" + std::string(kDepth, ']');
+    std::string dictionaries = "/Nested ";
+    for (size_t i = 0; i < kDepth; ++i)
+        dictionaries += "<</A";
+    dictionaries += " 1" + std::string(kDepth * 2, '>');
+    TempDir folder;
+    const std::string source = folder.Write(
+        "in.pdf", MinimalPdf("<< " + arrays + " " + dictionaries + " /Title (Old) /Author (Me) >>",
+                             arrays + " " + dictionaries + " /PageMode /UseOutlines", 2));
+    const std::string target = folder.File("out.pdf");
+    SaveFile(source, target, NewTitle);
+    EXPECT_EQ(ReadTitle(target), "New Title");
+    TPDFAnalyst reread;
+    reread.Open(target);
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&reread, true);
+    EXPECT_EQ(info.Author, "Me");
+    TPDFDocView view;
+    view.LoadFromAnalyst(&reread);
+    EXPECT_EQ(view.PageMode, 2);
+    const std::string output = ReadFileBytes(target);
+    EXPECT_NE(output.find(arrays, ReadFileBytes(source).size()), std::string::npos) << "catalog value not kept";
+}
+
 TEST(SaveTest, SavingTwiceGivesTheSameBytesAndTheOutputSavesAgain)
 {
     TempDir folder;

@@ -15,11 +15,6 @@
 
 namespace pdfparavel::testing {
 
-void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes)
-{
-    analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "test.pdf");
-}
-
 std::string PdfWithCatalog(std::string_view catalogBody, std::string_view infoBody, int pages)
 {
     std::string kids;

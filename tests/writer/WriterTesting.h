@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "support/PdfBuilder.h"
+#include "support/ReaderCalls.h"
 #include "writer/PDFParavel.h"
 
 #include <string>
@@ -12,8 +13,6 @@
 #include <sys/types.h>
 
 namespace pdfparavel::testing {
-
-void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes);
 
 // A document whose catalog 1 is `catalogBody` (the text between "1 0 obj\n" and
 // "\nendobj"), with page tree 2, pages 3.. and, when infoBody is not empty, the
@@ -27,18 +26,6 @@ void LoadWriter(TPDFParavel& writer, TPDFAnalyst& analyst);
 
 // Prepares the object buffer as a save does, with `count` as the number of the new catalog minus 1.
 void StartUpdate(TPDFParavel& writer, int32_t count);
-
-// The message of the EPdfError a call raised; "" when it returned normally.
-template <typename Call>
-std::string ErrorMessageOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const EPdfError& error) {
-        return error.what();
-    }
-    return {};
-}
 
 // qpdf --check must pass (exit 0, or 3 for warnings only when the source had them).
 void ExpectQpdfAccepts(const std::string& path, bool allowWarnings = false);

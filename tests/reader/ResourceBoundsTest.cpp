@@ -1,0 +1,84 @@
+// Forged sizes and counts are refused with a message that says what and where, before
+// the reader allocates or works in proportion to the forged number.
+
+#include "ReaderTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace pdfparavel {
+namespace {
+
+using testing::ErrorOf;
+using testing::OpenBytes;
+using testing::PdfTemplate;
+
+// Objects 1-3 listed in a first subsection, then a hand-written second subsection `extra`.
+std::string WithSubsection(std::string_view extra)
+{
+    return PdfTemplate::Build(
+        "%PDF-1.4\n"
+        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+        "{{section}}xref\n0 4\n0000000000 65535 f \n{{entry 1}}{{entry 2}}{{entry 3}}" +
+        std::string(extra) + "trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+}
+
+TEST(ResourceBounds, ObjectNumbersFarBeyondTheFileAreRefused)
+{
+    // A small file may still use sparse numbers up to a million; beyond that the
+    // tables would be far larger than the file.
+    TPDFAnalyst sparse;
+    EXPECT_FALSE(ErrorOf([&] { OpenBytes(sparse, WithSubsection("1000000 1\n0000000009 00000 n \n")); }));
+    EXPECT_EQ(sparse.ObjectCount(), 1'000'001);
+
+    const std::string forged = WithSubsection("5000000 1\n0000000009 00000 n \n");
+    TPDFAnalyst analyst;
+    const auto error = ErrorOf([&] { OpenBytes(analyst, forged); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "相互参照テーブルの項目数が不正です。");
+    EXPECT_EQ(error->Offset(), static_cast<int64_t>(forged.find("5000000 1") + 9));
+    EXPECT_TRUE(analyst.Failed());
+}
+
+TEST(ResourceBounds, ObjectCopyBeyondTheLimitIsRefusedBeforeAllocating)
+{
+    // A comment makes the file longer than the limit, so only the limit can refuse the copy.
+    std::string pdf = testing::MinimalPdf();
+    const size_t xref = pdf.find("xref\n");
+    pdf.insert(xref, "%" + std::string(static_cast<size_t>(kMaxObjectCopy), 'x') + "\n");
+    pdf = testing::ReplaceOnce(pdf, "startxref\n" + std::to_string(xref),
+                               "startxref\n" + std::to_string(pdf.find("xref\n", xref)));
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    const auto error = ErrorOf([&] { analyst.ReadObjectBytes(1, kMaxObjectCopy + 1); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "オブジェクトが大きすぎます。");
+    EXPECT_EQ(error->ObjectNumber(), 1);
+    EXPECT_EQ(error->Offset(), analyst.ObjectOffsets()[1]);
+}
+
+TEST(ResourceBounds, PageTreeListingMoreReferencesThanAnyRealFileIsRefused)
+{
+    std::string kids;
+    kids.reserve(6 * (kMaxPageTreeEntries + 1));
+    for (size_t i = 0; i <= kMaxPageTreeEntries; ++i)
+        kids += "3 0 R ";
+    const std::string pdf = PdfTemplate::Build(
+        "%PDF-1.4\n"
+        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [" +
+        kids +
+        "] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+        "{{xref}}trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    TPDFAnalyst analyst;
+    const auto error = ErrorOf([&] { OpenBytes(analyst, pdf); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "ページツリーが大きすぎます。");
+    EXPECT_EQ(error->ObjectNumber(), 2);
+    EXPECT_EQ(error->Offset(), static_cast<int64_t>(pdf.find("2 0 obj")));
+}
+
+}  // namespace
+}  // namespace pdfparavel
