@@ -91,8 +91,18 @@ void TakeRestOfReference(ByteStream& stream)
     stream.Seek(afterNumber);
 }
 
+// True when the byte just consumed is `close`: a string that ran to the end of the stream
+// instead took in everything after it, the object's "endobj" included.
+bool EndedWith(ByteStream& stream, int close)
+{
+    if (stream.Position() == 0)
+        return false;
+    stream.Skip(-1);
+    return stream.ReadByteOrEnd() == close;
+}
+
 // One step of SkipValue: consumes the item at the stream position and reports how it
-// changes the nesting depth. False for "endobj".
+// changes the nesting depth. False for "endobj" and for a string without its end.
 bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
 {
     std::string ignored;
@@ -100,13 +110,14 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     switch (byte) {
     case '(':
         ReadLiteralString(stream, true, ignored);
-        return true;
+        return EndedWith(stream, ')');
     case '<':
-        if (Accept(stream, '<'))
+        if (Accept(stream, '<')) {
             ++depth;
-        else
-            CollectHexDigits(stream, ignored);
-        return true;
+            return true;
+        }
+        CollectHexDigits(stream, ignored);
+        return EndedWith(stream, '>');
     case '[':
         ++depth;
         return true;

@@ -35,12 +35,9 @@ bool LockWholeFile(int fd, short type)
 
 }  // namespace
 
-uint8_t ByteStream::ReadByte()
+void ByteStream::RaiseAtEnd() const
 {
-    uint8_t byte = 0;
-    if (Read(&byte, 1) != 1)
-        throw EReadError(Position());
-    return byte;
+    throw EReadError(Position());
 }
 
 int ByteStream::ReadByteOrEnd()

@@ -29,13 +29,23 @@ public:
     virtual void SetSize(int64_t size) = 0;
 
     // Strict one-byte read.
-    uint8_t ReadByte();
-    // Plain one-byte read: the byte, or -1 at the end.
-    int ReadByteOrEnd();
+    uint8_t ReadByte()
+    {
+        const int byte = ReadByteOrEnd();
+        if (byte < 0)
+            RaiseAtEnd();
+        return static_cast<uint8_t>(byte);
+    }
+    // Plain one-byte read: the byte, or -1 at the end. The scanner reads everything a byte
+    // at a time, so the streams answer from their buffers without the general read.
+    virtual int ReadByteOrEnd();
     // Strict read of exactly count bytes.
     void ReadExact(void* buffer, size_t count);
     void Skip(int64_t delta) { Seek(Position() + delta); }
     void WriteText(std::string_view text) { Write(text.data(), text.size()); }
+
+private:
+    [[noreturn]] void RaiseAtEnd() const;
 };
 
 class MemoryStream final : public ByteStream {
@@ -50,6 +60,12 @@ public:
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void SetSize(int64_t size) override;
+    int ReadByteOrEnd() override
+    {
+        if (position_ >= Size())
+            return -1;
+        return data_[static_cast<size_t>(position_++)];
+    }
 
     const std::vector<uint8_t>& Data() const { return data_; }
     std::string Text() const { return std::string(data_.begin(), data_.end()); }
@@ -81,6 +97,15 @@ public:
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void SetSize(int64_t size) override;
+    int ReadByteOrEnd() override
+    {
+        // Straight from the read buffer when nothing is waiting to be written.
+        const int64_t offset = position_ - readStart_;
+        if (!writeBuffer_.empty() || offset < 0 || offset >= static_cast<int64_t>(readBuffer_.size()))
+            return ByteStream::ReadByteOrEnd();
+        ++position_;
+        return readBuffer_[static_cast<size_t>(offset)];
+    }
 
     // Writes buffered bytes to the file.
     void Flush();

@@ -211,7 +211,8 @@ TEST(InfoLoad, SecondLoadReplacesTextsButKeepsDatesTheFileLacks)
     EXPECT_EQ(info.RawEntries, (std::vector<TPDFRawEntry>{{"/Title", "(Two)"}}));
 }
 
-// Every way of cutting a dictionary short gives values or defaults, never an error.
+// Every way of cutting a dictionary short gives values or defaults, never an error, and
+// no kept value takes in the object's end (a string without its close runs into "endobj").
 TEST(InfoLoad, DictionaryCutAnywhereNeverRaises)
 {
     const std::string full = "<< /Title (A (b) \\) c) /Author <FEFF3042> /Subject 5 0 R /Keywords [(x) << /K (y) >>]"
@@ -221,6 +222,8 @@ TEST(InfoLoad, DictionaryCutAnywhereNeverRaises)
         const auto analyst = Analyse(BuildDocument({full.substr(0, length), "", {"(S)"}}));
         TPDFDocInfo info;
         EXPECT_NO_THROW(info.LoadFromAnalyst(analyst.get(), true));
+        for (const TPDFRawEntry& entry : info.RawEntries)
+            EXPECT_EQ(entry.Value.find("endobj"), std::string::npos) << entry.Key;
     }
 }
 

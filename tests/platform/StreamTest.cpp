@@ -67,6 +67,34 @@ TEST(FileStream, ReadsAcrossBufferBoundaries)
     EXPECT_THROW(stream.ReadByte(), EReadError);
 }
 
+// One-byte reads come from the buffer: they must agree with the general read across buffer
+// ends, after seeks back and forth, and see bytes written a moment before.
+TEST(FileStream, ByteReadsAgreeWithTheFileEverywhere)
+{
+    TempDir dir;
+    std::string bytes(140000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + 1);
+    FileStream stream(dir.Write("big.bin", bytes), FileStream::Mode::ReadWrite);
+    std::string got;
+    for (int byte = stream.ReadByteOrEnd(); byte >= 0; byte = stream.ReadByteOrEnd())
+        got.push_back(static_cast<char>(byte));
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(stream.Position(), 140000);
+    stream.Seek(65535);
+    EXPECT_EQ(stream.ReadByte(), static_cast<uint8_t>(bytes[65535]));
+    EXPECT_EQ(stream.ReadByte(), static_cast<uint8_t>(bytes[65536]));
+    stream.Seek(3);
+    stream.WriteText("X");
+    EXPECT_EQ(stream.ReadByte(), static_cast<uint8_t>(bytes[4]));
+    stream.Seek(3);
+    EXPECT_EQ(stream.ReadByte(), 'X');
+    stream.SetSize(4);
+    EXPECT_EQ(stream.ReadByteOrEnd(), -1);
+    EXPECT_THROW(stream.ReadByte(), EReadError);
+    EXPECT_EQ(stream.Position(), 4);
+}
+
 TEST(FileStream, WritesAreVisibleToReadsAndSurviveReopen)
 {
     TempDir dir;
