@@ -128,6 +128,24 @@ TEST(SaveTest, DeeplyNestedValuesAreKeptAndDoNotStopTheSave)
     EXPECT_NE(output.find(arrays, ReadFileBytes(source).size()), std::string::npos) << "catalog value not kept";
 }
 
+// A value that never ends would take the object's "endobj" along into the new information.
+TEST(SaveTest, AnUnendedStringInTheInformationIsNotCarriedIntoTheUpdate)
+{
+    for (const std::string_view value : {"<01 02", "(open"}) {
+        SCOPED_TRACE(value);
+        TempDir folder;
+        const std::string source =
+            folder.Write("in.pdf", MinimalPdf("<< /Title (Old) /Producer " + std::string(value)));
+        const std::string target = folder.File("out.pdf");
+        SaveFile(source, target, NewTitle);
+        // The source's own damage stays where it was, as qpdf's warnings about it.
+        ExpectQpdfAccepts(target, true);
+        EXPECT_EQ(ReadTitle(target), "New Title");
+        const std::string update = ReadFileBytes(target).substr(ReadFileBytes(source).size());
+        EXPECT_EQ(update.find(value), std::string::npos) << update;
+    }
+}
+
 TEST(SaveTest, SavingTwiceGivesTheSameBytesAndTheOutputSavesAgain)
 {
     TempDir folder;
