@@ -176,7 +176,11 @@ public:
 
     void Run()
     {
+        const int64_t limit = NextListedStart();
         for (;;) {
+            // A string or bracket that never closes would carry the copy into the objects after it.
+            if (source_.Position() > limit)
+                Fail();
             mark_ = source_.Position();
             const std::string token = ReadToken(source_);
             if (token == "%") {
@@ -195,9 +199,13 @@ public:
             } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount) {
                 ReplaceEntry(entry, token);
             } else {
+                Nest(open_, token);
                 CopyPending();
             }
         }
+        // Brackets left open would make the copy end inside its own dictionary.
+        if (!open_.empty() || source_.Position() > limit)
+            Fail();
         InsertMissingEntries();
     }
 
@@ -208,6 +216,33 @@ private:
             if (kViewKeys[i] == token)
                 return i;
         return kViewEntryCount;
+    }
+
+    // Where the first object or section listed after the catalog begins: the catalog ends before it.
+    int64_t NextListedStart() const
+    {
+        const int64_t start = source_.Position();
+        int64_t next = source_.Size();
+        for (const int64_t offset : analyst_.ObjectOffsets())
+            if (offset > start && offset < next)
+                next = offset;
+        for (const std::string& section : analyst_.XrefOffsets())
+            if (const int64_t offset = StrToInt64Def(section, -1); offset > start && offset < next)
+                next = offset;
+        return next;
+    }
+
+    // Opens or closes a bracket ("<" and ">" count singly); a close that does not match the
+    // innermost open bracket means the catalog's structure cannot be trusted.
+    void Nest(std::string& open, std::string_view token) const
+    {
+        if (token == "<" || token == "[") {
+            open += token;
+        } else if (token == ">" || token == "]") {
+            if (open.empty() || open.back() != (token == ">" ? '<' : '['))
+                Fail();
+            open.pop_back();
+        }
     }
 
     [[noreturn]] void Fail() const
@@ -296,23 +331,20 @@ private:
             return;
         }
         if (token == "<" || token == "[") {
-            SkipNested();
+            SkipNested(token);
             return;
         }
         if (IsUnsignedNumber(token))
             SkipReferenceTail();
     }
 
-    void SkipNested()
+    void SkipNested(const std::string& first)
     {
-        int depth = 1;
-        while (depth > 0) {
+        std::string open = first;
+        while (!open.empty()) {
             const std::string token = ReadToken(source_);
-            if (token == "<" || token == "[")
-                ++depth;
-            else if (token == ">" || token == "]")
-                --depth;
-            else if (token == "(")
+            Nest(open, token);
+            if (token == "(")
                 SkipString();
             else if (token == "%")
                 SkipLine(source_);
@@ -359,6 +391,8 @@ private:
     std::string& out_;
     const size_t bodyStart_;
     int64_t mark_ = 0;
+    // The brackets of the copied text still open, innermost last.
+    std::string open_;
     std::array<bool, kViewEntryCount> changed_{};
     std::array<bool, kViewEntryCount> written_{};
 };

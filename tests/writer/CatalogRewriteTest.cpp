@@ -231,11 +231,17 @@ TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
         "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /FitWindow true",
         "<< /Type /Catalog /Pages 2 0 R /PageMode",
         "<< /Type /Catalog /Pages 2 0 R",
+        // Closes that do not match their opens: the copy would end inside the dictionary.
+        "<< /Type /Catalog /Pages 2 0 R /Names << /A [1] ] >>",
+        "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone /ViewerPreferences << /A [1 >> >> >>",
     };
     for (const std::string_view catalog : catalogs) {
         SCOPED_TRACE(catalog);
         EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalog(catalog, Defaults); }), kBadCatalog);
     }
+    // A string that does not end in the catalog runs past endobj into the next objects.
+    const std::string runaway = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R /Lang (en >>", "<< /Producer (x) ) >>");
+    EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalogOf(runaway, Defaults); }), kBadCatalog);
 }
 
 TEST(CatalogRewriteErrorTest, ACatalogWithoutEndobjDoesNotTakeInTheNextObject)
