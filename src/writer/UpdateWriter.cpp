@@ -229,6 +229,23 @@ bool IsSigned(TPDFAnalyst& analyst)
 
 // The blank form of an object of `length` bytes whose header is `header`: the same
 // length, an empty dictionary. None when it does not fit.
+// True when the body's parentheses, read as string bytes with escapes, never close more than
+// they opened and end balanced. Only then can blanking not change where a string of a damaged
+// earlier object ends that runs on into this object: otherwise one of its ")" may be what ends it.
+bool ParenthesesBalanced(std::string_view body)
+{
+    int64_t depth = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\')
+            ++i;
+        else if (body[i] == '(')
+            ++depth;
+        else if (body[i] == ')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
 std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
 {
     constexpr int64_t kShortest = 13;  // "\n<<\n>>\nendobj"
@@ -350,7 +367,8 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     if (headerLength < 0)
         return TBlankResult::LeftAlone;
     const auto form = BlankForm(headerLength, length);
-    if (!form || ReadRange(output, offset + length - 6, offset + length) != "endobj")
+    if (!form || ReadRange(output, offset + length - 6, offset + length) != "endobj" ||
+        !ParenthesesBalanced(ReadRange(output, offset + headerLength, offset + length)))
         return TBlankResult::LeftAlone;
     output.Seek(offset + headerLength);
     output.WriteText(*form);

@@ -88,6 +88,9 @@ std::vector<LeftAloneCase> LeftAloneCases()
                             "4 0 obj\n<< /Title (gone, but its bytes are still here) >>\nendobj\n"
                             "{{free 4}}{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n"),
          TBlankResult::LeftAlone},
+        // A ")" here may be what ends a string of an earlier damaged object; blanking would let it run on.
+        {"UnbalancedParentheses", MinimalPdf("<< /Title (a) /Author b) /Subject (c\\)) >>", "", 4),
+         TBlankResult::LeftAlone},
         {"InformationNumberOutsideTheTable", WithHeaderOf(MinimalPdf(info, "", 4), "/Info 7 0 R", "/Info 9 0 R"),
          TBlankResult::LeftAlone},
         {"SignedAppendOnlyForm", MinimalPdf(info, "/AcroForm << /Fields [] /SigFlags 3 >>", 4),
