@@ -246,6 +246,20 @@ bool ParenthesesBalanced(std::string_view body)
     return depth == 0;
 }
 
+// True when another listed object or a cross-reference section begins inside the range: an
+// object without its own end was measured into bytes that blanking must not touch.
+bool HoldsListedStart(const TPDFAnalyst& analyst, int64_t from, int64_t to)
+{
+    const auto inside = [from, to](int64_t offset) { return offset > from && offset < to; };
+    for (const int64_t offset : analyst.ObjectOffsets())
+        if (inside(offset))
+            return true;
+    for (const std::string& section : analyst.XrefOffsets())
+        if (inside(StrToInt64Def(section, -1)))
+            return true;
+    return false;
+}
+
 std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
 {
     constexpr int64_t kShortest = 13;  // "\n<<\n>>\nendobj"
@@ -360,7 +374,7 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
         return TBlankResult::LeftAloneSigned;
     const int64_t offset = analyst.ObjectOffsets()[static_cast<size_t>(id)];
     const int64_t length = MeasuredLength(analyst, id);
-    if (length <= 0 || offset + length > analyst.Stream()->Size())
+    if (length <= 0 || offset + length > analyst.Stream()->Size() || HoldsListedStart(analyst, offset, offset + length))
         return TBlankResult::LeftAlone;
     PositionKeeper keep(output);
     const int64_t headerLength = HeaderLength(output, offset, id);

@@ -91,6 +91,14 @@ std::vector<LeftAloneCase> LeftAloneCases()
         // A ")" here may be what ends a string of an earlier damaged object; blanking would let it run on.
         {"UnbalancedParentheses", MinimalPdf("<< /Title (a) /Author b) /Subject (c\\)) >>", "", 4),
          TBlankResult::LeftAlone},
+        // Without its endobj the object is measured on through the next section up to an endobj there.
+        {"MeasuredAcrossASection",
+         PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                            "{{obj 4 0}}\n<< /Title (no end of its own) >>\n"
+                            "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /X endobj >>\n{{startxref}}\n%%EOF\n"),
+         TBlankResult::LeftAlone},
         {"InformationNumberOutsideTheTable", WithHeaderOf(MinimalPdf(info, "", 4), "/Info 7 0 R", "/Info 9 0 R"),
          TBlankResult::LeftAlone},
         {"SignedAppendOnlyForm", MinimalPdf(info, "/AcroForm << /Fields [] /SigFlags 3 >>", 4),
