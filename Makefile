@@ -9,7 +9,7 @@ SAMPLE := sample/sample.pdf
 
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
-CMAKE_FLAGS += -DSANITIZE=ON
+override CMAKE_FLAGS += -DSANITIZE=ON
 endif
 
 APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
 FUZZ_FLAGS := -DFUZZ=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: deps build test run bench install screenshots fuzz fuzz-build clean
+.PHONY: deps build test run bench install screenshots fuzz fuzz-build fuzz-ci clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -63,6 +63,12 @@ fuzz: fuzz-build
 screenshots: build
 	mkdir -p $(BUILD)/screenshots
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/paravel_screenshots $(SAMPLE) $(BUILD)/screenshots
+
+# CI: the whole suite (less the Qt window) under clang's sanitizers, then a short
+# fuzz pass with a fixed seed.
+fuzz-ci: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	FUZZ_SEED=1 bash fuzz/run.sh $(FUZZ_BUILD) 60
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -4,6 +4,8 @@
 set -uo pipefail
 build=${1:?build folder}
 seconds=${2:-300}
+# A fixed seed (FUZZ_SEED) makes a run repeatable; 0 lets libFuzzer choose.
+seed=${FUZZ_SEED:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 seeds="$build/fuzz/seeds"
 "$build/bin/make_fuzz_seeds" "$seeds"
@@ -17,7 +19,7 @@ for target in open strings save gui_open; do
   [ -d "$here/regressions/$target" ] && extra+=("$here/regressions/$target")
   [ -d "$here/dict" ] && [ "$target" != strings ] && extra+=("-dict=$here/dict/pdf.dict")
   "$build/bin/fuzz_$target" "$corpus" "$seeds/$target" \
-      -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+      -max_total_time="$seconds" -seed="$seed" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
       -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" >"$log" 2>&1
   result=$?
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
