@@ -13,22 +13,14 @@ namespace {
 
 using namespace pdfparavel;
 
-class QuietShell final : public TShellServices {
+class QuietShell final : public TDesktoplessShellServices {
 public:
-    bool ExecuteOpenDialog(std::string&) override { return false; }
-    bool ExecuteSaveDialog(std::string&) override { return false; }
     void ShowError(std::string_view text) override
     {
         if (text != MessageDamaged && text != MessageEncrypted && text != MessageReadFailed)
             std::abort();
     }
     bool ConfirmWarning(std::string_view) override { return false; }
-    void SetBusyCursor(bool) override {}
-    int ReadSettingInteger(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
-    void WriteSettingInteger(std::string_view, std::string_view, int) override {}
-    std::vector<TScreenRect> ScreenAreas() override { return {}; }
-    void OpenWithApplication(const std::string&) override {}
-    std::string HelpFileName() override { return {}; }
 };
 
 }  // namespace

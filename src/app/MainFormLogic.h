@@ -90,6 +90,20 @@ public:
     virtual std::string HelpFileName() = 0;
 };
 
+// A desktop with nothing on it: no dialogs, no settings store, no screens, no help.
+// What is left to say is how messages and questions are answered.
+class TDesktoplessShellServices : public TShellServices {
+public:
+    bool ExecuteOpenDialog(std::string&) override { return false; }
+    bool ExecuteSaveDialog(std::string&) override { return false; }
+    void SetBusyCursor(bool) override {}
+    int ReadSettingInteger(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
+    void WriteSettingInteger(std::string_view, std::string_view, int) override {}
+    std::vector<TScreenRect> ScreenAreas() override { return {}; }
+    void OpenWithApplication(const std::string&) override {}
+    std::string HelpFileName() override { return {}; }
+};
+
 // The three radio buttons of "初期表示", by object name.
 enum class TPageModeRadio { RadioButton3, RadioButton4, RadioButton1 };
 

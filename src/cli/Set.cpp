@@ -44,22 +44,14 @@ public:
 
 // The desktop as the command line sees it: no dialogs, messages collected for stderr,
 // and every question answered "cancel", so that nothing is written that the user did not ask for.
-class CommandLineShell final : public TShellServices {
+class CommandLineShell final : public TDesktoplessShellServices {
 public:
-    bool ExecuteOpenDialog(std::string&) override { return false; }
-    bool ExecuteSaveDialog(std::string&) override { return false; }
     void ShowError(std::string_view text) override { Messages.emplace_back(text); }
     bool ConfirmWarning(std::string_view text) override
     {
         Messages.emplace_back(text);
         return false;
     }
-    void SetBusyCursor(bool) override {}
-    int ReadSettingInteger(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
-    void WriteSettingInteger(std::string_view, std::string_view, int) override {}
-    std::vector<TScreenRect> ScreenAreas() override { return {}; }
-    void OpenWithApplication(const std::string&) override {}
-    std::string HelpFileName() override { return {}; }
 
     std::vector<std::string> Messages;
 };
