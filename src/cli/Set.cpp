@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string_view>
 
@@ -66,7 +67,7 @@ std::string Lower(std::string_view text)
 }
 
 // A value given as its code or its PDF name (with or without "/", any letter case).
-int CodeOf(std::string_view option, std::string_view value, const std::vector<std::string_view>& names)
+int CodeOf(std::string_view option, std::string_view value, std::span<const std::string_view> names)
 {
     const std::string key = Lower(value);
     for (size_t code = 0; code < names.size(); ++code)
@@ -187,16 +188,17 @@ Options ParseOptions(const std::vector<std::string>& args)
         } else if (arg.rfind("--no-", 0) == 0 && checks.count(arg.substr(5))) {
             options.Edits.push_back([field = checks.at(arg.substr(5))](TMainFormState& s, const Clock&) { s.*field = false; });
         } else if (arg == "--page-layout") {
-            const int code = CodeOf(arg, value(), {"", "SinglePage", "OneColumn", "TwoColumnLeft", "TwoColumnRight"});
+            const int code = CodeOf(arg, value(), PageLayoutNames);
             if (code == 3)
                 throw UsageError("--page-layout TwoColumnLeft は保存できません。見開きページは TwoColumnRight で保存されます。");
             options.Edits.push_back([code](TMainFormState& s, const Clock&) { s.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(code)); });
         } else if (arg == "--page-mode") {
-            options.PageMode = CodeOf(arg, value(), {"", "UseNone", "UseOutlines", "UseThumbs", "FullScreen"});
+            options.PageMode = CodeOf(arg, value(), PageModeNames);
         } else if (arg == "--non-full-screen-page-mode") {
-            options.NonFullScreenPageMode = CodeOf(arg, value(), {"", "UseNone", "UseOutlines", "UseThumbs"});
+            options.NonFullScreenPageMode = CodeOf(arg, value(), NonFullScreenPageModeNames);
         } else if (arg == "--direction") {
-            const int code = CodeOf(arg, value(), {"L2R", "R2L"});
+            constexpr std::array<std::string_view, 2> directions = {"L2R", "R2L"};
+            const int code = CodeOf(arg, value(), directions);
             options.Edits.push_back([code](TMainFormState& s, const Clock&) { s.ComboBox1 = code; });
         } else if (arg == "--open-page") {
             options.Edits.push_back([v = value()](TMainFormState& s, const Clock&) { s.Edit1 = v; });

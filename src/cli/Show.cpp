@@ -18,14 +18,6 @@ namespace pdfparavel::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kPageLayoutNames = {"", "/SinglePage", "/OneColumn", "/TwoColumnLeft",
-                                                              "/TwoColumnRight"};
-constexpr std::array<std::string_view, 5> kPageModeNames = {"", "/UseNone", "/UseOutlines", "/UseThumbs",
-                                                            "/FullScreen"};
-constexpr std::array<std::string_view, 9> kKindNames = {"",      "/XYZ",  "/Fit", "/FitH", "/FitV",
-                                                        "/FitR", "/FitB", "/FitBH", "/FitBV"};
-constexpr std::array<std::string_view, 4> kNonFullScreenNames = {"", "/UseNone", "/UseOutlines", "/UseThumbs"};
-
 // The PDF name of a code; "なし" for the code of an absent or unknown value.
 template <size_t N>
 std::string_view NameOf(const std::array<std::string_view, N>& names, unsigned code)
@@ -155,9 +147,9 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "更新日時 : " << DisplayDate(info.ModDate()) << "\n"
         << "綴じ方 : " << (preferences.Direction ? "右" : "左") << "\n"
         << "\n[表示オプション]\n"
-        << "ページモード : " << NameOf(kPageModeNames, view.PageMode) << "\n"
-        << "ページレイアウト : " << NameOf(kPageLayoutNames, view.PageLayout) << "\n"
-        << "オープンアクション : " << NameOf(kKindNames, action.Kind);
+        << "ページモード : " << NameOf(PageModeNames, view.PageMode) << "\n"
+        << "ページレイアウト : " << NameOf(PageLayoutNames, view.PageLayout) << "\n"
+        << "オープンアクション : " << NameOf(DestinationKindNames, action.Kind);
     if (action.Kind == 1)
         out << " 倍率 " << JsonNumber(action.Zoom);
     out << "  ページ番号 : " << (pageNumber < 0 ? std::string("-") : std::to_string(pageNumber)) << "\n"
@@ -167,7 +159,7 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "メニューバーを非表示 : " << int(preferences.HideMenubar) << "\n"
         << "ツールバーを非表示 : " << int(preferences.HideToolbar) << "\n"
         << "ウインドウコントロールを非表示 : " << int(preferences.HideWindowUI) << "\n"
-        << "全画面表示を終了したときのページモード : " << NameOf(kNonFullScreenNames, preferences.NonFullScreenPageMode)
+        << "全画面表示を終了したときのページモード : " << NameOf(NonFullScreenPageModeNames, preferences.NonFullScreenPageMode)
         << "\n";
 }
 

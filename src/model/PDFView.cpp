@@ -12,16 +12,6 @@ namespace pdfparavel {
 
 namespace {
 
-struct NameCode {
-    std::string_view Name;
-    uint8_t Code;
-};
-
-constexpr NameCode PageLayoutCodes[] = {
-    {"/SinglePage", 1}, {"/OneColumn", 2}, {"/TwoColumnLeft", 3}, {"/TwoColumnRight", 4}};
-constexpr NameCode PageModeCodes[] = {{"/UseNone", 1}, {"/UseOutlines", 2}, {"/UseThumbs", 3}, {"/FullScreen", 4}};
-constexpr NameCode NonFullScreenPageModeCodes[] = {{"/UseNone", 1}, {"/UseOutlines", 2}, {"/UseThumbs", 3}};
-
 // The destination kinds with their operands, in the order they stand in the array.
 struct DestinationKind {
     std::string_view Name;
@@ -56,12 +46,13 @@ constexpr FlagKey FlagKeys[] = {
 
 constexpr std::string_view ViewKeys[] = {"/PageLayout", "/PageMode", "/OpenAction", "/ViewerPreferences"};
 
+// The code of a PDF name in a table of names by code; 0 for a name not listed.
 template <size_t N>
-uint8_t CodeOf(const NameCode (&codes)[N], std::string_view name)
+uint8_t CodeOf(const std::array<std::string_view, N>& names, std::string_view name)
 {
-    for (const NameCode& code : codes) {
-        if (code.Name == name)
-            return code.Code;
+    for (size_t code = 1; code < N; ++code) {
+        if (names[code] == name)
+            return static_cast<uint8_t>(code);
     }
     return 0;
 }
@@ -175,9 +166,9 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
         if (!IsViewKey(entry.Key))
             continue;
         if (entry.Key == "/PageLayout") {
-            PageLayout = CodeOf(PageLayoutCodes, entry.Value);
+            PageLayout = CodeOf(PageLayoutNames, entry.Value);
         } else if (entry.Key == "/PageMode") {
-            PageMode = CodeOf(PageModeCodes, entry.Value);
+            PageMode = CodeOf(PageModeNames, entry.Value);
         } else if (entry.Key == "/OpenAction") {
             MemoryStream value(entry.Value);
             if (entry.Value.starts_with("[")) {
@@ -208,7 +199,7 @@ void TPDFDocView::ReadViewerPreferences(ByteStream& stream)
                 ViewerPreferences.*flag.Field = ParsePdfBoolean(entry.Value) ? 1 : 0;
         }
         if (entry.Key == "/NonFullScreenPageMode")
-            ViewerPreferences.NonFullScreenPageMode = CodeOf(NonFullScreenPageModeCodes, entry.Value);
+            ViewerPreferences.NonFullScreenPageMode = CodeOf(NonFullScreenPageModeNames, entry.Value);
         else if ((entry.Key == "/Direction" || entry.Key == "/PageDirection") && entry.Value == "/R2L")
             ViewerPreferences.Direction = 1;
     }

@@ -7,6 +7,7 @@
 #include "model/Persistent.h"
 #include "platform/Stream.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ class TPDFAnalyst;
 // PageMode codes: 0 absent or unknown, 1 /UseNone, 2 /UseOutlines, 3 /UseThumbs, 4 /FullScreen.
 // Destination kinds: 0 none, 1 /XYZ, 2 /Fit, 3 /FitH, 4 /FitV, 5 /FitR, 6 /FitB, 7 /FitBH, 8 /FitBV.
 // NonFullScreenPageMode: 0 not given, 1 /UseNone, 2 /UseOutlines, 3 /UseThumbs. Direction: 0 L2R, 1 R2L.
+
+// The PDF names of the codes, indexed by code; code 0 (absent or unknown) has no name.
+inline constexpr std::array<std::string_view, 5> PageLayoutNames = {"", "/SinglePage", "/OneColumn", "/TwoColumnLeft",
+                                                                    "/TwoColumnRight"};
+inline constexpr std::array<std::string_view, 5> PageModeNames = {"", "/UseNone", "/UseOutlines", "/UseThumbs",
+                                                                  "/FullScreen"};
+inline constexpr std::array<std::string_view, 4> NonFullScreenPageModeNames = {"", "/UseNone", "/UseOutlines",
+                                                                               "/UseThumbs"};
+inline constexpr std::array<std::string_view, 9> DestinationKindNames = {
+    "", "/XYZ", "/Fit", "/FitH", "/FitV", "/FitR", "/FitB", "/FitBH", "/FitBV"};
 
 // The real value of an operand that was the PDF null object.
 inline constexpr double PdfNull = -32768;
