@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
 FUZZ_FLAGS := -DFUZZ=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: deps build test run bench install screenshots fuzz fuzz-build fuzz-ci clean
+.PHONY: deps configure build test run bench install screenshots fuzz fuzz-build fuzz-ci clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -31,10 +31,12 @@ deps:
 	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-$(BUILD)/CMakeCache.txt:
+# Configuring every time is cheap with a cache present, and flags given on a later
+# call (CMAKE_FLAGS, SANITIZE) then take effect instead of being ignored.
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -74,4 +76,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD)
