@@ -2,6 +2,8 @@
 
 // MD5 (RFC 1321), used only to derive the changing half of a file identifier.
 
+#include "platform/Crypto.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,17 +14,13 @@ namespace pdfparavel {
 
 class Md5 {
 public:
-    Md5();
-    void Update(const void* data, size_t size);
-    void Update(std::string_view text) { Update(text.data(), text.size()); }
+    Md5() : digester_(DigestKind::Md5) {}
+    void Update(const void* data, size_t size) { digester_.Update(data, size); }
+    void Update(std::string_view text) { digester_.Update(text); }
     std::array<uint8_t, 16> Finish();
 
 private:
-    void Block(const uint8_t* block);
-
-    std::array<uint32_t, 4> state_;
-    std::array<uint8_t, 64> buffer_{};
-    uint64_t length_ = 0;
+    Digester digester_;
 };
 
 // The digest as 32 lower-case hexadecimal digits.
