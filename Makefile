@@ -13,7 +13,8 @@ override CMAKE_FLAGS += -DSANITIZE=ON
 endif
 
 APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libssl-dev libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
-	qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic xvfb xauth time
+	qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth time \
+	xdotool openbox
 
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
@@ -62,9 +63,11 @@ fuzz-build: deps
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# With a window manager, so that the window captions are in the pictures.
 screenshots: build
 	mkdir -p $(BUILD)/screenshots
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/paravel_screenshots $(SAMPLE) $(BUILD)/screenshots
+	xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'openbox --sm-disable & wm=$$!; \
+	  $(BUILD)/bin/paravel_screenshots $(SAMPLE) $(BUILD)/screenshots; status=$$?; kill $$wm; exit $$status'
 
 # CI: the whole suite (less the Qt window) under clang's sanitizers, then a short
 # fuzz pass with a fixed seed.

@@ -250,8 +250,8 @@ void TMainFormLogic::Button2Click()
     if (!shell_.ExecuteOpenDialog(fileName))
         return;
     openFileName_ = fileName;
-    shell_.SetBusyCursor(true);
-    TFinally normalCursor([this] { shell_.SetBusyCursor(false); });
+    BeginBusy();
+    TFinally normalCursor([this] { EndBusy(); });
     OpenDocument(fileName);
 }
 
@@ -260,10 +260,10 @@ void TMainFormLogic::DropFiles(const std::vector<std::string>& paths)
     if (paths.empty())
         return;
     state_.Enabled = false;
-    shell_.SetBusyCursor(true);
+    BeginBusy();
     TFinally restore([this] {
         state_.Enabled = true;
-        shell_.SetBusyCursor(false);
+        EndBusy();
     });
     OpenDocument(paths.front());
 }
@@ -284,6 +284,8 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
 
     state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
     analyst_.reset();
+    // The previous file's pages must not count for this one (PageCount falls back on them).
+    pageList_.clear();
     shown_.reset();
     shownInfoEntries_.clear();
     shownViewEntries_.clear();
@@ -293,18 +295,24 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
 
     try {
         analyst_->Open(path);
-        char details[160];
-        std::snprintf(details, sizeof details, " ( 総ページ数 : %dページ PDFのバージョン : %s )", analyst_->PageCount(),
-                      Cp932ToUtf8(analyst_->Version()).c_str());
-        state_.Caption += details;
     } catch (const std::exception&) {
-        shell_.ShowError(MessageDamaged);
+        ShowOpenError(MessageDamaged);
         return TOpenOutcome::Damaged;
     }
+    if (analyst_->PageCount() < 1) {
+        // Without /Count the caption counts the listed pages, as Label1 does. A
+        // listing error is raised again, unguarded, where the pages are listed below.
+        try {
+            analyst_->ListPages(&pageList_);
+        } catch (const std::exception&) {
+            pageList_.clear();
+        }
+    }
+    state_.Caption += CaptionDetails();
     if (analyst_->ObjectCount() == 0)
         return TOpenOutcome::NoObjects;
     if (analyst_->Encrypted()) {
-        shell_.ShowError(MessageEncrypted);
+        ShowOpenError(MessageEncrypted);
         return TOpenOutcome::Encrypted;
     }
 
@@ -322,10 +330,41 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         state_.Button3Enabled = true;
         RememberShownState(info, view);
     } catch (const std::exception&) {
-        shell_.ShowError(MessageReadFailed);
+        ShowOpenError(MessageReadFailed);
         return TOpenOutcome::ReadFailed;
     }
     return TOpenOutcome::Shown;
+}
+
+std::string TMainFormLogic::CaptionDetails() const
+{
+    char details[160];
+    std::snprintf(details, sizeof details, " ( 総ページ数 : %dページ PDFのバージョン : %s )", PageCount(),
+                  Cp932ToUtf8(analyst_->Version()).c_str());
+    return details;
+}
+
+void TMainFormLogic::BeginBusy()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    shell_.SetBusyCursor(true);
+}
+
+void TMainFormLogic::EndBusy()
+{
+    if (!busy_)
+        return;
+    busy_ = false;
+    shell_.SetBusyCursor(false);
+}
+
+void TMainFormLogic::ShowOpenError(std::string_view message)
+{
+    shell_.ShowControls(state_);
+    EndBusy();
+    shell_.ShowError(message);
 }
 
 void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)

@@ -26,6 +26,7 @@ namespace pdfparavel {
 
 class TTemplateFormLogic;
 class TTimeFormLogic;
+struct TMainFormState;
 
 inline constexpr std::string_view BaseTitle = "PDF Paravel v1.20";
 inline constexpr std::string_view ApplicationTitle = "PDF Paravel";
@@ -76,6 +77,10 @@ public:
     // OK and Cancel. True for OK.
     virtual bool ConfirmWarning(std::string_view text) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    // Puts the controls on screen as the logic holds them now. The logic calls it
+    // before a message box, whose own event loop would otherwise keep showing the
+    // controls of the previous file behind the message.
+    virtual void ShowControls(const TMainFormState&) {}
     // The target of a shortcut file; empty when it cannot be read. The default
     // reads Windows ".lnk" files (ReadShortcutTarget).
     virtual std::string ResolveShortcut(const std::string& path);
@@ -256,6 +261,12 @@ public:
 
 private:
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
+    // The busy cursor of an open: on at most once, off before any message.
+    void BeginBusy();
+    void EndBusy();
+    // A message of the open: the controls and the normal cursor come first.
+    void ShowOpenError(std::string_view message);
+    std::string CaptionDetails() const;
     template <typename TDialog>
     void ShowDialog(TDialog* dialog, bool forFirstBox);
     void RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view);
@@ -268,6 +279,7 @@ private:
     StringList pageList_;
     std::string openFileName_;
     std::string saveFileName_;
+    bool busy_ = false;
     // The controls as ShowDocInfo/ShowDocView left them after a successful open.
     std::optional<TMainFormState> shown_;
     // Per text field (Edit3, Edit4, Edit5, Edit6, Edit2, Edit7): whether the shown text

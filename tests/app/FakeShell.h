@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,38 @@ public:
     std::vector<std::string> Errors;
     std::vector<std::string> Warnings;
     std::vector<bool> CursorChanges;
+    // What the user met, in order: "controls: <caption>", "busy", "normal",
+    // "error: <text>", "warning: <text>".
+    std::vector<std::string> Log;
+    // The controls as they were last put on screen.
+    std::optional<TMainFormState> Screen;
     std::vector<std::string> Opened;
     std::map<std::string, int> Settings;
     std::vector<TScreenRect> Screens{{0, 0, 1920, 1080}};
 
     bool ExecuteOpenDialog(std::string& fileName) override { return TakeAnswer(OpenAnswers, fileName); }
     bool ExecuteSaveDialog(std::string& fileName) override { return TakeAnswer(SaveAnswers, fileName); }
-    void ShowError(std::string_view text) override { Errors.emplace_back(text); }
+    void ShowError(std::string_view text) override
+    {
+        Errors.emplace_back(text);
+        Log.push_back("error: " + std::string(text));
+    }
     bool ConfirmWarning(std::string_view text) override
     {
         Warnings.emplace_back(text);
+        Log.push_back("warning: " + std::string(text));
         return ConfirmAnswer;
     }
-    void SetBusyCursor(bool busy) override { CursorChanges.push_back(busy); }
+    void SetBusyCursor(bool busy) override
+    {
+        CursorChanges.push_back(busy);
+        Log.emplace_back(busy ? "busy" : "normal");
+    }
+    void ShowControls(const TMainFormState& state) override
+    {
+        Screen = state;
+        Log.push_back("controls: " + state.Caption);
+    }
     int ReadSettingInteger(std::string_view section, std::string_view key, int defaultValue) override
     {
         const auto found = Settings.find(std::string(section) + "/" + std::string(key));

@@ -2,6 +2,8 @@
 // wiring from real widgets through the logic to a saved file.
 
 #include "app/MemCheck.h"
+#include "app/gui/Appearance.h"
+#include "app/gui/DialogEx.h"
 #include "app/gui/ParavelWindows.h"
 #include "app/gui/frm_Main.h"
 #include "app/gui/frm_Time.h"
@@ -18,12 +20,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,11 +58,14 @@ public:
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName(QStringLiteral("PDF Paravel"));
+        translated_ = InstallToolkitTranslations(*application_);
     }
     void TearDown() override { application_.reset(); }
+    static bool Translated() { return translated_; }
 
 private:
     std::unique_ptr<QApplication> application_;
+    static inline bool translated_ = false;
 };
 
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -73,7 +83,22 @@ public:
 
     bool ExecuteOpenDialog(std::string& fileName) override { return testing::TakeAnswer(OpenAnswers, fileName); }
     bool ExecuteSaveDialog(std::string& fileName) override { return testing::TakeAnswer(SaveAnswers, fileName); }
-    void ShowError(std::string_view text) override { Errors.emplace_back(text); }
+    // What the window showed when each message came: caption, title box, busy cursor.
+    struct Seen {
+        std::string Caption;
+        std::string Title;
+        bool Busy;
+    };
+    std::vector<Seen> SeenAtMessage;
+
+    void ShowError(std::string_view text) override
+    {
+        Errors.emplace_back(text);
+        QWidget* window = Owner();
+        SeenAtMessage.push_back({window->windowTitle().toStdString(),
+                                 window->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text().toStdString(),
+                                 QGuiApplication::overrideCursor() != nullptr});
+    }
     bool ConfirmWarning(std::string_view) override { return true; }
     void ReportError(std::string_view text) override { Reports.emplace_back(text); }
     void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
@@ -433,18 +458,37 @@ TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
     EXPECT_EQ(Main<QTabWidget>("PageControl1").currentIndex(), 1);
 }
 
-void Drop(QWidget& target, const std::vector<std::string>& paths)
+QList<QUrl> LocalUrls(const std::vector<std::string>& paths)
 {
-    QMimeData data;
     QList<QUrl> urls;
     for (const std::string& path : paths)
         urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    return urls;
+}
+
+// A drag as the toolkit delivers it to the widget under the pointer: enter, move,
+// drop. Shift makes the source propose Move, as a file manager does for it.
+Qt::DropAction Drag(QWidget& target, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+{
+    const QPointF point(5, 5);
+    QDragEnterEvent enter(point.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(point.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&target, &move);
+    QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&target, &drop);
+    // The open follows the drop's answer.
+    QCoreApplication::processEvents();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+void Drop(QWidget& target, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    data.setUrls(LocalUrls(paths));
+    ASSERT_EQ(Drag(target, data), Qt::CopyAction);
 }
 
 TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
@@ -465,6 +509,161 @@ TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
     Drop(windows->Main(), {broken});
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
     EXPECT_TRUE(shell->Errors.empty());
+}
+
+// A file dropped on a child opens in the window and leaves the child's text alone;
+// plain text still goes into a box.
+TEST_F(GuiTest, FileDropsOnAnyChildOpenAsCopies)
+{
+    const std::string other = dir.Write("other.pdf", MinimalPdf("<< /Title (Other) >>"));
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Report) /Creator (Maker) >>"));
+    struct Row {
+        const char* Target;
+        Qt::DropActions Actions;
+        bool Opens;
+    };
+    constexpr Row Rows[] = {
+        {"Edit3", Qt::CopyAction | Qt::MoveAction, true},
+        {"Edit2", Qt::CopyAction | Qt::MoveAction, true},
+        {"Edit8", Qt::CopyAction, true},
+        {"Label10", Qt::CopyAction | Qt::MoveAction, true},
+        {"Edit1", Qt::CopyAction | Qt::MoveAction, true},
+        {"Edit3", Qt::MoveAction, false},  // a copy is the only way the window takes a file
+    };
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(row.Target);
+        windows->OpenFile(other);
+        ASSERT_EQ(Main<QLineEdit>("Edit3").text(), "Other");
+        QMimeData data;
+        // A web address first: the first local file is the one that opens.
+        data.setUrls(QList<QUrl>{QUrl(QStringLiteral("https://example.com/a.pdf"))} + LocalUrls({source, other}));
+        data.setText(QUrl::fromLocalFile(QString::fromStdString(source)).toString());
+        const Qt::DropAction action = Drag(Main<QWidget>(row.Target), data, row.Actions);
+        EXPECT_EQ(action, row.Opens ? Qt::CopyAction : Qt::IgnoreAction);
+        EXPECT_EQ(Main<QLineEdit>("Edit3").text(), row.Opens ? "Report" : "Other");
+        EXPECT_EQ(Main<QLineEdit>("Edit2").text(), row.Opens ? "Maker" : "");
+        EXPECT_TRUE(windows->Main().isEnabled());
+    }
+
+    auto& keywords = Main<QLineEdit>("Edit6");
+    QMimeData text;
+    text.setText(QStringLiteral("dropped words"));
+    EXPECT_NE(Drag(keywords, text, Qt::CopyAction), Qt::IgnoreAction);
+    EXPECT_EQ(keywords.text(), "dropped words");
+}
+
+TEST_F(GuiTest, OpenMessagesComeAfterTheNewCaptionEmptyBoxesAndNormalCursor)
+{
+    windows->OpenFile(dir.Write("report.pdf", MinimalPdf("<< /Title (Report) >>")));
+    ASSERT_EQ(Main<QLineEdit>("Edit3").text(), "Report");
+    shell->OpenAnswers = {dir.Write("bad.pdf", "garbage")};
+    Click(Main<QPushButton>("Button2"));
+    ASSERT_EQ(shell->SeenAtMessage.size(), 1u);
+    EXPECT_EQ(shell->SeenAtMessage[0].Caption, "PDF Paravel v1.20 - bad.pdf");
+    EXPECT_EQ(shell->SeenAtMessage[0].Title, "");
+    EXPECT_FALSE(shell->SeenAtMessage[0].Busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GuiTest, MainWindowStaysWhileADialogIsUp)
+{
+    for (const char* button : {"SpeedButton6", "SpeedButton1"}) {
+        SCOPED_TRACE(button);
+        Click(Main<QToolButton>(button));
+        ASSERT_FALSE(windows->Main().isEnabled());
+        EXPECT_FALSE(windows->Main().close());
+        EXPECT_TRUE(windows->Main().isVisible());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("pdfparavel.ini"))))
+            << "the closing steps did not run";
+        windows->Templates().close();
+        windows->Time().close();
+        EXPECT_TRUE(windows->Main().isEnabled());
+    }
+}
+
+// Enter presses OK (or the push button that has the focus), Escape presses キャンセル.
+TEST_F(GuiTest, EnterAndEscapeInTheDialogs)
+{
+    struct Row {
+        const char* Opener;
+        const char* Focus;
+        int Key;
+        const char* Box;
+        bool Written;
+    };
+    constexpr Row Rows[] = {
+        {"SpeedButton6", "ListBox1", Qt::Key_Return, "Edit2", true},
+        {"SpeedButton6", "ListBox1", Qt::Key_Escape, "Edit2", false},
+        {"SpeedButton6", "Button2", Qt::Key_Return, "Edit2", false},
+        {"SpeedButton7", "Button1", Qt::Key_Enter, "Edit7", true},
+        {"SpeedButton1", "ComboBox3", Qt::Key_Return, "Edit8", true},
+        {"SpeedButton1", "CheckBox2", Qt::Key_Escape, "Edit8", false},
+        {"SpeedButton2", "Edit1", Qt::Key_Enter, "Edit11", true},
+    };
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(std::string(row.Opener) + " " + row.Focus + " " + std::to_string(row.Key));
+        Main<QLineEdit>(row.Box).setText(QString());
+        Click(Main<QToolButton>(row.Opener));
+        QWidget& dialog = windows->Templates().isVisible() ? static_cast<QWidget&>(windows->Templates())
+                                                           : static_cast<QWidget&>(windows->Time());
+        ASSERT_TRUE(dialog.isVisible());
+        QWidget& focus = Child<QWidget>(dialog, row.Focus);
+        focus.setFocus();
+        QTest::keyClick(&focus, static_cast<Qt::Key>(row.Key),
+                        row.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(windows->Main().isEnabled());
+        EXPECT_EQ(Main<QLineEdit>(row.Box).text().isEmpty(), !row.Written) << Main<QLineEdit>(row.Box).text().toStdString();
+    }
+}
+
+TEST_F(GuiTest, InputMethodTextInThePageNumberBoxIsFiltered)
+{
+    auto& page = Main<QLineEdit>("Edit1");
+    QInputMethodEvent typing;
+    typing.setCommitString(QStringLiteral("1ページ２3.x"));
+    QApplication::sendEvent(&page, &typing);
+    EXPECT_EQ(page.text(), "13.");
+}
+
+TEST_F(GuiTest, OpenDialogTakesItsCompletionListAlong)
+{
+    TOpenDialogEx open(&windows->Main());
+    QFileDialog& dialog = open.Dialog();
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.open();
+    QCompleter* completer = dialog.findChild<QCompleter*>();
+    ASSERT_NE(completer, nullptr);
+    completer->popup()->show();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    dialog.reject();
+    EXPECT_FALSE(completer->popup()->isVisible());
+}
+
+TEST_F(GuiTest, ToolkitDialogsSpeakJapanese)
+{
+    if (!QtEnvironment::Translated())
+        GTEST_SKIP() << "Qt's Japanese translations (qtbase_ja.qm) are not installed";
+    TSaveDialogEx save(&windows->Main());
+    QFileDialog& dialog = save.Dialog();
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.open();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "キャンセル");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text().toStdString(), "保存(&S)");
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text().toStdString(), "アドレス:");
+    dialog.reject();
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("PDF Paravel"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "キャンセル");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), "はい(&Y)");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().toStdString(), "いいえ(&N)");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                  .toStdString()
+                  .find("already"),
+              std::string::npos);
 }
 
 TEST_F(GuiTest, WindowPositionIsWrittenAndReadBack)

@@ -275,6 +275,7 @@ TEST_F(MainFormLogicTest, PageTreeWithoutCountStillSaves)
               TOpenOutcome::Shown);
     ASSERT_EQ(logic.Analyst()->PageCount(), -1);
     EXPECT_EQ(State().Label1, "/ 2");
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 2ページ PDFのバージョン : 1.4 )");
     State().Edit1 = "2";
     EXPECT_EQ(logic.SaveAs(dir.File("saved.pdf")), TSaveOutcome::Saved);
     State().Edit1 = "3";
@@ -527,6 +528,52 @@ TEST_F(MainFormLogicTest, OpenButtonAndDropsShowTheBusyCursorAndOpenTheFirstFile
     EXPECT_EQ(logic.Analyst()->FileName(), second);
     EXPECT_TRUE(State().Enabled);
     EXPECT_EQ(shell.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+// A message of the open comes after the new caption and the emptied boxes are on
+// screen and after the busy cursor is gone, whether the file came by dialog or drop.
+TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
+{
+    const std::string encrypted = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
+        "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+        "{{obj 4 0}}<< /Filter /Standard /V 1 /R 2 /O (x) /U (y) /P -4 >>endobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R >>\n{{startxref}}\n%%EOF\n");
+    struct Row {
+        std::string_view Name;
+        std::string Bytes;
+        bool Dropped;
+        std::string Caption;
+        std::string_view Message;
+    };
+    const Row rows[] = {
+        {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
+        {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
+        {"secret.pdf", encrypted, false, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
+         MessageEncrypted},
+        {"secret.pdf", encrypted, true, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
+         MessageEncrypted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.Name) + (row.Dropped ? " dropped" : " chosen"));
+        ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+        shell.Log.clear();
+        const std::string path = Write(row.Name, row.Bytes);
+        if (row.Dropped) {
+            logic.DropFiles({path});
+        } else {
+            shell.OpenAnswers = {path};
+            logic.Button2Click();
+        }
+        EXPECT_EQ(shell.Log, (std::vector<std::string>{"busy", "controls: " + row.Caption, "normal",
+                                                       "error: " + std::string(row.Message)}));
+        ASSERT_TRUE(shell.Screen.has_value());
+        EXPECT_EQ(shell.Screen->Edit3, "");
+        EXPECT_EQ(shell.Screen->Edit1, "");
+        EXPECT_FALSE(shell.Screen->Button3Enabled);
+        EXPECT_EQ(shell.Screen->Enabled, !row.Dropped) << "a drop keeps the window disabled until it is done";
+        EXPECT_TRUE(State().Enabled);
+    }
 }
 
 TEST_F(MainFormLogicTest, DropRestoresWindowAndCursorWhenTheOpenRaises)

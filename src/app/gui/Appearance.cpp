@@ -1,12 +1,18 @@
 #include "app/gui/Appearance.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
+
+#include <memory>
 
 namespace pdfparavel {
 
@@ -126,6 +132,18 @@ void CentreOnScreen(QWidget& window)
         return;
     const QRect area = screen->availableGeometry();
     window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+bool InstallToolkitTranslations(QCoreApplication& application)
+{
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    auto translator = std::make_unique<QTranslator>(&application);
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    application.installTranslator(translator.release());
+    return true;
 }
 
 }  // namespace pdfparavel

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 
+class QCoreApplication;
 class QWidget;
 
 namespace pdfparavel {
@@ -22,5 +23,10 @@ QIcon HelpPicture();
 void SetDialogFrame(QWidget& window);
 // Centres a window on the primary screen.
 void CentreOnScreen(QWidget& window);
+
+// Qt's own texts (file dialogs, the overwrite question, message-box buttons) in
+// Japanese, as the rest of the program, whatever the desktop's language. False
+// when Qt's translation file is not installed: those texts then stay English.
+bool InstallToolkitTranslations(QCoreApplication& application);
 
 }  // namespace pdfparavel

@@ -1,5 +1,7 @@
 #include "app/gui/DialogEx.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 
@@ -10,6 +12,14 @@ TOpenDialogEx::TOpenDialogEx(QWidget* owner) : dialog_(std::make_unique<QFileDia
     dialog_->setNameFilter(QString::fromUtf8(PdfFilter));
     dialog_->setFileMode(QFileDialog::ExistingFile);
     dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    // The name completion's list is a window of its own: unless it closes with the
+    // dialog, it stays over the main window and takes the next click.
+    QObject::connect(dialog_.get(), &QDialog::finished, dialog_.get(), [dialog = dialog_.get()] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            if (QWidget* popup = completer->popup())
+                popup->hide();
+        }
+    });
 }
 
 TOpenDialogEx::~TOpenDialogEx() = default;

@@ -20,6 +20,7 @@ TParavelWindows::TParavelWindows(std::unique_ptr<TQtShellServices> shell, const 
     }
     main_ = std::make_unique<TfrmMain>(*this);
     shell_->SetOwner(main_.get());
+    shell_->OnShowControls = [this] { PushAll(); };
     Run([this] { mainLogic_->FormCreate(); });
     main_->move(mainLogic_->State().Left, mainLogic_->State().Top);
     templates_ = std::make_unique<TfrmTmpelete>(*this);
@@ -30,6 +31,7 @@ TParavelWindows::TParavelWindows(std::unique_ptr<TQtShellServices> shell, const 
 TParavelWindows::~TParavelWindows()
 {
     // The dialogs of the shell belong to the main window: release them first.
+    shell_->OnShowControls = nullptr;
     shell_->SetOwner(nullptr);
 }
 

@@ -49,6 +49,7 @@ int RunProgram(int argc, char** argv)
     TParavelApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle.data(), ApplicationTitle.size()));
     QApplication::setWindowIcon(ApplicationIcon());
+    InstallToolkitTranslations(application);
     int result = 0;
     {
         TParavelWindows windows(std::make_unique<TQtShellServices>(ProgramSettingsFileName(), ProgramHelpFileName()));

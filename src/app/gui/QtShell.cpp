@@ -49,6 +49,18 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QMessageBox::StandardButton AskWithBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                                       std::string_view text, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, caption, FromUtf8(text), buttons, owner);
+    box.setDefaultButton(defaultButton);
+    // A box owned by a window that is disabled while a drop opens would be born
+    // disabled too, and nobody could press OK.
+    box.setEnabled(true);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 }  // namespace
 
 TQtShellServices::TQtShellServices(std::string settingsFileName, std::string helpFileName)
@@ -83,20 +95,21 @@ bool TQtShellServices::ExecuteSaveDialog(std::string& fileName)
 void TQtShellServices::ShowError(std::string_view text)
 {
     TToolkitScope toolkit;
-    QMessageBox::critical(owner_, Caption(), FromUtf8(text));
+    AskWithBox(owner_, QMessageBox::Critical, Caption(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool TQtShellServices::ConfirmWarning(std::string_view text)
 {
     TToolkitScope toolkit;
-    return QMessageBox::warning(owner_, Caption(), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel,
-                                QMessageBox::Cancel) == QMessageBox::Ok;
+    return AskWithBox(owner_, QMessageBox::Warning, Caption(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void TQtShellServices::ReportError(std::string_view text)
 {
     TToolkitScope toolkit;
-    QMessageBox::critical(owner_, QCoreApplication::applicationName(), FromUtf8(text));
+    AskWithBox(owner_, QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+               QMessageBox::Ok);
 }
 
 void TQtShellServices::SetBusyCursor(bool busy)
@@ -106,6 +119,12 @@ void TQtShellServices::SetBusyCursor(bool busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
+}
+
+void TQtShellServices::ShowControls(const TMainFormState&)
+{
+    if (OnShowControls)
+        OnShowControls();
 }
 
 std::string TQtShellServices::ResolveShortcut(const std::string& path)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace pdfparavel {
@@ -28,6 +29,7 @@ public:
     void ShowError(std::string_view text) override;
     bool ConfirmWarning(std::string_view text) override;
     void SetBusyCursor(bool busy) override;
+    void ShowControls(const TMainFormState& state) override;
     std::string ResolveShortcut(const std::string& path) override;
     int ReadSettingInteger(std::string_view section, std::string_view key, int defaultValue) override;
     void WriteSettingInteger(std::string_view section, std::string_view key, int value) override;
@@ -39,6 +41,9 @@ public:
     virtual void ReportError(std::string_view text);
 
     const std::string& SettingsFileName() const { return settingsFileName_; }
+
+    // What puts the logic's controls into the widgets (the windows set it).
+    std::function<void()> OnShowControls;
 
 protected:
     QWidget* Owner() const { return owner_; }

@@ -1,7 +1,9 @@
 // paravel_screenshots SAMPLE.pdf FOLDER: renders the main window (both pages) and
-// the two dialogs with the sample open, as PNG files in FOLDER.
+// the two dialogs with the sample open, the toolkit's file dialogs and overwrite
+// question, and the window after a failed open with its message, as PNG files in FOLDER.
 
 #include "app/gui/Appearance.h"
+#include "app/gui/DialogEx.h"
 #include "app/gui/ParavelWindows.h"
 #include "app/gui/frm_Main.h"
 #include "app/gui/frm_Time.h"
@@ -9,12 +11,18 @@
 #include "ui_frm_Main.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -28,16 +36,52 @@ void Settle()
     loop.exec();
 }
 
-bool Save(QWidget& window, const QDir& folder, const QString& name)
+bool Write(const QPixmap& picture, const QDir& folder, const QString& name)
 {
-    Settle();
     const QString path = folder.filePath(name);
-    if (!window.grab().save(path)) {
+    if (!picture.save(path)) {
         std::cerr << "cannot write " << path.toStdString() << "\n";
         return false;
     }
     std::cout << path.toStdString() << "\n";
     return true;
+}
+
+bool Save(QWidget& window, const QDir& folder, const QString& name)
+{
+    Settle();
+    return Write(window.grab(), folder, name);
+}
+
+// The screen around the given windows, title bars included, as the user sees them.
+bool SaveScreen(std::initializer_list<QWidget*> windows, const QDir& folder, const QString& name)
+{
+    Settle();
+    QRect area;
+    for (QWidget* window : windows)
+        area |= window->frameGeometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return Write(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()), folder, name);
+}
+
+// Runs something that shows a modal box, saves the box (and what else is asked),
+// then closes the box with its reject button.
+bool SaveModalBox(const std::function<void()>& showBox, const std::function<bool(QWidget&)>& save)
+{
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        Settle();
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            std::cerr << "no box came up\n";
+            return;
+        }
+        saved = save(*box);
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+    });
+    showBox();
+    return saved;
 }
 
 }  // namespace
@@ -46,6 +90,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PDF Paravel"));
+    if (!InstallToolkitTranslations(application))
+        std::cerr << "Qt's Japanese translations are missing: its dialogs stay English\n";
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 3) {
         std::cerr << "usage: paravel_screenshots SAMPLE.pdf FOLDER\n";
@@ -63,11 +109,42 @@ int main(int argc, char** argv)
     windows.Main().Form().PageControl1->setCurrentIndex(1);
     saved = Save(windows.Main(), folder, QStringLiteral("main-view.png")) && saved;
     windows.Run([&windows] { windows.MainLogic().SpeedButton1Click(); });
-    saved = Save(windows.Time(), folder, QStringLiteral("time.png")) && saved;
+    saved = SaveScreen({&windows.Time()}, folder, QStringLiteral("time.png")) && saved;
     saved = Save(windows.Main(), folder, QStringLiteral("main-disabled.png")) && saved;
     windows.Run([&windows] { windows.TimeLogic().Button2Click(); });
     windows.Run([&windows] { windows.MainLogic().SpeedButton6Click(); });
-    saved = Save(windows.Templates(), folder, QStringLiteral("template.png")) && saved;
+    saved = SaveScreen({&windows.Templates()}, folder, QStringLiteral("template.png")) && saved;
     windows.Run([&windows] { windows.TemplateLogic().Button2Click(); });
+
+    // The toolkit's dialogs, in Japanese, in the sample's folder.
+    const QString sample = QFileInfo(arguments.at(1)).absoluteFilePath();
+    TOpenDialogEx open(&windows.Main());
+    open.Dialog().selectFile(sample);
+    open.Dialog().open();
+    saved = Save(open.Dialog(), folder, QStringLiteral("open-dialog.png")) && saved;
+    open.Dialog().reject();
+    TSaveDialogEx save(&windows.Main());
+    save.Dialog().selectFile(sample);
+    save.Dialog().open();
+    saved = Save(save.Dialog(), folder, QStringLiteral("save-dialog.png")) && saved;
+    saved = SaveModalBox([&save] { save.Dialog().findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click(); },
+                         [&folder](QWidget& box) { return Save(box, folder, QStringLiteral("overwrite-question.png")); }) &&
+            saved;
+    save.Dialog().reject();
+
+    // A failed open: the new caption and the emptied boxes stand behind the message.
+    const QString broken = settings.filePath(QStringLiteral("broken.pdf"));
+    QFile brokenFile(broken);
+    if (!brokenFile.open(QIODevice::WriteOnly) || brokenFile.write("%PDF-1.4\nnot a document\n") < 0)
+        return 1;
+    brokenFile.close();
+    windows.Main().Form().PageControl1->setCurrentIndex(0);
+    saved = SaveModalBox([&] { windows.OpenFile(QFile::encodeName(broken).toStdString()); },
+                         [&](QWidget& box) {
+                             return SaveScreen({&windows.Main(), &box}, folder,
+                                               QStringLiteral("failed-open-message.png"));
+                         }) &&
+            saved;
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-failed-open.png")) && saved;
     return saved ? 0 : 1;
 }

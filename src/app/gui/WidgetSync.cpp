@@ -2,6 +2,8 @@
 
 #include "app/gui/Appearance.h"
 
+#include <QPushButton>
+
 namespace pdfparavel {
 
 void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl)
@@ -14,6 +16,26 @@ void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl)
         dialog.activateWindow();
     } else if (!visible && dialog.isVisible()) {
         dialog.hide();
+    }
+}
+
+bool PressButtonForKey(const QKeyEvent& event, QWidget& dialog, QAbstractButton& ok, QAbstractButton& cancel)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* focused = qobject_cast<QPushButton*>(dialog.focusWidget()); focused && focused->isEnabled())
+            focused->click();
+        else
+            ok.click();
+        return true;
+    case Qt::Key_Escape:
+        cancel.click();
+        return true;
+    default:
+        return false;
     }
 }
 

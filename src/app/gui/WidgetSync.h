@@ -3,7 +3,9 @@
 // Copying values between the logic's control states and the widgets. Setting a
 // widget only when its value differs keeps the cursor where the user left it.
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QString>
@@ -61,6 +63,11 @@ inline void SetItems(QListWidget& list, const std::vector<std::string>& items)
 // Shows or hides a dialog as the logic says; a dialog comes up centred on the
 // screen with the focus on firstControl.
 void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl);
+
+// The keys of a dialog shown without a modal loop of its own: Enter presses the
+// push button that has the focus, else ok; Escape presses cancel. True when the
+// key was one of them.
+bool PressButtonForKey(const QKeyEvent& event, QWidget& dialog, QAbstractButton& ok, QAbstractButton& cancel);
 
 inline void SetIndex(QComboBox& combo, int index)
 {

@@ -10,8 +10,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace pdfparavel {
@@ -28,6 +30,22 @@ std::vector<std::string> LocalFiles(const QMimeData* data)
             paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
     return paths;
+}
+
+bool IsDragEvent(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
+// The page number box's filter over a run of text: the characters the key filter lets through.
+QString PageNumberCharacters(const QString& text)
+{
+    QString kept;
+    for (const char32_t character : text.toUcs4()) {
+        if (TMainFormLogic::Edit1KeyPress(character))
+            kept.append(QString::fromUcs4(&character, 1));
+    }
+    return kept;
 }
 
 }  // namespace
@@ -52,7 +70,10 @@ TfrmMain::TfrmMain(TParavelWindows& windows) : windows_(windows), ui_(std::make_
         date->setFont(font);
     }
     setAcceptDrops(true);
-    ui_->Edit1->installEventFilter(this);
+    // Files dropped anywhere in the window open; without this an edit box under the
+    // pointer would take the file's address as text.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     Connect();
 }
 
@@ -142,6 +163,12 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Disabled while a dialog is up or a dropped file opens: the system's close
+    // command must not end the program under them.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     windows_.Run([this] { windows_.MainLogic().FormClose(); });
     event->accept();
     QCoreApplication::quit();
@@ -149,23 +176,54 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).empty())
-        event->acceptProposedAction();
+    TakeFileDrop(*event);
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    TakeFileDrop(*event);
 }
 
 void TfrmMain::dropEvent(QDropEvent* event)
 {
-    const std::vector<std::string> paths = LocalFiles(event->mimeData());
+    TakeFileDrop(*event);
+}
+
+bool TfrmMain::TakeFileDrop(QDropEvent& event)
+{
+    const std::vector<std::string> paths = LocalFiles(event.mimeData());
     if (paths.empty())
-        return;
-    event->acceptProposedAction();
-    windows_.Run([this, &paths] { windows_.MainLogic().DropFiles(paths); });
+        return false;
+    // Always a copy: a source told "moved" may delete the file it dragged.
+    if (!event.possibleActions().testFlag(Qt::CopyAction)) {
+        event.ignore();
+        return true;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    // The open runs after the drop is answered: its message boxes must not keep the
+    // dragging program waiting for the end of the drop.
+    if (event.type() == QEvent::Drop)
+        QTimer::singleShot(0, this, [this, paths] { windows_.Run([this, &paths] { windows_.MainLogic().DropFiles(paths); }); });
+    return true;
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != ui_->Edit1 || event->type() != QEvent::KeyPress)
+    if (IsDragEvent(event->type()))
+        return TakeFileDrop(static_cast<QDropEvent&>(*event));
+    if (watched != ui_->Edit1)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::InputMethod) {
+        // Text committed by an input method passes the same filter as typed keys.
+        auto& input = static_cast<QInputMethodEvent&>(*event);
+        const QString kept = PageNumberCharacters(input.commitString());
+        if (kept != input.commitString())
+            input.setCommitString(kept, input.replacementStart(), input.replacementLength());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
     // Only typed characters pass the filter; editing keys and shortcuts (paste) go through.
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.isEmpty())

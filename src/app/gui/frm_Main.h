@@ -31,11 +31,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Connect();
+    // A drag that carries local files belongs to the window, over any child: true
+    // when taken. Other drags (plain text) are left to the widget under the pointer.
+    bool TakeFileDrop(QDropEvent& event);
 
     TParavelWindows& windows_;
     std::unique_ptr<Ui::TfrmMain> ui_;

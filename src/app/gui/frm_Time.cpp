@@ -75,4 +75,10 @@ bool TfrmTime::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+void TfrmTime::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressButtonForKey(*event, *this, *ui_->Button1, *ui_->Button2))
+        QWidget::keyPressEvent(event);
+}
+
 }  // namespace pdfparavel

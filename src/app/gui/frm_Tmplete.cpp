@@ -6,6 +6,7 @@
 #include "ui_frm_Tmplete.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 namespace pdfparavel {
 
@@ -50,6 +51,12 @@ void TfrmTmpelete::closeEvent(QCloseEvent* event)
     if (windows_.TemplateLogic().State().Visible)
         windows_.Run([this] { windows_.TemplateLogic().FormClose(); });
     event->accept();
+}
+
+void TfrmTmpelete::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressButtonForKey(*event, *this, *ui_->Button1, *ui_->Button2))
+        QWidget::keyPressEvent(event);
 }
 
 }  // namespace pdfparavel
