@@ -1,10 +1,8 @@
 #include "app/MainFormLogic.h"
 
-#include "app/ShownText.h"
 #include "app/TemplateFormLogic.h"
 #include "app/TimeFormLogic.h"
 #include "app/m_Link.h"
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "text/PDFDate.h"
@@ -22,33 +20,21 @@ constexpr int MainClientWidth = 548;
 constexpr int MainClientHeight = 386;
 constexpr int PageDisplayOptions = 1;
 
-// The six text boxes of "文書情報" in the order of InexactFields.
+// The six text boxes of "文書情報".
 struct TTextField {
     std::string TMainFormState::*Box;
     std::string TPDFDocInfo::*Value;
     std::string_view Key;
-    std::string_view DisplayName;
 };
 
 constexpr std::array<TTextField, 6> TextFields = {{
-    {&TMainFormState::Edit3, &TPDFDocInfo::Title, "/Title", "タイトル"},
-    {&TMainFormState::Edit4, &TPDFDocInfo::Subject, "/Subject", "サブタイトル"},
-    {&TMainFormState::Edit5, &TPDFDocInfo::Author, "/Author", "作成者"},
-    {&TMainFormState::Edit6, &TPDFDocInfo::Keywords, "/Keywords", "キーワード"},
-    {&TMainFormState::Edit2, &TPDFDocInfo::Creator, "/Creator", "作成"},
-    {&TMainFormState::Edit7, &TPDFDocInfo::Producer, "/Producer", "PDF変換"},
+    {&TMainFormState::Edit3, &TPDFDocInfo::Title, "/Title"},
+    {&TMainFormState::Edit4, &TPDFDocInfo::Subject, "/Subject"},
+    {&TMainFormState::Edit5, &TPDFDocInfo::Author, "/Author"},
+    {&TMainFormState::Edit6, &TPDFDocInfo::Keywords, "/Keywords"},
+    {&TMainFormState::Edit2, &TPDFDocInfo::Creator, "/Creator"},
+    {&TMainFormState::Edit7, &TPDFDocInfo::Producer, "/Producer"},
 }};
-
-// The raw bytes of the last entry under key: the reader keeps the later of two.
-std::string_view RawValueOf(const TPDFDocInfo& info, std::string_view key)
-{
-    std::string_view value;
-    for (const TPDFRawEntry& entry : info.RawEntries) {
-        if (entry.Key == key)
-            value = entry.Value;
-    }
-    return value;
-}
 
 std::string Formatted(const char* pattern, int value)
 {
@@ -61,7 +47,7 @@ std::string DisplayDate(const std::string& date)
 {
     std::string display;
     FormatPdfDate(date, display);
-    return Cp932ToUtf8(display);
+    return display;
 }
 
 bool SameViewerPreferences(const TPDFViewerPreferences& a, const TPDFViewerPreferences& b)
@@ -340,7 +326,7 @@ std::string TMainFormLogic::CaptionDetails() const
 {
     char details[160];
     std::snprintf(details, sizeof details, " ( 総ページ数 : %dページ PDFのバージョン : %s )", PageCount(),
-                  Cp932ToUtf8(analyst_->Version()).c_str());
+                  analyst_->Version().c_str());
     return details;
 }
 
@@ -369,12 +355,8 @@ void TMainFormLogic::ShowOpenError(std::string_view message)
 
 void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
 {
-    for (size_t i = 0; i < TextFields.size(); ++i) {
-        const TTextField& field = TextFields[i];
-        const TShownText shown = ShowProgramText(info.*field.Value, RawValueOf(info, field.Key));
-        state_.*field.Box = shown.Text;
-        shownInexact_[i] = !shown.Exact;
-    }
+    for (const TTextField& field : TextFields)
+        state_.*field.Box = info.*field.Value;
     if (!info.CreationDate().empty())
         state_.Edit8 = DisplayDate(info.CreationDate());
     if (!info.ModDate().empty())
@@ -404,9 +386,10 @@ void TMainFormLogic::FillDocInfo(TPDFDocInfo& info) const
 {
     info.SetClock(clock_);
     for (const TTextField& field : TextFields)
-        info.*field.Value = Utf8ToCp932(state_.*field.Box);
-    info.SetCreationDate(DigitsOnly(state_.Edit8));
-    info.SetModDate(DigitsOnly(state_.Edit11));
+        info.*field.Value = state_.*field.Box;
+    // A date the user sets is local time: it carries the machine zone's offset.
+    info.SetCreationDate(WithLocalZone(DigitsOnly(state_.Edit8), *clock_));
+    info.SetModDate(WithLocalZone(DigitsOnly(state_.Edit11), *clock_));
 }
 
 void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view) const
@@ -472,22 +455,6 @@ TPDFChangeSet TMainFormLogic::Changes() const
     return changes;
 }
 
-std::vector<std::string> TMainFormLogic::InexactFields() const
-{
-    std::vector<std::string> names;
-    for (size_t i = 0; i < TextFields.size(); ++i) {
-        const TTextField& field = TextFields[i];
-        const std::string& text = state_.*field.Box;
-        if (shown_ && text == (*shown_).*field.Box)
-            continue;
-        bool lossless = true;
-        Utf8ToCp932(text, &lossless);
-        if (!lossless || (shown_ && shownInexact_[i]))
-            names.emplace_back(field.DisplayName);
-    }
-    return names;
-}
-
 bool TMainFormLogic::CheckPageNumber()
 {
     const int32_t pageNumber = PageNumberOfText(state_.Edit1);
@@ -498,21 +465,9 @@ bool TMainFormLogic::CheckPageNumber()
     return false;
 }
 
-bool TMainFormLogic::ConfirmInexactFields()
-{
-    const std::vector<std::string> names = InexactFields();
-    if (names.empty())
-        return true;
-    std::string text = "次の項目には Shift-JIS (CP932) で表せない文字があり、保存すると「?」に置き換わります。\n\n";
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : "、") + names[i];
-    text += "\n\n保存を続けますか?";
-    return shell_.ConfirmWarning(text);
-}
-
 void TMainFormLogic::Button3Click()
 {
-    if (!CheckPageNumber() || !ConfirmInexactFields())
+    if (!CheckPageNumber())
         return;
     std::string fileName = saveFileName_;
     if (!shell_.ExecuteSaveDialog(fileName))
@@ -525,8 +480,6 @@ TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName)
 {
     if (!CheckPageNumber())
         return TSaveOutcome::PageNumberRefused;
-    if (!ConfirmInexactFields())
-        return TSaveOutcome::Cancelled;
     SaveDocument(fileName);
     return TSaveOutcome::Saved;
 }

@@ -232,11 +232,9 @@ public:
     void FillDocView(TPDFDocView& view) const;
     // The entries whose controls no longer hold what ShowDocInfo/ShowDocView put there.
     TPDFChangeSet Changes() const;
-    // Display names ("タイトル", ...) of changed text fields that CP932 cannot hold exactly.
-    std::vector<std::string> InexactFields() const;
 
     // Save without a dialog: what the command-line tool calls. Checks the page
-    // number, warns about inexact fields, then SaveDocument.
+    // number, then SaveDocument; never asks a question.
     TSaveOutcome SaveAs(const std::string& fileName);
     // The save itself: refuses the source's own path (raises EPdfError with
     // MessageFileInUse), builds the model from the controls and writes the file.
@@ -249,8 +247,6 @@ public:
 
     // Page check of the save button: false after showing the message.
     bool CheckPageNumber();
-    // The CP932 warning: true when nothing is inexact or the user goes on.
-    bool ConfirmInexactFields();
 
     // The page count the window works with: the reader's, or the number of pages
     // listed when the page tree gives no count.
@@ -282,9 +278,6 @@ private:
     bool busy_ = false;
     // The controls as ShowDocInfo/ShowDocView left them after a successful open.
     std::optional<TMainFormState> shown_;
-    // Per text field (Edit3, Edit4, Edit5, Edit6, Edit2, Edit7): whether the shown text
-    // is not the original value exactly (a byte CP932 could not show).
-    std::array<bool, 6> shownInexact_{};
     // The entries as the file holds them, from the last successful open: the writer
     // copies the unchanged ones from here.
     std::vector<TPDFRawEntry> shownInfoEntries_;

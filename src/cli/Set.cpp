@@ -2,6 +2,7 @@
 
 #include "app/MainFormLogic.h"
 #include "platform/Errors.h"
+#include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
 #include <algorithm>
@@ -178,7 +179,10 @@ Options ParseOptions(const std::vector<std::string>& args)
         if (arg == "-o" || arg == "--output") {
             options.Output = value();
         } else if (const auto text = texts.find(arg); text != texts.end()) {
-            options.Edits.push_back([field = text->second, v = value()](TMainFormState& s, const Clock&) { s.*field = v; });
+            const std::string& given = value();
+            if (!IsValidUtf8(given))
+                throw UsageError(arg + " の値が UTF-8 ではありません。");
+            options.Edits.push_back([field = text->second, v = given](TMainFormState& s, const Clock&) { s.*field = v; });
         } else if (const auto date = dates.find(arg); date != dates.end()) {
             options.Edits.push_back([field = date->second, option = arg, v = value()](TMainFormState& s, const Clock& c) {
                 s.*field = DateBoxText(option, v, c);

@@ -3,7 +3,6 @@
 #include "Json.h"
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "text/PDFDate.h"
@@ -32,11 +31,6 @@ struct Document {
     TPDFDocView View;
 };
 
-std::string Utf8(const std::string& programText)
-{
-    return Cp932ToUtf8(programText);
-}
-
 std::string Join(const StringList& items, std::string_view separator)
 {
     std::string out;
@@ -53,14 +47,14 @@ std::string Bool(bool value)
 void WriteInfoJson(const TPDFDocInfo& info, std::ostream& out)
 {
     out << "  \"info\": {\n"
-        << "    \"Title\": " << JsonString(Utf8(info.Title)) << ",\n"
-        << "    \"Subject\": " << JsonString(Utf8(info.Subject)) << ",\n"
-        << "    \"Author\": " << JsonString(Utf8(info.Author)) << ",\n"
-        << "    \"Keywords\": " << JsonString(Utf8(info.Keywords)) << ",\n"
-        << "    \"Creator\": " << JsonString(Utf8(info.Creator)) << ",\n"
-        << "    \"Producer\": " << JsonString(Utf8(info.Producer)) << ",\n"
-        << "    \"CreationDate\": " << JsonString(Utf8(info.CreationDate())) << ",\n"
-        << "    \"ModDate\": " << JsonString(Utf8(info.ModDate())) << ",\n"
+        << "    \"Title\": " << JsonString(info.Title) << ",\n"
+        << "    \"Subject\": " << JsonString(info.Subject) << ",\n"
+        << "    \"Author\": " << JsonString(info.Author) << ",\n"
+        << "    \"Keywords\": " << JsonString(info.Keywords) << ",\n"
+        << "    \"Creator\": " << JsonString(info.Creator) << ",\n"
+        << "    \"Producer\": " << JsonString(info.Producer) << ",\n"
+        << "    \"CreationDate\": " << JsonString(info.CreationDate()) << ",\n"
+        << "    \"ModDate\": " << JsonString(info.ModDate()) << ",\n"
         << "    \"Trapped\": " << Bool(info.Trapped) << "\n"
         << "  },\n";
 }
@@ -137,12 +131,12 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "  文書情報 : " << analyst.InfoId() << "\n"
         << "相互参照テーブル : " << Join(analyst.XrefOffsets(), " ") << "\n"
         << "\n[文書情報]\n"
-        << "タイトル : " << Utf8(info.Title) << "\n"
-        << "サブタイトル : " << Utf8(info.Subject) << "\n"
-        << "作成者  : " << Utf8(info.Author) << "\n"
-        << "キーワード  : " << Utf8(info.Keywords) << "\n"
-        << "作成  : " << Utf8(info.Creator) << "\n"
-        << "PDF変換  : " << Utf8(info.Producer) << "\n"
+        << "タイトル : " << info.Title << "\n"
+        << "サブタイトル : " << info.Subject << "\n"
+        << "作成者  : " << info.Author << "\n"
+        << "キーワード  : " << info.Keywords << "\n"
+        << "作成  : " << info.Creator << "\n"
+        << "PDF変換  : " << info.Producer << "\n"
         << "作成日時 : " << DisplayDate(info.CreationDate()) << "\n"
         << "更新日時 : " << DisplayDate(info.ModDate()) << "\n"
         << "綴じ方 : " << (preferences.Direction ? "右" : "左") << "\n"

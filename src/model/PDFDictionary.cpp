@@ -109,7 +109,7 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     stream.Skip(1);
     switch (byte) {
     case '(':
-        ReadLiteralString(stream, true, ignored);
+        ignored = ReadLiteralBytes(stream);
         return EndedWith(stream, ')');
     case '<':
         if (Accept(stream, '<')) {

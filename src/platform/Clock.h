@@ -9,6 +9,8 @@ struct LocalDateTime {
     int Hour = 0;
     int Minute = 0;
     int Second = 0;
+    // Minutes east of UTC at that moment (540 in Japan, -300 in New York in winter).
+    int OffsetMinutes = 0;
 };
 
 // The local wall-clock time. An interface, so that tests can fix the time.
@@ -16,6 +18,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime Now() const = 0;
+    // The machine zone's offset from UTC at a local wall-clock time (summer time
+    // included); the date's own offset field is ignored.
+    virtual int OffsetMinutesAt(const LocalDateTime& local) const;
 };
 
 class SystemClock final : public Clock {

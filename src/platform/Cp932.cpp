@@ -95,6 +95,15 @@ std::u16string Cp932Converter::ToUtf16(std::string_view cp932)
     return FromBigEndianBytes(Convert(Handle(toUtf16_), cp932, std::string_view("\0?", 2), 1, nullptr));
 }
 
+std::optional<std::u16string> Cp932Converter::ToUtf16Exact(std::string_view cp932)
+{
+    bool lossless = true;
+    std::u16string text = FromBigEndianBytes(Convert(Handle(toUtf16_), cp932, std::string_view("\0?", 2), 1, &lossless));
+    if (!lossless)
+        return std::nullopt;
+    return text;
+}
+
 std::string Cp932Converter::FromUtf16(std::u16string_view utf16, bool* lossless)
 {
     if (lossless)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ public:
 
     // Invalid or truncated byte sequences become "?" (U+003F).
     std::u16string ToUtf16(std::string_view cp932);
+    // None when some byte sequence has no UTF-16 counterpart.
+    std::optional<std::u16string> ToUtf16Exact(std::string_view cp932);
     // Units without a CP932 form, lone surrogates included, become "?".
     // lossless, when given, is cleared where any such substitution happened.
     std::string FromUtf16(std::u16string_view utf16, bool* lossless = nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 
 namespace pdfparavel {
 
@@ -34,14 +35,6 @@ int HexValue(char digit)
     return 0;
 }
 
-// Reads up to `count` bytes; returns what it got (fewer at the end of the stream).
-std::string ReadUpTo(ByteStream& stream, size_t count)
-{
-    std::string bytes(count, '\0');
-    bytes.resize(stream.Read(bytes.data(), count));
-    return bytes;
-}
-
 void StepBack(ByteStream& stream, size_t count)
 {
     stream.Skip(-static_cast<int64_t>(count));
@@ -61,24 +54,7 @@ char EscapedByte(int byte)
     case 'f':
         return '\f';
     default:
-        return static_cast<char>(byte);  // ( ) and the backslash stand for themselves
-    }
-}
-
-bool IsNamedEscape(int byte)
-{
-    switch (byte) {
-    case 'n':
-    case 'r':
-    case 't':
-    case 'b':
-    case 'f':
-    case '(':
-    case ')':
-    case '\\':
-        return true;
-    default:
-        return false;
+        return static_cast<char>(byte);  // any other byte stands for itself
     }
 }
 
@@ -100,6 +76,14 @@ public:
                 return bytes;
             if (byte == '\\') {
                 ParseEscape(bytes);
+                continue;
+            }
+            // An unescaped line end of any kind stands for one line feed.
+            if (byte == '\r') {
+                const int following = Next();
+                if (following != '\n')
+                    pending_ = following;
+                bytes.push_back('\n');
                 continue;
             }
             if (byte == '(')
@@ -135,9 +119,9 @@ private:
             bytes.push_back(ParseOctalEscape(byte));
             return;
         }
-        if (IsNamedEscape(byte))
-            bytes.push_back(EscapedByte(byte));
-        // Any other escaped byte vanishes together with its backslash.
+        // The backslash before any other byte is ignored and the byte kept, as the
+        // PDF standard says and other readers do.
+        bytes.push_back(EscapedByte(byte));
     }
 
     // Up to three digits; a byte that is not a digit ends the escape and is read again.
@@ -160,58 +144,106 @@ private:
     int64_t depth_ = 0;
 };
 
-void AppendUnit(char16_t unit, Cp932Converter& converter, std::string& text)
+// The bytes of a hexadecimal string body, with the stream just after "<".
+std::string HexBodyBytes(ByteStream& stream)
 {
-    const std::string character = converter.UnitToCp932(unit);
-    text += IsSjisChar(character) ? character : "?";
+    std::string digits;
+    CollectHexDigits(stream, digits);
+    std::string bytes;
+    HexToBytes(digits, bytes);
+    return bytes;
 }
 
-// Code units from big-endian byte pairs; a final odd byte is ignored.
-void Utf16BytesToText(std::string_view bytes, Cp932Converter& converter, std::string& text)
+// PDFDocEncoding 0x18-0x1F and 0x80-0xA0 where they differ from Latin-1; codes the
+// table leaves undefined (7F, 9F, AD) keep their Latin-1 meaning.
+constexpr char32_t LowDiacritics[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char32_t HighPunctuation[33] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC,
+};
+
+bool IsHighSurrogate(char32_t unit)
 {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto high = static_cast<uint8_t>(bytes[i]);
-        const auto low = static_cast<uint8_t>(bytes[i + 1]);
-        AppendUnit(static_cast<char16_t>(high << 8 | low), converter, text);
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+std::string Utf16BeToUtf8(std::string_view bytes)
+{
+    std::u16string units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1])));
+    std::string text;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t unit = units[i];
+        if (unit == 0)
+            continue;
+        // A language escape: 001B, a unit of language code, perhaps a unit of country code, 001B.
+        if (unit == 0x1B) {
+            const size_t close = units.find(u'\x1B', i + 1);
+            if (close != std::u16string::npos && close > i + 1 && close - i - 1 <= 2) {
+                i = close;
+                continue;
+            }
+        }
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            unit = 0xFFFD;
+        }
+        AppendUtf8(unit, text);
     }
+    return text;
 }
 
-bool IsLanguageEscapeDigit(std::string_view digits, size_t at)
+std::string Utf8WithMarkToText(std::string_view bytes)
 {
-    return digits.substr(at, 3) == "001" && (digits[at + 3] == 'B' || digits[at + 3] == 'b');
+    std::string text;
+    for (const char32_t code : Utf8ToCodePoints(bytes)) {
+        if (code == 0)
+            break;
+        AppendUtf8(code, text);
+    }
+    return text;
+}
+
+// The text of bytes that form Shift-JIS with at least one double-byte character and
+// that code page 932 maps without loss; none for any other bytes.
+std::optional<std::string> ShiftJisToUtf8(std::string_view bytes)
+{
+    bool doubleByte = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte < 0x80 || (byte >= 0xA1 && byte <= 0xDF))
+            continue;
+        if (i + 1 >= bytes.size() || !IsSjisChar(bytes.substr(i, 2)))
+            return std::nullopt;
+        doubleByte = true;
+        ++i;
+    }
+    if (!doubleByte)
+        return std::nullopt;
+    Cp932Converter converter;
+    const std::optional<std::u16string> units = converter.ToUtf16Exact(bytes);
+    if (!units)
+        return std::nullopt;
+    return Utf16ToUtf8(*units);
 }
 
 void ReadAfterLessThan(ByteStream& stream, bool allowMultiByte, std::string& text)
 {
-    const std::string mark = ReadUpTo(stream, 4);
-    if (mark.size() == 4 && EqualsIgnoringCase(mark, "FEFF")) {
-        Cp932Converter converter;
-        ReadHexUtf16(stream, converter, text);
-        return;
-    }
-    StepBack(stream, mark.size());
-    ReadHexString(stream, allowMultiByte, text);
+    text = DecodePdfText(HexBodyBytes(stream), allowMultiByte);
 }
 
 void ReadAfterParenthesis(ByteStream& stream, bool allowMultiByte, std::string& text)
 {
-    const std::string mark = ReadUpTo(stream, 2);
-    if (mark == "\xFE\xFF") {
-        Cp932Converter converter;
-        ReadLiteralUtf16(stream, converter, text);
-        return;
-    }
-    if (mark == "\\3") {
-        const std::string rest = ReadUpTo(stream, 6);
-        if (rest == "76\\377") {
-            Cp932Converter converter;
-            ReadLiteralUtf16Escaped(stream, converter, text);
-            return;
-        }
-        StepBack(stream, rest.size());
-    }
-    StepBack(stream, mark.size());
-    ReadLiteralString(stream, allowMultiByte, text);
+    text = DecodePdfText(LiteralParser(stream).Parse(), allowMultiByte);
 }
 
 }  // namespace
@@ -244,49 +276,70 @@ void ReadPdfString(ByteStream& stream, bool allowMultiByte, std::string& text)
     }
 }
 
+std::string ReadLiteralBytes(ByteStream& stream)
+{
+    return LiteralParser(stream).Parse();
+}
+
+std::string ReadHexBytes(ByteStream& stream)
+{
+    return HexBodyBytes(stream);
+}
+
 void ReadLiteralString(ByteStream& stream, bool allowMultiByte, std::string& text)
 {
-    text = LiteralParser(stream).Parse();
-    if (!allowMultiByte)
-        AsciiOnly(std::string(text), text);
-}
-
-void ReadLiteralUtf16(ByteStream& stream, Cp932Converter& converter, std::string& text)
-{
-    text.clear();
-    const std::string escape = ReadUpTo(stream, 6);
-    const bool isLanguageEscape = escape.size() == 6 && escape[0] == '\0' && escape[1] == '\x1B' &&
-                                  escape[4] == '\0' && escape[5] == '\x1B';
-    if (!isLanguageEscape)
-        StepBack(stream, escape.size());
-    Utf16BytesToText(LiteralParser(stream).Parse(), converter, text);
-}
-
-void ReadLiteralUtf16Escaped(ByteStream& stream, Cp932Converter& converter, std::string& text)
-{
-    text.clear();
-    Utf16BytesToText(LiteralParser(stream).Parse(), converter, text);
+    text = DecodePdfText(ReadLiteralBytes(stream), allowMultiByte);
 }
 
 void ReadHexString(ByteStream& stream, bool allowMultiByte, std::string& text)
 {
-    std::string digits;
-    CollectHexDigits(stream, digits);
-    std::string bytes;
-    HexToBytes(digits, bytes);
-    text = bytes.substr(0, bytes.find('\0'));
-    if (!allowMultiByte)
-        AsciiOnly(std::string(text), text);
+    text = DecodePdfText(ReadHexBytes(stream), allowMultiByte);
 }
 
-void ReadHexUtf16(ByteStream& stream, Cp932Converter& converter, std::string& text)
+std::optional<std::string> PdfStringBytes(std::string_view rawValue)
 {
-    std::string digits;
-    CollectHexDigits(stream, digits);
-    std::string_view units = digits;
-    if (units.size() > 12 && IsLanguageEscapeDigit(units, 0) && IsLanguageEscapeDigit(units, 8))
-        units.remove_prefix(12);
-    Utf16HexToText(units, converter, text);
+    MemoryStream stream(rawValue.substr(std::min<size_t>(rawValue.size(), 1)));
+    if (rawValue.starts_with('(')) {
+        std::string bytes = ReadLiteralBytes(stream);
+        // A literal that ran to the end of the value has no closing parenthesis.
+        if (stream.Position() == 0 || (stream.Skip(-1), stream.ReadByteOrEnd() != ')'))
+            return std::nullopt;
+        return bytes;
+    }
+    if (rawValue.starts_with('<') && !rawValue.starts_with("<<"))
+        return ReadHexBytes(stream);
+    return std::nullopt;
+}
+
+std::string DecodePdfText(std::string_view bytes, bool allowMultiByte)
+{
+    if (bytes.starts_with("\xFE\xFF"))
+        return Utf16BeToUtf8(bytes.substr(2));
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return Utf8WithMarkToText(bytes.substr(3));
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (allowMultiByte) {
+        if (std::optional<std::string> text = ShiftJisToUtf8(bytes))
+            return *text;
+    }
+    std::string text;
+    for (const char byte : bytes)
+        AppendUtf8(PdfDocEncodingCodePoint(static_cast<uint8_t>(byte)), text);
+    return text;
+}
+
+bool IsShiftJisText(std::string_view bytes)
+{
+    return ShiftJisToUtf8(bytes).has_value();
+}
+
+char32_t PdfDocEncodingCodePoint(uint8_t byte)
+{
+    if (byte >= 0x18 && byte <= 0x1F)
+        return LowDiacritics[byte - 0x18];
+    if (byte >= 0x80 && byte <= 0xA0)
+        return HighPunctuation[byte - 0x80];
+    return byte;
 }
 
 void CollectHexDigits(ByteStream& stream, std::string& digits)
@@ -307,17 +360,6 @@ int HexToBytes(std::string_view digits, std::string& bytes)
     return static_cast<int>(bytes.size());
 }
 
-void Utf16HexToText(std::string_view digits, Cp932Converter& converter, std::string& text)
-{
-    text.clear();
-    for (size_t i = 0; i + 3 < digits.size(); i += 4) {
-        int unit = 0;
-        for (size_t k = 0; k < 4; ++k)
-            unit = unit * 16 + HexValue(digits[i + k]);
-        AppendUnit(static_cast<char16_t>(unit), converter, text);
-    }
-}
-
 bool IsSjisChar(std::string_view text)
 {
     if (text.empty())
@@ -329,18 +371,6 @@ bool IsSjisChar(std::string_view text)
     const bool lead = (first >= 0x80 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
     const bool trail = (second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFC);
     return lead && trail;
-}
-
-void AsciiOnly(std::string_view text, std::string& out)
-{
-    out.clear();
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte == 0)
-            return;
-        const bool kept = byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E);
-        out.push_back(kept ? c : '?');
-    }
 }
 
 int OctalValue(std::string_view digits)
@@ -371,27 +401,43 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 void EncodePdfString(std::string_view text, std::string& out)
 {
     out.clear();
-    Cp932Converter converter;
-    std::u16string units = converter.ToUtf16(text);
-    units.resize(std::min(units.size(), units.find(u'\0')));
-    std::string octal;
-    for (const char16_t unit : units) {
-        const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit & 0xFF)};
-        for (const uint8_t byte : bytes) {
-            if (byte < 0x20 || byte >= 0x80) {
-                ByteToOctal(byte, octal);
-                out += '\\';
-                out += octal;
-            } else if (byte == '(' || byte == ')' || byte == '\\') {
-                out += '\\';
-                out += static_cast<char>(byte);
-            } else {
-                out += static_cast<char>(byte);
+    text = text.substr(0, text.find('\0'));
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r';
+    });
+    std::string bytes;
+    if (plain) {
+        bytes = text;
+    } else {
+        for (char32_t code : Utf8ToCodePoints(text)) {
+            std::array<char16_t, 2> units{static_cast<char16_t>(code), 0};
+            size_t count = 1;
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                units = {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+                count = 2;
+            }
+            for (size_t k = 0; k < count; ++k) {
+                bytes.push_back(static_cast<char>(units[k] >> 8));
+                bytes.push_back(static_cast<char>(units[k] & 0xFF));
             }
         }
+        out = "\\376\\377";
     }
-    if (!out.empty())
-        out.insert(0, "\\376\\377");
+    std::string octal;
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            ByteToOctal(byte, octal);
+            out += '\\';
+            out += octal;
+        } else if (byte == '(' || byte == ')' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
 }
 
 void ByteToOctal(uint8_t byte, std::string& out)
@@ -400,6 +446,79 @@ void ByteToOctal(uint8_t byte, std::string& out)
     out += static_cast<char>('0' + byte / 64);
     out += static_cast<char>('0' + (byte / 8) % 8);
     out += static_cast<char>('0' + byte % 8);
+}
+
+std::u32string Utf8ToCodePoints(std::string_view utf8)
+{
+    std::u32string codes;
+    codes.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        size_t extra = 0;
+        char32_t code = lead;
+        char32_t lowest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            code = lead & 0x1F;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            code = lead & 0x0F;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            code = lead & 0x07;
+            lowest = 0x10000;
+        } else if (lead >= 0x80) {
+            codes.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= extra && i + k < utf8.size(); ++k) {
+            const auto next = static_cast<uint8_t>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80)
+                break;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool complete = k == extra + 1;
+        if (!complete || code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            codes.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        codes.push_back(code);
+        i += extra + 1;
+    }
+    return codes;
+}
+
+void AppendUtf8(char32_t code, std::string& out)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    std::string again;
+    for (const char32_t code : Utf8ToCodePoints(text))
+        AppendUtf8(code, again);
+    return again == text;
 }
 
 }  // namespace pdfparavel

@@ -1,43 +1,68 @@
 #pragma once
 
-// PDF string syntax: reading the five string forms into program text (CP932)
-// and writing program text as a UTF-16BE literal string body.
+// PDF string syntax: reading the string forms into program text (UTF-8) and writing
+// program text as a literal string body.
 
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pdfparavel {
-
-class Cp932Converter;
 
 // Never raises: the end of the stream or any failure gives the text read so far,
 // or empty text when no string began. Only blanks may come before the string: any
 // other value (a reference, a number, a name, a dictionary) gives empty text and is
 // left in the stream, so that it never takes the string of a later key.
 // Balanced parentheses inside a literal string belong to the string.
+// allowMultiByte: plain bytes that form Shift-JIS with a double-byte character are
+// read as code page 932; without it plain bytes are always PDFDocEncoding.
 void ReadPdfString(ByteStream& stream, bool allowMultiByte, std::string& text);
 
+// With the stream just after "(" or "<": the string's bytes, escapes resolved.
+std::string ReadLiteralBytes(ByteStream& stream);
+std::string ReadHexBytes(ByteStream& stream);
+// The same, decoded (DecodePdfText).
 void ReadLiteralString(ByteStream& stream, bool allowMultiByte, std::string& text);
-void ReadLiteralUtf16(ByteStream& stream, Cp932Converter& converter, std::string& text);
-void ReadLiteralUtf16Escaped(ByteStream& stream, Cp932Converter& converter, std::string& text);
 void ReadHexString(ByteStream& stream, bool allowMultiByte, std::string& text);
-void ReadHexUtf16(ByteStream& stream, Cp932Converter& converter, std::string& text);
+
+// The bytes of a literal "(...)" or hexadecimal "<...>" value as it stands in a file;
+// none for any other value and for a literal without its end.
+std::optional<std::string> PdfStringBytes(std::string_view rawValue);
+
+// A text string's bytes as UTF-8: UTF-16BE after FE FF (surrogate pairs joined,
+// language escapes dropped), UTF-8 after EF BB BF, otherwise PDFDocEncoding, except
+// Shift-JIS as described at ReadPdfString. A zero byte (a zero unit) ends plain text
+// and is dropped from UTF-16 text; what cannot be decoded becomes U+FFFD.
+std::string DecodePdfText(std::string_view bytes, bool allowMultiByte);
+// Whether bytes are Shift-JIS with at least one double-byte character that code
+// page 932 maps without loss.
+bool IsShiftJisText(std::string_view bytes);
+// One byte of PDFDocEncoding as a Unicode code point.
+char32_t PdfDocEncodingCodePoint(uint8_t byte);
+
 void CollectHexDigits(ByteStream& stream, std::string& digits);
 int HexToBytes(std::string_view digits, std::string& bytes);
-void Utf16HexToText(std::string_view digits, Cp932Converter& converter, std::string& text);
 bool IsSjisChar(std::string_view text);
-void AsciiOnly(std::string_view text, std::string& out);
 int OctalValue(std::string_view digits);
 bool IsHexDigit(uint8_t byte);
 // Compares ASCII letters without regard to case (names such as /True, keywords such as TRUE).
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// The body of a literal string, without the parentheses: "\376\377" and the
-// UTF-16BE bytes, escaped; empty text gives empty output.
+// The body of a literal string, without the parentheses. Text of printable ASCII
+// (with tab, line feed, carriage return) is written as it is; any other text as
+// "\376\377" and UTF-16BE, surrogate pairs beyond U+FFFF, every byte outside
+// printable ASCII escaped. The text ends at its first zero byte; empty text gives
+// empty output.
 void EncodePdfString(std::string_view text, std::string& out);
 void ByteToOctal(uint8_t byte, std::string& out);
+
+// UTF-8 to code points and back; a byte that starts no valid sequence (also an
+// overlong form or an encoded surrogate) gives U+FFFD.
+std::u32string Utf8ToCodePoints(std::string_view utf8);
+void AppendUtf8(char32_t code, std::string& out);
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace pdfparavel

@@ -109,7 +109,26 @@ void CurrentPdfDate(std::string& date, const Clock& clock)
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year, now.Month, now.Day, now.Hour, now.Minute,
                   now.Second);
     date = text;
-    date += TimeZoneSuffix;
+    date += ZoneSuffix(now.OffsetMinutes);
+}
+
+std::string ZoneSuffix(int offsetMinutes)
+{
+    if (offsetMinutes == 0)
+        return "Z";
+    const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%02d'%02d'", offsetMinutes < 0 ? '-' : '+', size / 60 % 100, size % 60);
+    return text;
+}
+
+std::string WithLocalZone(std::string_view digits, const Clock& clock)
+{
+    if (digits.size() != DateLength || DigitsOnly(digits) != digits)
+        return std::string(digits);
+    const auto part = [digits](size_t start, size_t length) { return PartValue(digits.substr(start, length)); };
+    LocalDateTime local{part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2), part(12, 2), 0};
+    return std::string(digits) + ZoneSuffix(clock.OffsetMinutesAt(local));
 }
 
 void CurrentPdfDate(std::string& date)

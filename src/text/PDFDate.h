@@ -10,8 +10,6 @@
 
 namespace pdfparavel {
 
-inline constexpr std::string_view TimeZoneSuffix = "+09'00'";
-
 // Reads up to and including the next ")", keeping only ' + - 0-9 Z z.
 // Raises the stream read error when no ")" comes.
 void ReadPdfDate(ByteStream& stream, std::string& date);
@@ -34,8 +32,16 @@ bool IsPdfDateText(std::string_view text);
 // month and day 01, time 00. The zone part is kept.
 std::string PadPdfDate(std::string_view date);
 
+// The zone part of a date text: "Z" for UTC, otherwise +HH'mm' or -HH'mm'.
+std::string ZoneSuffix(int offsetMinutes);
+
+// The current local time with the machine zone's offset.
 void CurrentPdfDate(std::string& date, const Clock& clock);
 void CurrentPdfDate(std::string& date);
+
+// A date the user gives as fourteen digits (local wall-clock time) with the offset
+// the machine's zone has at that time; any other text is returned unchanged.
+std::string WithLocalZone(std::string_view digits, const Clock& clock);
 
 // Display form "yyyy.mm.dd hh:mm:ss", or empty for fewer than fourteen characters.
 void FormatPdfDate(std::string_view date, std::string& display);

@@ -4,15 +4,14 @@
 
 #include "FakeShell.h"
 
+#include "support/FixedClock.h"
+
 #include <gtest/gtest.h>
 
 namespace pdfparavel {
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    LocalDateTime Now() const override { return {2004, 7, 5, 9, 8, 7}; }
-};
+using testing::FixedClock;
 
 constexpr std::string_view Now = "2004.07.05 09:08:07";
 

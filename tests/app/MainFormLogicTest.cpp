@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "support/PdfBuilder.h"
 
+#include "support/FixedClock.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,10 +21,7 @@ using testing::PdfTemplate;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
-class FixedClock final : public Clock {
-public:
-    LocalDateTime Now() const override { return {2004, 7, 5, 9, 8, 7}; }
-};
+using testing::FixedClock;
 
 // A twelve-page file whose pages are objects 3 to 14; the information object is 15.
 std::string TwelvePages(std::string_view catalogExtra = "", std::string_view info = "<< /Title (Report) >>")
@@ -397,9 +396,10 @@ TEST_F(MainFormLogicTest, FillsInformationFromTheBoxes)
     State().Edit11 = "";
     TPDFDocInfo info;
     logic.FillDocInfo(info);
-    EXPECT_EQ(info.Title, "\x93\xFA\x96\x7B\x8C\xEA ");
+    EXPECT_EQ(info.Title, "日本語 ");
     EXPECT_EQ(info.Producer, "Microsoft Word ");
-    EXPECT_EQ(info.CreationDate(), "20030405060708");
+    // The clock's zone goes with a date the user sets.
+    EXPECT_EQ(info.CreationDate(), "20030405060708+09'00'");
     EXPECT_EQ(info.ModDate(), "");
     EXPECT_FALSE(info.Trapped);
 }
@@ -475,38 +475,36 @@ TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
         EXPECT_NE(saved.find(kept, TwelvePages().size()), std::string::npos) << kept;
 }
 
-// No silent "?": changed fields that CP932 cannot hold are named before the save.
-TEST_F(MainFormLogicTest, WarnsAboutChangedFieldsCp932CannotHold)
+// Every text shows in its own characters and saves without a question, whatever
+// encoding the file used.
+TEST_F(MainFormLogicTest, ShowsAndSavesAnyTextWithoutAQuestion)
 {
-    // U+1F600 in the title and U+00E9 in a PDFDocEncoding subject.
-    ASSERT_EQ(Open(TwelvePages("", "<< /Title <FEFFD83DDE00> /Subject (Caf\\351) /Author (x) >>")),
-              TOpenOutcome::Shown);
+    const std::string info = "<< /Title <FEFFD83DDE00> /Subject (Caf\\351 \\240) /Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e) "
+                             "/Keywords <FEFF0E020E2D> /Creator (\x93\xFA\x96\x7B) /Producer (Plain) >>";
+    ASSERT_EQ(Open(TwelvePages("", info)), TOpenOutcome::Shown);
     EXPECT_EQ(State().Edit3, "😀");
+    EXPECT_EQ(State().Edit4, "Café €");
+    EXPECT_EQ(State().Edit5, "Grüße");
+    EXPECT_EQ(State().Edit6, "ขอ");
+    EXPECT_EQ(State().Edit2, "日本");
+    EXPECT_EQ(State().Edit7, "Plain");
 
-    // Untouched, nothing to warn about: the original bytes are kept.
-    EXPECT_TRUE(logic.InexactFields().empty());
-    EXPECT_EQ(logic.SaveAs(dir.File("untouched.pdf")), TSaveOutcome::Saved);
+    State().Edit3 = "😀 book ¥100";
+    State().Edit4 += "s";
+    ASSERT_EQ(logic.SaveAs(dir.File("changed.pdf")), TSaveOutcome::Saved);
+    shell.SaveAnswers = {dir.File("button.pdf")};
+    logic.Button3Click();
+    EXPECT_TRUE(FileExists(dir.File("button.pdf")));
     EXPECT_TRUE(shell.Warnings.empty());
 
-    State().Edit3 = "😀 book";
-    State().Edit4 += "s";
-    State().Edit5 = "Ωα";
-    EXPECT_EQ(logic.InexactFields(), (std::vector<std::string>{"タイトル", "サブタイトル"}));
-    shell.ConfirmAnswer = false;
-    EXPECT_EQ(logic.SaveAs(dir.File("cancelled.pdf")), TSaveOutcome::Cancelled);
-    EXPECT_FALSE(FileExists(dir.File("cancelled.pdf")));
-    ASSERT_EQ(shell.Warnings.size(), 1u);
-    EXPECT_NE(shell.Warnings[0].find("タイトル、サブタイトル"), std::string::npos) << shell.Warnings[0];
-
-    shell.Warnings.clear();
-    shell.SaveAnswers = {dir.File("cancelled.pdf")};
-    logic.Button3Click();
-    EXPECT_EQ(shell.Warnings.size(), 1u);
-    EXPECT_EQ(shell.SaveAnswers.size(), 1u) << "the dialog comes after the warning";
-
-    shell.ConfirmAnswer = true;
-    EXPECT_EQ(logic.SaveAs(dir.File("accepted.pdf")), TSaveOutcome::Saved);
-    EXPECT_TRUE(FileExists(dir.File("accepted.pdf")));
+    const std::string saved = ReadFileBytes(dir.File("changed.pdf"));
+    for (std::string_view kept : {"/Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e)", "/Creator (\x93\xFA\x96\x7B)",
+                                  "/Keywords <FEFF0E020E2D>"})
+        EXPECT_NE(saved.find(kept, TwelvePages().size()), std::string::npos) << kept;
+    ASSERT_EQ(logic.OpenDocument(dir.File("changed.pdf")), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Edit3, "😀 book ¥100");
+    EXPECT_EQ(State().Edit4, "Café €s");
+    EXPECT_EQ(State().Edit2, "日本");
 }
 
 TEST_F(MainFormLogicTest, OpenButtonAndDropsShowTheBusyCursorAndOpenTheFirstFile)

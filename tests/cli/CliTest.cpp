@@ -4,9 +4,10 @@
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 #include "platform/Clock.h"
-#include "platform/Cp932.h"
 #include "reader/PDFAnalyst.h"
 #include "support/PdfBuilder.h"
+
+#include "support/FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ using testing::MinimalPdf;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
-class FixedClock final : public Clock {
-public:
-    LocalDateTime Now() const override { return {2004, 7, 5, 9, 8, 7}; }
-};
+using testing::FixedClock;
 
 struct CliRun {
     int Status = -1;
@@ -133,11 +131,13 @@ struct SetCase {
 TEST(CliSet, EachOptionReachesTheSavedFile)
 {
     const SetCase cases[] = {
-        {"title in Japanese", {"--title", "新しい題名"}, [](const Reopened& r) { EXPECT_EQ(Cp932ToUtf8(r.Info.Title), "新しい題名"); }},
+        {"title in Japanese", {"--title", "新しい題名"}, [](const Reopened& r) { EXPECT_EQ(r.Info.Title, "新しい題名"); }},
+        {"title beyond Shift-JIS", {"--title", "新しい題名 Ünïcode ภาษาไทย 😀 ¥100 −〜—¢"},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.Title, "新しい題名 Ünïcode ภาษาไทย 😀 ¥100 −〜—¢"); }},
         {"empty author clears it", {"--author", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.Author, ""); }},
         {"creation date in display form", {"--creation-date", "2003.04.05 06:07:08"},
-         [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20030405060708"); }},
-        {"mod date now", {"--mod-date", "now"}, [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807"); }},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20030405060708+09'00'"); }},
+        {"mod date now", {"--mod-date", "now"}, [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807+09'00'"); }},
         {"clear creation date", {"--creation-date", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), ""); }},
         {"layout by name", {"--page-layout", "OneColumn"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 2); }},
         {"layout by code", {"--page-layout", "4"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 4); }},
@@ -203,9 +203,9 @@ TEST(CliSet, RefusesWhatItCannotWriteExactly)
     TempDir dir;
     const std::string input = dir.Write("in.pdf", MinimalPdf());
     const std::string output = dir.File("out.pdf");
-    const CliRun thai = RunSet({input, "-o", output, "--title", "ภาษาไทย"});
-    EXPECT_EQ(thai.Status, 1);
-    EXPECT_NE(thai.Err.find("タイトル"), std::string::npos) << thai.Err;
+    const CliRun broken = RunSet({input, "-o", output, "--title", "caf\xE9"});
+    EXPECT_EQ(broken.Status, 2);
+    EXPECT_NE(broken.Err.find("--title の値が UTF-8 ではありません。"), std::string::npos) << broken.Err;
     EXPECT_FALSE(std::filesystem::exists(output));
 
     const CliRun same = RunSet({input, "-o", input, "--title", "x"});

@@ -3,7 +3,6 @@
 
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "support/Corpus.h"
@@ -18,14 +17,6 @@ namespace {
 
 using testing::CorpusRow;
 
-bool IsAscii(const std::string& text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 std::string JoinPages(const StringList& pages)
 {
     std::string out;
@@ -34,16 +25,10 @@ std::string JoinPages(const StringList& pages)
     return out;
 }
 
-// Plain strings are taken as program text without a PDFDocEncoding table, so only
-// ASCII texts and texts that came through UTF-16 can be compared exactly.
-void ExpectText(const char* key, const std::string& expected, const std::string& programText)
+void ExpectText(const char* key, const std::string& expected, const std::string& text)
 {
     SCOPED_TRACE(key);
-    const std::string ours = Cp932ToUtf8(programText);
-    if (IsAscii(expected))
-        EXPECT_EQ(ours, expected);
-    else
-        EXPECT_FALSE(ours.empty());
+    EXPECT_EQ(text, expected);
 }
 
 void CheckReadable(const std::string& path, const CorpusRow& row)

@@ -3,7 +3,7 @@
 #include "model/ModelFixture.h"
 #include "platform/Errors.h"
 #include "text/CaseName.h"
-#include "text/FixedClock.h"
+#include "support/FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ const InfoCase InfoCases[] = {
      WithTitleAndAuthor("Growth (2004) up 5%", "Ann")},
     {"reference followed to a string", {"<< /Title 5 0 R /Author (Ann) >>", "", {"(Referenced)"}},
      WithTitleAndAuthor("Referenced", "Ann")},
-    {"reference to a hex string", {"<< /Title 5 0 R >>", "", {"<FEFF3042>"}}, WithTitleAndAuthor("\x82\xA0", "")},
+    {"reference to a hex string", {"<< /Title 5 0 R >>", "", {"<FEFF3042>"}}, WithTitleAndAuthor("あ", "")},
     {"reference to a number", {"<< /Title 5 0 R /Author (Ann) >>", "", {"42"}}, WithTitleAndAuthor("", "Ann")},
     {"reference followed one level only", {"<< /Title 5 0 R >>", "", {"6 0 R", "(Deep)"}}, {}},
     {"reference out of the table", {"<< /Title 99 0 R /Author (Ann) >>"}, WithTitleAndAuthor("", "Ann")},
@@ -107,8 +107,8 @@ const InfoCase InfoCases[] = {
     {"dictionary not closed", {"<< /Title (A) /Author (B)"}, WithTitleAndAuthor("A", "B")},
     {"not a dictionary", {"[/Title (x)]"}, {}},
     {"Japanese in UTF-16", {"<< /Title <FEFF30423044> /Author (\\376\\377\\060\\102) >>"},
-     WithTitleAndAuthor("\x82\xA0\x82\xA2", "\x82\xA0")},
-    {"Shift-JIS bytes kept", {"<< /Title (\x82\xA0) >>"}, WithTitleAndAuthor("\x82\xA0", "")},
+     WithTitleAndAuthor("あい", "あ")},
+    {"Shift-JIS bytes read as code page 932", {"<< /Title (\x82\xA0) >>"}, WithTitleAndAuthor("あ", "")},
     {"trapped name in lower case", {"<< /Trapped /true >>"}, Trapped()},
     {"trapped keyword is not the name", {"<< /Trapped true >>"}, {}},
     {"trapped false", {"<< /Trapped /True /Trapped /False >>"}, {}},
@@ -191,13 +191,13 @@ TEST(InfoLoad, RefusesAMissingOrFailedAnalyst)
               "このPDFファイルは破損しているか対応できない形式です。");
 }
 
-TEST(InfoLoad, WithoutMultiByteOnlyAsciiSurvivesInPlainStrings)
+TEST(InfoLoad, WithoutMultiByteThePlainBytesArePdfDocEncoding)
 {
     const auto analyst = Analyse(BuildDocument({"<< /Title (a\x82\xA0) /Author <FEFF3042> >>"}));
     TPDFDocInfo info;
     info.LoadFromAnalyst(analyst.get(), false);
-    EXPECT_EQ(info.Title, "a??");
-    EXPECT_EQ(info.Author, "\x82\xA0");
+    EXPECT_EQ(info.Title, "a‡€");
+    EXPECT_EQ(info.Author, "あ");
 }
 
 TEST(InfoLoad, SecondLoadReplacesTextsButKeepsDatesTheFileLacks)

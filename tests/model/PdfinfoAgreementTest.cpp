@@ -51,11 +51,11 @@ std::string HexUtf16(std::string_view utf8)
     return hex + ">";
 }
 
-// UTF-8 text as the escaped-mark literal string that our writer produces.
+// UTF-8 text as the literal string that our writer produces.
 std::string EscapedMarkLiteral(std::string_view utf8)
 {
     std::string body;
-    EncodePdfString(Utf8ToCp932(utf8), body);
+    EncodePdfString(utf8, body);
     return "(" + body + ")";
 }
 
@@ -76,6 +76,13 @@ const Fixture Fixtures[] = {
      "<< /Title " + EscapedMarkLiteral("年次報告書（改訂）") + " /Author " + EscapedMarkLiteral("山田\\太郎") +
          " /Subject " + EscapedMarkLiteral("表示") + " /Keywords " + EscapedMarkLiteral("ソ、能") + " /Creator " +
          EscapedMarkLiteral("Word") + " /Producer " + EscapedMarkLiteral("変換 (1)") + " >>"},
+    {"beyond Shift-JIS",
+     "<< /Title " + EscapedMarkLiteral("¥100 −〜—¢") + " /Author " + EscapedMarkLiteral("ภาษาไทย") + " /Subject " +
+         EscapedMarkLiteral("😀 emoji 𠀋") + " /Keywords " + EscapedMarkLiteral("Ünïcode, café") + " /Creator " +
+         EscapedMarkLiteral("plain ASCII") + " /Producer " + HexUtf16("ｱ ①") + " >>"},
+    {"PDFDocEncoding",
+     "<< /Title (R\351sum\351) /Author (Fran\347ois \200 M\374ller) /Subject (\240 5 \222) /Keywords "
+     "<43616665E9> /Creator (\204\215quoted\216) /Producer (Caf\351 au lait) >>"},
     {"dated",
      "<< /Title (Growth (2004) up 5%) /Author (A) /CreationDate (D:20010203040506+09'00')"
      " /ModDate (D:20020304) >>"},
@@ -102,7 +109,7 @@ TEST_P(PdfinfoAgreementTest, SameTextsAndDates)
     };
     for (const auto& [key, ours] : texts) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(Cp932ToUtf8(*ours), theirs[key]);
+        EXPECT_EQ(*ours, theirs[key]);
     }
     const std::pair<const char*, const std::string*> dates[] = {
         {"CreationDate", &info.CreationDate()},

@@ -1,6 +1,5 @@
 #include "text/PDFCode.h"
 
-#include "platform/Cp932.h"
 #include "text/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +20,8 @@ struct ReadCase {
     int64_t position;
 };
 
-// Shift-JIS for the hiragana letter a (U+3042) and the kanji U+6A61.
+// Shift-JIS for the hiragana letter a (U+3042).
 const std::string HiraganaA = "\x82\xA0";
-const std::string KanjiU6A61 = "\x93\xC9";
 
 const ReadCase ReadCases[] = {
     // Plain literals and their escapes.
@@ -33,41 +31,45 @@ const ReadCase ReadCases[] = {
     {"escaped parentheses do not count", "(a\\(b)x", true, "a(b", 6},
     {"escaped closing parenthesis", "(a\\)b)x", true, "a)b", 6},
     {"named escapes", "(\\n\\r\\t\\b\\f\\\\\\(\\))", true, "\n\r\t\b\f\\()", AtEnd},
-    {"unknown escape vanishes", "(\\q)", true, "", AtEnd},
-    {"unknown escape after text", "(x\\q)", true, "x", AtEnd},
+    {"unknown escape keeps its byte", "(\\q)", true, "q", AtEnd},
     {"octal three digits", "(\\101)", true, "A", AtEnd},
     {"octal stops after three digits", "(\\1012)", true, "A2", AtEnd},
     {"octal two digits end the string", "(\\61)x", true, "1", 5},
-    {"octal one digit kept with multibyte", "(\\5)", true, "\x05", AtEnd},
-    {"octal one digit refused without multibyte", "(\\5)", false, "?", AtEnd},
+    {"octal one digit", "(\\5)", false, "\x05", AtEnd},
     {"eight counts as a decimal digit", "(\\8)", true, "\x08", AtEnd},
-    {"octal beyond a byte wraps", "(\\777)", true, "\xFF", AtEnd},
-    {"octal 400 is zero and stays", "(\\400a)", true, "\0a"s, AtEnd},
-    {"zero ends the text without multibyte", "(a\\000b)", false, "a", AtEnd},
+    {"octal beyond a byte wraps", "(\\777)", true, "ÿ", AtEnd},
+    {"zero byte ends plain text", "(a\\000b)", true, "a", AtEnd},
     {"octal then an escaped parenthesis", "(\\1\\)x)", true, "\x01)x", AtEnd},
     {"octal at the end of the stream", "(\\10", true, "\x08", AtEnd},
     {"continuation over LF", "(a\\\nb)", true, "ab", AtEnd},
     {"continuation over CR LF", "(a\\\r\nb)", true, "ab", AtEnd},
     {"continuation over a lone CR", "(a\\\rb)", true, "ab", AtEnd},
-    {"raw line ends stay as they are", "(a\r\nb\rc)", true, "a\r\nb\rc", AtEnd},
+    {"raw line ends read as line feeds", "(a\r\nb\rc)", true, "a\nb\nc", AtEnd},
     {"unterminated literal", "(abc", true, "abc", AtEnd},
     {"backslash at the end", "(abc\\", true, "abc", AtEnd},
-    {"Shift-JIS bytes with multibyte", "(" + HiraganaA + ")", true, HiraganaA, AtEnd},
-    {"Shift-JIS bytes without multibyte", "(" + HiraganaA + "\x7F)", false, "???", AtEnd},
-    {"near miss of the escaped mark", "(\\376x)", true, "\xFEx", AtEnd},
-    {"backslash three alone", "(\\3)", true, "\x03", AtEnd},
-    {"one byte of a raw mark", "(\xFE)", true, "\xFE", AtEnd},
+    // Plain bytes: Shift-JIS or PDFDocEncoding.
+    {"Shift-JIS bytes", "(\x93\xFA\x96\x7B " + HiraganaA + ")", true, "日本 あ", AtEnd},
+    {"Shift-JIS only when allowed", "(" + HiraganaA + "\x7F)", false, "‡€\x7F", AtEnd},
+    {"half-width katakana alone is PDFDocEncoding", "(\xB1)", true, "±", AtEnd},
+    {"lead byte without its trail", "(R\xE9sum\xE9)", true, "Résumé", AtEnd},
+    {"unassigned Shift-JIS pair", "(M\xFC\x6Cler)", true, "Müller", AtEnd},
+    {"PDFDocEncoding punctuation", "(\xA0 \x92 \x80 \x84 \x8A)", true, "€ ™ • — −", AtEnd},
+    {"PDFDocEncoding diacritics", "(\x18\x19\x1F)", true, "˘ˇ˜", AtEnd},
+    {"near miss of the escaped mark", "(\\376x)", true, "þx", AtEnd},
+    {"one byte of a raw mark", "(\xFE)", true, "þ", AtEnd},
+    // UTF-8 with its mark.
+    {"UTF-8 with mark", "(\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e \xE0\xB8\x81)", true, "Grüße ก", AtEnd},
+    {"UTF-8 with mark, broken byte", "(\xEF\xBB\xBF" "a\xFF)", true, "a\uFFFD", AtEnd},
     // Literal UTF-16BE with a raw mark.
     {"raw mark", "(\xFE\xFF\0A\0B)"s, true, "AB", AtEnd},
     {"raw mark odd byte dropped", "(\xFE\xFF\0A\0)"s, true, "A", AtEnd},
-    {"raw mark language escape dropped", "(\xFE\xFF\0\x1Bja\0\x1B\x30\x42)"s, true, HiraganaA, AtEnd},
+    {"raw mark language escape dropped", "(\xFE\xFF\0\x1Bja\0\x1B\x30\x42)"s, true, "あ", AtEnd},
     {"raw mark with escaped parenthesis", "(\xFE\xFF\0\\(\0A)"s, true, "(A", AtEnd},
     {"raw mark with balanced parentheses", "(\xFE\xFF\0(\0)) x"s, true, "()", 8},
     // Literal UTF-16BE with the escaped mark, as written by EncodePdfString.
-    {"escaped mark worked example", "(\\376\\377\\000A\\000\\(\\0001\\000\\)0B)", true, "A(1)" + HiraganaA, AtEnd},
-    {"escaped mark keeps a language escape", "(\\376\\377\\000\\033ja\\000\\033\\000A)", true,
-     "?" + KanjiU6A61 + "?A", AtEnd},
-    {"escaped mark tab is refused", "(\\376\\377\\000\\011)", true, "?", AtEnd},
+    {"escaped mark worked example", "(\\376\\377\\000A\\000\\(\\0001\\000\\)0B)", true, "A(1)あ", AtEnd},
+    {"escaped mark language and country escape", "(\\376\\377\\000\\033jaJP\\000\\033\\000A)", true, "A", AtEnd},
+    {"escaped mark tab", "(\\376\\377\\000\\011)", true, "\t", AtEnd},
     {"escaped mark odd byte dropped", "(\\376\\377\\000Ax)", true, "A", AtEnd},
     // Hexadecimal strings.
     {"hex", "<48656C6C6F>x", true, "Hello", 12},
@@ -77,18 +79,21 @@ const ReadCase ReadCases[] = {
     {"hex starting with zero", "<00414243>", true, "", AtEnd},
     {"hex ignores other characters", "<4g1>", true, "A", AtEnd},
     {"hex unterminated", "<4142", true, "AB", AtEnd},
-    {"hex Shift-JIS with multibyte", "<82A0>", true, HiraganaA, AtEnd},
-    {"hex Shift-JIS without multibyte", "<82A0>", false, "??", AtEnd},
-    {"separated mark digits are plain hex", "<FE FF 00 41>", true, "\xFE\xFF", AtEnd},
+    {"hex Shift-JIS", "<82A0>", true, "あ", AtEnd},
+    {"hex Shift-JIS only when allowed", "<82A0>", false, "‡€", AtEnd},
+    {"hex PDFDocEncoding", "<52E973756DE9>", true, "Résumé", AtEnd},
     // Hexadecimal UTF-16BE.
     {"hex UTF-16", "<FEFF00410042>", true, "AB", AtEnd},
-    {"hex UTF-16 lower-case mark", "<feff00410042>", true, "AB", AtEnd},
-    {"hex UTF-16 ignores multibyte flag", "<FEFF3042>", false, HiraganaA, AtEnd},
-    {"hex UTF-16 language escape dropped", "<FEFF001B6A61001B3042>", true, HiraganaA, AtEnd},
-    {"hex UTF-16 bare language escape kept", "<FEFF001B6A61001B>", true, "?" + KanjiU6A61 + "?", AtEnd},
-    {"hex UTF-16 tab and zero units", "<FEFF00090000>", true, "??", AtEnd},
-    {"hex UTF-16 surrogate pair", "<FEFFD83DDE00>", true, "??", AtEnd},
-    {"hex UTF-16 half-width katakana", "<FEFFFF71>", true, "\xB1", AtEnd},
+    {"hex UTF-16 with blanks between the mark digits", "<FE FF 00 41>", true, "A", AtEnd},
+    {"hex UTF-16 ignores the multibyte flag", "<FEFF3042>", false, "あ", AtEnd},
+    {"hex UTF-16 language escape dropped", "<FEFF001B6A61001B3042>", true, "あ", AtEnd},
+    {"hex UTF-16 bare language escape", "<FEFF001B6A61001B>", true, "", AtEnd},
+    {"hex UTF-16 lone escape unit kept", "<FEFF001B0041>", true, "\x1B" "A", AtEnd},
+    {"hex UTF-16 tab kept and zero unit dropped", "<FEFF000900000041>", true, "\tA", AtEnd},
+    {"hex UTF-16 surrogate pair joined", "<FEFFD83DDE00>", true, "😀", AtEnd},
+    {"hex UTF-16 lone surrogate", "<FEFFD83D0041>", true, "\uFFFDA", AtEnd},
+    {"hex UTF-16 half-width katakana", "<FEFFFF71>", true, "ｱ", AtEnd},
+    {"hex UTF-16 Thai", "<FEFF0E020E2D>", true, "ขอ", AtEnd},
     {"hex UTF-16 incomplete unit ignored", "<FEFF0041004>", true, "A", AtEnd},
     // Choosing the form.
     {"blanks before the value", " \t\r\n\f\0(x)"s, true, "x", AtEnd},
@@ -117,6 +122,32 @@ TEST_P(ReadPdfStringTest, ReadsTextAndStopsAfterTheString)
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReadPdfStringTest, ::testing::ValuesIn(ReadCases), testing::CaseName<ReadCase>);
 
+TEST(PdfStringBytes, GivesTheBytesOfAStringValue)
+{
+    struct Row {
+        std::string_view Raw;
+        std::optional<std::string> Bytes;
+    };
+    const Row rows[] = {
+        {"(plain)", "plain"},
+        {"(a\\(b\\)c)", "a(b)c"},
+        {"(nested (parens) kept)", "nested (parens) kept"},
+        {"(\\376\\377\\0\\101)", "\xFE\xFF\0A"s},
+        {"(cr\rlf\r\nend)", "cr\nlf\nend"},
+        {"(unterminated", std::nullopt},
+        {"(ends in backslash\\", std::nullopt},
+        {"<FE FF 00 41>", "\xFE\xFF\0A"s},
+        {"<4>", ""},
+        {"<< /A 1 >>", std::nullopt},
+        {"5 0 R", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Raw);
+        EXPECT_EQ(PdfStringBytes(row.Raw), row.Bytes);
+    }
+}
+
 TEST(PdfCodeHelpers, CharacterAndDigitRules)
 {
     struct SjisCase {
@@ -134,10 +165,6 @@ TEST(PdfCodeHelpers, CharacterAndDigitRules)
         EXPECT_EQ(IsSjisChar(c.text), c.accepted);
     }
 
-    std::string out;
-    AsciiOnly("a\x01\x80\n\r~\x7F"s + '\0' + "b", out);
-    EXPECT_EQ(out, "a??\n\r~?");
-
     EXPECT_EQ(OctalValue("7"), 7);
     EXPECT_EQ(OctalValue("17"), 15);
     EXPECT_EQ(OctalValue("777"), 511);
@@ -150,13 +177,18 @@ TEST(PdfCodeHelpers, CharacterAndDigitRules)
     EXPECT_TRUE(IsHexDigit('f'));
     EXPECT_FALSE(IsHexDigit('g'));
 
+    std::string out;
     ByteToOctal(0x00, out);
     EXPECT_EQ(out, "000");
     ByteToOctal(0xFE, out);
     EXPECT_EQ(out, "376");
+
+    for (const std::string_view broken : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE3\x81", "\x80"})
+        EXPECT_FALSE(IsValidUtf8(broken)) << ::testing::PrintToString(broken);
+    EXPECT_TRUE(IsValidUtf8("A é あ 😀 \uFFFD"));
 }
 
-TEST(EncodePdfString, WritesUtf16WithEscapedMark)
+TEST(EncodePdfString, AsciiPlainAndAnythingElseUtf16)
 {
     struct Case {
         const char* name;
@@ -164,16 +196,16 @@ TEST(EncodePdfString, WritesUtf16WithEscapedMark)
         std::string encoded;
     };
     const Case cases[] = {
-        {"empty text has no mark", "", ""},
-        {"one letter", "A", "\\376\\377\\000A"},
-        {"worked example", "A(1)" + HiraganaA, "\\376\\377\\000A\\000\\(\\0001\\000\\)0B"},
-        {"backslash", "\\", "\\376\\377\\000\\\\"},
-        {"line feed", "\n", "\\376\\377\\000\\012"},
-        {"tab", "\t", "\\376\\377\\000\\011"},
-        {"delete goes out as it is", "\x7F", "\\376\\377\\000\x7F"},
-        {"unit 305C escapes its backslash byte", "\x82\xBA", "\\376\\377" "0\\\\"},
-        {"half-width katakana", "\xB1", "\\376\\377\\377q"},
-        {"zero byte ends the text", "A\0B"s, "\\376\\377\\000A"},
+        {"empty text", "", ""},
+        {"one letter", "A", "A"},
+        {"escapes of a plain string", "a(b)\\", "a\\(b\\)\\\\"},
+        {"tab and line ends", "\t\n\r", "\\011\\012\\015"},
+        {"delete is not plain", "\x7F", "\\376\\377\\000\\177"},
+        {"worked example", "A(1)あ", "\\376\\377\\000A\\000\\(\\0001\\000\\)0B"},
+        {"unit 305C escapes its backslash byte", "ぜ", "\\376\\377" "0\\\\"},
+        {"yen sign", "¥1", "\\376\\377\\000\\245\\0001"},
+        {"beyond U+FFFF as a surrogate pair", "😀", "\\376\\377\\330=\\336\\000"},
+        {"zero byte ends the text", "A\0B"s, "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,59 +215,42 @@ TEST(EncodePdfString, WritesUtf16WithEscapedMark)
     }
 }
 
-// Every character of the CP932 table: one byte, or a lead byte with a trail byte.
-std::vector<std::string> Cp932Characters()
-{
-    std::vector<std::string> characters;
-    for (int first = 0; first <= 0xFF; ++first) {
-        const bool lead = (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
-        if (!lead) {
-            characters.emplace_back(1, static_cast<char>(first));
-            continue;
-        }
-        for (int second = 0x40; second <= 0xFC; ++second)
-            characters.push_back({static_cast<char>(first), static_cast<char>(second)});
-    }
-    return characters;
-}
-
-bool SurvivesConversion(Cp932Converter& converter, const std::string& character)
-{
-    const std::u16string units = converter.ToUtf16(character);
-    bool lossless = false;
-    return units.size() == 1 && converter.FromUtf16(units, &lossless) == character && lossless;
-}
-
 std::string EncodeAndReadBack(const std::string& text)
 {
     std::string body;
     EncodePdfString(text, body);
     for (const char c : body) {
         const auto byte = static_cast<uint8_t>(c);
-        if (byte < 0x20 || byte > 0x7F)
+        if (byte < 0x20 || byte > 0x7E)
             ADD_FAILURE() << "encoded body holds byte " << int(byte);
     }
     MemoryStream stream("(" + body + ")");
-    std::string text2;
-    ReadPdfString(stream, false, text2);
-    return text2;
+    std::string again;
+    ReadPdfString(stream, true, again);
+    return again;
 }
 
-TEST(EncodePdfString, EveryCp932CharacterReadsBack)
+TEST(EncodePdfString, TextsReadBackUnchanged)
 {
-    Cp932Converter converter;
-    std::string all;
-    int checked = 0;
-    for (const std::string& character : Cp932Characters()) {
-        if (!SurvivesConversion(converter, character) || !IsSjisChar(character))
-            continue;
-        ++checked;
-        all += character;
-        ASSERT_EQ(EncodeAndReadBack(character), character) << ::testing::PrintToString(character);
+    const std::string texts[] = {
+        "Annual Report 2024", "新しい題名 Ünïcode", "¥100", "−〜—¢", "ภาษาไทย", "😀🎉 emoji 𠀋", "a\tb\nc",
+        "Résumé € ™ •", "ｱｲｳ", "\\(unbalanced",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(EncodeAndReadBack(text), text);
+}
+
+TEST(EncodePdfString, EveryCodePointReadsBack)
+{
+    // Each plane of Unicode in one text; surrogates are no characters.
+    for (char32_t plane = 0; plane <= 0x10; ++plane) {
+        std::string text;
+        for (char32_t code = plane << 16; code <= (plane << 16 | 0xFFFF); ++code) {
+            if (code != 0 && (code < 0xD800 || code > 0xDFFF))
+                AppendUtf8(code, text);
+        }
+        ASSERT_EQ(EncodeAndReadBack(text), text) << "plane " << static_cast<int>(plane);
     }
-    // The JIS X 0208 rows, the NEC and IBM extensions and the single bytes.
-    EXPECT_GT(checked, 7000);
-    EXPECT_EQ(EncodeAndReadBack(all), all);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "text/PDFDate.h"
 
 #include "platform/Errors.h"
-#include "text/FixedClock.h"
+#include "support/FixedClock.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 
 namespace pdfparavel {
 namespace {
@@ -119,14 +123,72 @@ TEST(IsPdfDateText, AcceptsTheDateFormOnly)
     }
 }
 
-TEST(CurrentPdfDate, FormatsTheClockWithTheFixedZone)
+// Sets the process's time zone for one test and puts the old one back.
+class ZoneSetting {
+public:
+    explicit ZoneSetting(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneSetting()
+    {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ZoneSetting(const ZoneSetting&) = delete;
+    ZoneSetting& operator=(const ZoneSetting&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(CurrentPdfDate, CarriesTheMachineZone)
 {
     std::string date;
     CurrentPdfDate(date, FixedClock());
     EXPECT_EQ(date, FixedClockDate);
-    CurrentPdfDate(date);
-    EXPECT_EQ(date.size(), 21u);
-    EXPECT_EQ(date.substr(14), "+09'00'");
+    struct Case {
+        const char* zone;
+        const char* suffix;
+    };
+    for (const Case& c : {Case{"JST-9", "+09'00'"}, Case{"UTC0", "Z"}, Case{"<-0330>3:30", "-03'30'"}}) {
+        SCOPED_TRACE(c.zone);
+        ZoneSetting zone(c.zone);
+        CurrentPdfDate(date);
+        EXPECT_EQ(date.substr(14), c.suffix);
+        EXPECT_TRUE(IsPdfDateText(date));
+    }
+}
+
+TEST(WithLocalZone, GivesTheOffsetTheZoneHasOnThatDate)
+{
+    struct Case {
+        const char* zone;
+        const char* digits;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"JST-9", "20240115120000", "20240115120000+09'00'"},
+        {"UTC0", "20240115120000", "20240115120000Z"},
+        {"EST5EDT,M3.2.0,M11.1.0", "20240115120000", "20240115120000-05'00'"},
+        {"EST5EDT,M3.2.0,M11.1.0", "20240715120000", "20240715120000-04'00'"},
+        {"IST-5:30", "20240715120000", "20240715120000+05'30'"},
+        {"JST-9", "2024011512000", "2024011512000"},
+        {"JST-9", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.digits);
+        ZoneSetting zone(c.zone);
+        EXPECT_EQ(WithLocalZone(c.digits, SystemClock()), c.date);
+    }
+    EXPECT_EQ(ZoneSuffix(-600), "-10'00'");
+    EXPECT_EQ(ZoneSuffix(345), "+05'45'");
 }
 
 TEST(FormatPdfDate, ShowsPartsOrTheirDefaults)

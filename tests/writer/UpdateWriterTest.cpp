@@ -56,22 +56,22 @@ void TitleAndModDate(TPDFParavel& writer)
 TEST(UpdateWriterTest, WorkedExample)
 {
     const TrailerRun run = RunTrailer("", TitleAndModDate);
-    const std::string info = "21 0 obj\n<<\n/Title (\\376\\377\\000A)\n/ModDate (D:20010203040506+09'00')\n>>\nendobj\n";
-    ASSERT_EQ(info.size(), 80u);
+    const std::string info = "21 0 obj\n<<\n/Title (A)\n/ModDate (D:20010203040506+09'00')\n>>\nendobj\n";
+    ASSERT_EQ(info.size(), 68u);
     EXPECT_EQ(run.Update, info +
                               "xref\n20 2\n0000005000 00000 n \n0000005300 00000 n \n"
                               "trailer\n<<\n/Size 22\n/Info 21 0 R\n/Root 20 0 R\n/Prev 1234\n>>\n"
-                              "startxref\n5380\n%%EOF\n");
+                              "startxref\n5368\n%%EOF\n");
 }
 
 TEST(UpdateWriterTest, EveryFieldInItsOrderAndAnEmptyInformationObject)
 {
     const TrailerRun all = RunTrailer("", [](TPDFParavel& w) {
-        w.DocInfo.SetValues("T", "S", "A", "K", "C", "P", "20010203040506", "20020304050607", true);
+        w.DocInfo.SetValues("T", "S", "A", "¥", "C", "P", "20010203040506", "20020304050607", true);
     });
     EXPECT_EQ(all.Update.substr(0, all.Update.find("xref")),
-              "21 0 obj\n<<\n/Producer (\\376\\377\\000P)\n/Creator (\\376\\377\\000C)\n/Author (\\376\\377\\000A)\n"
-              "/Title (\\376\\377\\000T)\n/Subject (\\376\\377\\000S)\n/Keywords (\\376\\377\\000K)\n"
+              "21 0 obj\n<<\n/Producer (P)\n/Creator (C)\n/Author (A)\n"
+              "/Title (T)\n/Subject (S)\n/Keywords (\\376\\377\\000\\245)\n"
               "/CreationDate (D:20010203040506)\n/ModDate (D:20020304050607)\n>>\nendobj\n");
     const TrailerRun empty = RunTrailer("", [](TPDFParavel&) {});
     EXPECT_EQ(empty.Update.substr(0, empty.Update.find("xref")), "21 0 obj\n<<\n>>\nendobj\n");
@@ -94,7 +94,7 @@ TEST(UpdateWriterTest, TheFileIdentifierKeepsItsFirstHalf)
         EXPECT_EQ(second.size(), 33u);
         EXPECT_EQ(second.back(), '>');
         EXPECT_EQ(second.find_first_not_of("0123456789abcdef"), 32u);
-        EXPECT_EQ(run.Update.substr(run.Update.find(">]\n", at)), ">]\n>>\nstartxref\n5380\n%%EOF\n");
+        EXPECT_EQ(run.Update.substr(run.Update.find(">]\n", at)), ">]\n>>\nstartxref\n5368\n%%EOF\n");
         // Deterministic, and new for other bytes.
         EXPECT_EQ(RunTrailer(ids[i], TitleAndModDate).Update, run.Update);
         EXPECT_EQ(RunTrailer(ids[i], [](TPDFParavel& w) { w.DocInfo.Title = "B"; }).Update.find(second),
