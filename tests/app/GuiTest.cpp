@@ -10,6 +10,7 @@
 #include "app/gui/frm_Tmplete.h"
 #include "model/PDFInfo.h"
 #include "reader/PDFAnalyst.h"
+#include "text/PDFDate.h"
 
 #include "FakeShell.h"
 #include "ShortcutBuilder.h"
@@ -399,10 +400,11 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     analyst.Open(target);
     TPDFDocInfo info;
     info.LoadFromAnalyst(&analyst, true);
-    EXPECT_EQ(info.Title, "\x90\x56\x82\xB5\x82\xA2\x83\x5E\x83\x43\x83\x67\x83\x8B");
+    EXPECT_EQ(info.Title, "新しいタイトル");
     EXPECT_EQ(info.Author, "Me");
     EXPECT_EQ(info.Creator, "Microsoft Word ");
-    EXPECT_EQ(info.CreationDate(), "20030405060708");
+    // The date the user typed is local time in the machine's zone.
+    EXPECT_EQ(info.CreationDate(), WithLocalZone("20030405060708", SystemClock()));
     const std::string bytes = ReadFileBytes(target);
     EXPECT_NE(bytes.find("/PageMode /UseThumbs"), std::string::npos);
     EXPECT_NE(bytes.find("[4 0 R /XYZ"), std::string::npos);
