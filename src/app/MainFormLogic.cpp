@@ -3,6 +3,7 @@
 #include "app/TemplateFormLogic.h"
 #include "app/TimeFormLogic.h"
 #include "app/m_Link.h"
+#include "model/Signatures.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "text/PDFDate.h"
@@ -465,30 +466,55 @@ bool TMainFormLogic::CheckPageNumber()
     return false;
 }
 
+bool TMainFormLogic::ConfirmCertifiedChange()
+{
+    if (!analyst_ || ReadCertification(*analyst_) != TCertification::NoChanges)
+        return true;
+    return shell_.ConfirmCertifiedChange(MessageCertifiedNoChanges);
+}
+
 void TMainFormLogic::Button3Click()
 {
-    if (!CheckPageNumber())
+    if (!CheckPageNumber() || !ConfirmCertifiedChange())
         return;
     std::string fileName = saveFileName_;
     if (!shell_.ExecuteSaveDialog(fileName))
         return;
     saveFileName_ = fileName;
-    SaveDocument(fileName);
+    const bool overOpenFile = IsOpenFile(fileName);
+    const std::string openName = analyst_ ? analyst_->FileName() : std::string();
+    // The dialog has asked before replacing a file, the open one included.
+    SaveDocument(fileName, true);
+    // The reader still holds the file as it was; a later save must build on this one.
+    if (overOpenFile)
+        OpenDocument(openName);
 }
 
-TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName)
+TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSource)
 {
     if (!CheckPageNumber())
         return TSaveOutcome::PageNumberRefused;
-    SaveDocument(fileName);
+    if (!ConfirmCertifiedChange())
+        return TSaveOutcome::Cancelled;
+    SaveDocument(fileName, replaceSource);
     return TSaveOutcome::Saved;
 }
 
-void TMainFormLogic::SaveDocument(const std::string& fileName)
+bool TMainFormLogic::IsOpenFile(const std::string& fileName) const
+{
+    if (!analyst_)
+        return false;
+    if (fileName == analyst_->FileName())
+        return true;
+    const auto target = IdentityOfPath(fileName);
+    return target && target == IdentityOfPath(analyst_->FileName());
+}
+
+void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSource)
 {
     if (!analyst_)
         throw EPdfError(std::string(MessageReadFailed));
-    if (fileName == analyst_->FileName())
+    if (!replaceSource && fileName == analyst_->FileName())
         throw EPdfError(std::string(MessageFileInUse));
     auto maker = std::make_unique<TPDFParavel>();
     TPDFDocInfo info;
@@ -500,6 +526,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName)
     maker->DocInfo.Assign(info);
     maker->DocView.Assign(view);
     maker->Changes = Changes();
+    maker->ReplaceSource = replaceSource;
     maker->Save(*analyst_, fileName);
     lastBlankResult_ = maker->LastBlankResult();
 }

@@ -36,6 +36,8 @@ inline constexpr std::string_view MessageEncrypted = "暗号化されている�
 inline constexpr std::string_view MessageReadFailed = "情報の読み取りに失敗しました。";
 inline constexpr std::string_view MessagePageNumber = "ページ番号が不正です。範囲内にしてください。";
 inline constexpr std::string_view MessageFileInUse = "このファイルは使用中です。別名で保存してください。";
+inline constexpr std::string_view MessageCertifiedNoChanges =
+    "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
 
 // Settings file: section and keys of the window position.
 inline constexpr std::string_view SettingsSection = "frmMain";
@@ -76,6 +78,9 @@ public:
     // A question owned by the main window: caption "PDF Paravel", warning icon,
     // OK and Cancel. True for OK.
     virtual bool ConfirmWarning(std::string_view text) = 0;
+    // The question before changing a document whose certification allows no change;
+    // a warning question unless a shell answers it its own way (the command line's --force).
+    virtual bool ConfirmCertifiedChange(std::string_view text) { return ConfirmWarning(text); }
     virtual void SetBusyCursor(bool busy) = 0;
     // Puts the controls on screen as the logic holds them now. The logic calls it
     // before a message box, whose own event loop would otherwise keep showing the
@@ -165,7 +170,7 @@ enum class TOpenOutcome {
 enum class TSaveOutcome {
     Saved,
     PageNumberRefused,  // message shown, "表示オプション" brought to the front
-    Cancelled,          // a dialog or the CP932 warning was cancelled
+    Cancelled,          // a dialog or the certification question was cancelled
 };
 
 // ---- Mappings between control states and value codes --------------------
@@ -211,7 +216,7 @@ public:
 
     // Buttons.
     void Button2Click();  // open: dialog, busy cursor, OpenDocument
-    void Button3Click();  // save: page check, CP932 warning, dialog, SaveDocument
+    void Button3Click();  // save: page check, certification question, dialog (may choose the open file), SaveDocument
     void SpeedButton1Click();  // creation date dialog
     void SpeedButton2Click();  // modification date dialog
     void SpeedButton6Click();  // creator templates
@@ -234,11 +239,12 @@ public:
     TPDFChangeSet Changes() const;
 
     // Save without a dialog: what the command-line tool calls. Checks the page
-    // number, then SaveDocument; never asks a question.
-    TSaveOutcome SaveAs(const std::string& fileName);
-    // The save itself: refuses the source's own path (raises EPdfError with
-    // MessageFileInUse), builds the model from the controls and writes the file.
-    void SaveDocument(const std::string& fileName);
+    // number, asks about a certification that forbids changes, then SaveDocument.
+    TSaveOutcome SaveAs(const std::string& fileName, bool replaceSource = false);
+    // The save itself: builds the model from the controls and writes the file. The
+    // source's own path is refused (EPdfError with MessageFileInUse) unless
+    // replaceSource says the caller asked for exactly that.
+    void SaveDocument(const std::string& fileName, bool replaceSource = false);
     // Off: the next save starts the information dictionary afresh, without carrying
     // over /Trapped and keys outside the eight (the command line's --clear-info).
     void SetKeepOtherInfoEntries(bool keep) { keepOtherInfoEntries_ = keep; }
@@ -247,6 +253,8 @@ public:
 
     // Page check of the save button: false after showing the message.
     bool CheckPageNumber();
+    // True when the open document is not certified against every change, or the user goes on.
+    bool ConfirmCertifiedChange();
 
     // The page count the window works with: the reader's, or the number of pages
     // listed when the page tree gives no count.
@@ -256,6 +264,8 @@ public:
     bool DocumentShown() const { return shown_.has_value(); }
 
 private:
+    // Whether fileName is the open document's file, however spelled.
+    bool IsOpenFile(const std::string& fileName) const;
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
     // The busy cursor of an open: on at most once, off before any message.
     void BeginBusy();

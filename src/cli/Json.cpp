@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace pdfparavel::cli {
 
@@ -46,6 +47,69 @@ std::string JsonNumber(double value)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
+}
+
+namespace {
+
+constexpr int kPrettyLevels = 2;
+
+void Dump(const Json& value, bool pretty, int level, std::string& out)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        const bool broken = pretty && level < kPrettyLevels;
+        const std::string inner = broken ? "\n" + std::string(size_t(level + 1) * 2, ' ') : std::string();
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value.items()) {
+            out += first ? inner : "," + (broken ? inner : std::string(" "));
+            first = false;
+            out += JsonString(key) + ": ";
+            Dump(item, pretty, level + 1, out);
+        }
+        if (broken && !first)
+            out += "\n" + std::string(size_t(level) * 2, ' ');
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& item : value) {
+            out += first ? "" : ", ";
+            first = false;
+            Dump(item, pretty, kPrettyLevels, out);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        out += JsonString(value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::number_float:
+        out += JsonNumber(value.get<double>());
+        return;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<uint64_t>());
+        return;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    default:
+        out += "null";
+    }
+}
+
+}  // namespace
+
+std::string DumpJson(const Json& value, bool pretty)
+{
+    std::string out;
+    Dump(value, pretty, 0, out);
+    return out;
 }
 
 }  // namespace pdfparavel::cli

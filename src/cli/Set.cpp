@@ -1,11 +1,23 @@
 #include "Set.h"
 
+#include "Files.h"
+#include "FromJson.h"
+#include "Json.h"
+#include "Properties.h"
+
 #include "app/MainFormLogic.h"
+#include "model/Signatures.h"
+#include "writer/SafeTarget.h"
 #include "platform/Errors.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,9 +28,12 @@
 namespace pdfparavel::cli {
 
 const char* const SetUsage =
+    "  pdfparavel-cli set FILE... [オプション]\n"
     "  pdfparavel-cli set IN -o OUT [オプション]\n"
-    "      IN の文書のプロパティを変更して OUT に保存します (IN は変更されません)。\n"
-    "      指定しなかったプロパティは IN のまま残ります。\n"
+    "      文書のプロパティを変更して保存します。-o がなければ FILE そのものを置き換えます\n"
+    "      (同じフォルダーの一時ファイルに書いてから差し替えるので、失敗しても FILE は元のまま。\n"
+    "      アクセス権と所有者は引き継がれます)。-o のとき IN は変更されません。\n"
+    "      指定しなかったプロパティは元のまま残ります。\n"
     "      --title T --subject T --author T --keywords T --creator T --producer T\n"
     "                                 文書情報 (空の文字列で削除)\n"
     "      --creation-date D --mod-date D\n"
@@ -35,27 +50,44 @@ const char* const SetUsage =
     "                                 描画領域の幅に合わせる (fit-visible) デフォルト (default)\n"
     "      --fit-window --center-window --display-doc-title\n"
     "      --hide-menubar --hide-toolbar --hide-window-ui\n"
-    "                                 表示設定をオンにします (--no-fit-window などでオフ)\n";
+    "                                 表示設定をオンにします (--no-fit-window などでオフ)\n"
+    "      --from OTHER.pdf           OTHER.pdf の文書のプロパティをすべて写す\n"
+    "      --from-json FILE.json      show --json の出力 (info と view) にある項目を設定する\n"
+    "                                 (JSON Lines なら \"file\" が同じ行。ほかのオプションはその後に適用)\n"
+    "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) に残す\n"
+    "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
+    "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
+    "      --force                    変更を許可しない証明署名付きの文書も保存する (証明署名は無効になります)\n"
+    "      -r                         フォルダーの中の PDF ファイルをすべて (サブフォルダーも)\n"
+    "      複数のファイルは 1 ファイル 1 行で報告し、失敗しても続けます (1 つでも失敗すると終了コード 1)。\n"
+    "      署名されたファイルでは署名されたバイトを変えないので、署名はその版について有効なままです。\n";
 
 namespace {
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The desktop as the command line sees it: no dialogs, messages collected for stderr,
 // and every question answered "cancel", so that nothing is written that the user did not ask for.
+// --force answers the certification question, and only that one.
 class CommandLineShell final : public TDesktoplessShellServices {
 public:
+    explicit CommandLineShell(bool force) : force_(force) {}
     void ShowError(std::string_view text) override { Messages.emplace_back(text); }
     bool ConfirmWarning(std::string_view text) override
     {
         Messages.emplace_back(text);
         return false;
     }
+    bool ConfirmCertifiedChange(std::string_view text) override
+    {
+        if (force_)
+            return true;
+        Messages.emplace_back(std::string(text.substr(0, text.find('\n'))) + " (--force で保存できます)");
+        return false;
+    }
 
     std::vector<std::string> Messages;
+
+private:
+    bool force_;
 };
 
 std::string Lower(std::string_view text)
@@ -115,8 +147,15 @@ std::string DateBoxText(std::string_view option, std::string_view value, const C
 }
 
 struct Options {
-    std::string Input;
+    std::vector<std::string> Inputs;
     std::string Output;
+    std::optional<std::string> BackupSuffix;
+    std::string FromPdf;
+    std::string FromJson;
+    bool DryRun = false;
+    bool Json = false;
+    bool Force = false;
+    bool Recursive = false;
     std::vector<std::function<void(TMainFormState&, const Clock&)>> Edits;
     std::optional<int> PageMode;
     std::optional<int> NonFullScreenPageMode;
@@ -178,6 +217,24 @@ Options ParseOptions(const std::vector<std::string>& args)
         };
         if (arg == "-o" || arg == "--output") {
             options.Output = value();
+        } else if (arg == "--backup") {
+            options.BackupSuffix = ".orig";
+        } else if (arg.rfind("--backup=", 0) == 0) {
+            options.BackupSuffix = arg.substr(9);
+            if (options.BackupSuffix->empty() || options.BackupSuffix->find('/') != std::string::npos)
+                throw UsageError("--backup= の後には / を含まない接尾辞を指定してください。");
+        } else if (arg == "--dry-run") {
+            options.DryRun = true;
+        } else if (arg == "--json") {
+            options.Json = true;
+        } else if (arg == "--force") {
+            options.Force = true;
+        } else if (arg == "-r") {
+            options.Recursive = true;
+        } else if (arg == "--from") {
+            options.FromPdf = value();
+        } else if (arg == "--from-json") {
+            options.FromJson = value();
         } else if (const auto text = texts.find(arg); text != texts.end()) {
             const std::string& given = value();
             if (!IsValidUtf8(given))
@@ -211,14 +268,25 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.Edits.push_back([index](TMainFormState& s, const Clock&) { s.ComboBox4 = index; });
         } else if (arg == "--clear-info") {
             options.ClearInfo = true;
-        } else if (!arg.empty() && arg[0] != '-' && options.Input.empty()) {
-            options.Input = arg;
+        } else if (!arg.empty() && arg[0] != '-') {
+            options.Inputs.push_back(arg);
         } else {
             throw UsageError("不明な引数です: " + arg);
         }
     }
-    if (options.Input.empty() || options.Output.empty())
-        throw UsageError("入力ファイルと -o 出力ファイルを指定してください。");
+    if (options.Inputs.empty())
+        throw UsageError("ファイルを指定してください。");
+    // A save that changes nothing would still add an update to every file.
+    if (options.Edits.empty() && !options.PageMode && !options.NonFullScreenPageMode && !options.ClearInfo &&
+        options.FromPdf.empty() && options.FromJson.empty())
+        throw UsageError("変更するプロパティを指定してください。");
+    if (!options.FromPdf.empty() && !options.FromJson.empty())
+        throw UsageError("--from と --from-json は同時には指定できません。");
+    if (!options.Output.empty() && options.BackupSuffix)
+        throw UsageError("--backup は置き換えるとき (-o なし) だけ指定できます。");
+    options.Inputs = ExpandFiles(options.Inputs, options.Recursive);
+    if (!options.Output.empty() && options.Inputs.size() != 1)
+        throw UsageError("-o は入力ファイルが 1 つのときだけ指定できます。");
     return options;
 }
 
@@ -230,72 +298,352 @@ void ClearInfoBoxes(TMainFormState& state)
         (state.*field).clear();
 }
 
-std::string OpenFailure(TOpenOutcome outcome, const std::string& path, const CommandLineShell& shell)
+std::string OpenFailureText(TOpenOutcome outcome, const CommandLineShell& shell)
 {
     if (!shell.Messages.empty())
-        return path + ": " + shell.Messages.back();
+        return shell.Messages.back();
     if (outcome == TOpenOutcome::NoObjects)
-        return path + ": " + std::string(MessageDamaged);
-    return path + ": PDFファイルが見つかりません。";
+        return std::string(MessageDamaged);
+    return "PDFファイルが見つかりません。";
 }
 
-const char* BlankReport(TBlankResult result)
+std::string BlankReport(TBlankResult result)
 {
     switch (result) {
     case TBlankResult::LeftAlone:
-        return "前の文書情報オブジェクトは消去できなかったため、そのまま残しました。\n";
+        return "前の文書情報オブジェクトは消去できなかったため、そのまま残しました。";
     case TBlankResult::LeftAloneSigned:
-        return "署名されたファイルのため、前の文書情報オブジェクトはそのまま残しました。\n";
+        return "署名されたファイルのため、前の文書情報オブジェクトはそのまま残しました。";
     default:
         return "";
     }
 }
 
+constexpr std::string_view kSignaturesKept =
+    "署名されたバイトは一切変えていないため、署名はそれぞれが署名した版について有効なままです。";
+
+// The previous file, kept under its backup name once the save has succeeded. A hard link
+// made before the save holds the old bytes: the save replaces the name, never the bytes.
+class Backup {
+public:
+    Backup(const std::string& path, const std::string& suffix) : final_(path + suffix)
+    {
+        const std::string source = ResolveTargetPath(path);
+        for (int attempt = 0; attempt < 100 && pending_.empty(); ++attempt) {
+            const std::string candidate = final_ + ".part" + std::to_string(attempt);
+            if (::link(source.c_str(), candidate.c_str()) == 0) {
+                pending_ = candidate;
+            } else if (errno != EEXIST) {
+                std::error_code error;
+                if (!std::filesystem::copy_file(source, candidate, error))
+                    throw EFileCreateError(final_ + "\nバックアップを作成できませんでした。(" + error.message() + ")");
+                pending_ = candidate;
+            }
+        }
+        if (pending_.empty())
+            throw EFileCreateError(final_ + "\nバックアップを作成できませんでした。");
+    }
+    ~Backup()
+    {
+        if (!pending_.empty())
+            ::unlink(pending_.c_str());
+    }
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+
+    const std::string& Path() const { return final_; }
+    void Keep()
+    {
+        if (::rename(pending_.c_str(), final_.c_str()) != 0)
+            throw EFileCreateError(final_ + "\nバックアップを作成できませんでした。(" + std::strerror(errno) + ")");
+        pending_.clear();
+    }
+
+private:
+    std::string final_;
+    std::string pending_;
+};
+
+// A private folder for the dry run's scratch file, removed with it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pdfparavel-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw EFileCreateError(pattern + "\n一時フォルダーを作成できませんでした。(" + std::strerror(errno) + ")");
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct FileResult {
+    std::optional<Failure> Failed;
+    std::vector<std::string> Notes;  // what the save did besides saving
+    std::string Output;
+    std::string BackupPath;
+    Json Changes = Json::array();
+};
+
+Failure SaveFailure(const EPdfError& error)
+{
+    if (error.what() == std::string_view(MessageFileInUse))
+        return {error.Detail(), kReasonRefused};
+    if (dynamic_cast<const EFileCreateError*>(&error))
+        return {error.Detail(), kReasonWrite};
+    return {error.Detail(), kReasonSave};
+}
+
+Failure CancelFailure(const CommandLineShell& shell)
+{
+    std::string message;
+    for (const std::string& line : shell.Messages)
+        message += (message.empty() ? "" : "\n") + line;
+    return {message, kReasonRefused};
+}
+
+// The properties as show --json reads them back from a file.
+Json ReadBack(const std::string& path)
+{
+    Document document;
+    LoadDocument(document, path);
+    return PropertiesJson(document);
+}
+
+// What a save would change, found by saving into a scratch file and reading both back,
+// so that the preview can never differ from what the save writes.
+void DryRun(TMainFormLogic& form, const std::string& path, const CommandLineShell& shell, FileResult& result)
+{
+    ScratchFolder scratch;
+    const std::string saved = scratch.File("dry-run.pdf");
+    try {
+        if (form.SaveAs(saved) != TSaveOutcome::Saved) {
+            result.Failed = CancelFailure(shell);
+            return;
+        }
+    } catch (const EPdfError& error) {
+        result.Failed = SaveFailure(error);
+        return;
+    }
+    const auto before = FlattenJson(ReadBack(path));
+    const auto after = FlattenJson(ReadBack(saved));
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i].second == after[i].second)
+            continue;
+        Json change = Json::object();
+        change["field"] = before[i].first;
+        change["before"] = before[i].second;
+        change["after"] = after[i].second;
+        result.Changes.push_back(std::move(change));
+    }
+}
+
+void SaveFile(TMainFormLogic& form, const std::string& path, const Options& options, const CommandLineShell& shell,
+              FileResult& result)
+{
+    const bool inPlace = options.Output.empty();
+    result.Output = inPlace ? path : options.Output;
+    try {
+        std::optional<Backup> backup;
+        if (inPlace && options.BackupSuffix)
+            backup.emplace(path, *options.BackupSuffix);
+        if (form.SaveAs(result.Output, inPlace) != TSaveOutcome::Saved) {
+            result.Failed = CancelFailure(shell);
+            return;
+        }
+        if (backup) {
+            backup->Keep();
+            result.BackupPath = backup->Path();
+        }
+    } catch (const EPdfError& error) {
+        result.Failed = SaveFailure(error);
+        return;
+    }
+    if (const std::string blank = BlankReport(form.LastBlankResult()); !blank.empty())
+        result.Notes.push_back(blank);
+    if (ReadSignatureFacts(const_cast<TPDFAnalyst&>(*form.Analyst())).Signed())
+        result.Notes.emplace_back(kSignaturesKept);
+}
+
+FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock)
+{
+    FileResult result;
+    CommandLineShell shell(options.Force);
+    TMainFormLogic form(shell, clock);
+    form.FormCreate();
+    form.FormShow();
+    const TOpenOutcome outcome = form.OpenDocument(path);
+    if (outcome != TOpenOutcome::Shown) {
+        result.Failed = Failure{OpenFailureText(outcome, shell), outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
+        return result;
+    }
+    TMainFormState& state = form.State();
+    if (options.ClearInfo) {
+        ClearInfoBoxes(state);
+        form.SetKeepOtherInfoEntries(false);
+    }
+    if (source) {
+        const Json* properties = source->For(path);
+        if (!properties) {
+            result.Failed = Failure{"--from-json にこのファイルの項目がありません。", kReasonUsage};
+            return result;
+        }
+        try {
+            ApplyProperties(form, *properties);
+        } catch (const EPdfError& error) {
+            result.Failed = Failure{error.Detail(), kReasonUsage};
+            return result;
+        }
+    }
+    for (const auto& edit : options.Edits)
+        edit(state, form.ClockSource());
+    ApplyPageMode(options, state);
+    if (options.DryRun)
+        DryRun(form, path, shell, result);
+    else
+        SaveFile(form, path, options, shell, result);
+    return result;
+}
+
+std::string Joined(const std::vector<std::string>& lines, std::string_view separator)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : std::string(separator)) + line;
+    return out;
+}
+
+Json ResultJson(const std::string& path, const FileResult& result, bool dryRun)
+{
+    if (result.Failed)
+        return FailureJson(path, *result.Failed);
+    Json out = Json::object();
+    out["file"] = path;
+    if (dryRun) {
+        out["dryRun"] = true;
+        out["changes"] = result.Changes;
+        return out;
+    }
+    out["saved"] = result.Output;
+    if (!result.BackupPath.empty())
+        out["backup"] = result.BackupPath;
+    out["notes"] = result.Notes;
+    return out;
+}
+
+void WriteChangesReadable(const std::string& path, const Json& changes, std::ostream& out)
+{
+    if (changes.empty()) {
+        out << path << ": 変更なし\n";
+        return;
+    }
+    out << path << ":\n";
+    for (const Json& change : changes)
+        out << "  " << change["field"].get<std::string>() << ": " << DumpJson(change["before"], false) << " → "
+            << DumpJson(change["after"], false) << "\n";
+}
+
+// Readable output: failures on err; a single saved file says only what is worth saying,
+// several files get one line each.
+void WriteResultReadable(const std::string& path, const FileResult& result, bool several, bool dryRun,
+                         std::ostream& out, std::ostream& err)
+{
+    if (result.Failed) {
+        err << (result.Failed->Reason == kReasonWrite ? result.Output : path) << ": " << result.Failed->Message << "\n";
+        return;
+    }
+    if (dryRun) {
+        WriteChangesReadable(path, result.Changes, out);
+        return;
+    }
+    if (several) {
+        out << path << ": 保存しました。" << Joined(result.Notes, "") << "\n";
+        return;
+    }
+    for (const std::string& note : result.Notes)
+        out << note << "\n";
+}
+
+std::optional<PropertySource> LoadPropertySource(const Options& options)
+{
+    if (!options.FromJson.empty())
+        return PropertySource::FromJsonFile(options.FromJson);
+    if (!options.FromPdf.empty())
+        return PropertySource::FromPdf(options.FromPdf);
+    return std::nullopt;
+}
+
+int UsageFailure(const std::string& problem, bool json, std::ostream& out, std::ostream& err)
+{
+    err << "pdfparavel-cli: " << problem << "\n使い方:\n" << SetUsage;
+    if (json) {
+        Json failure = Json::object();
+        failure["error"] = problem;
+        failure["exitReason"] = kReasonUsage;
+        out << DumpJson(failure, false) << "\n";
+    }
+    return 2;
+}
+
+bool WantsJson(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--json") != args.end();
+}
+
 }  // namespace
 
-int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock)
+int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock, bool terminal)
 {
     Options options;
     try {
         options = ParseOptions(args);
     } catch (const UsageError& error) {
-        err << "pdfparavel-cli: " << error.what() << "\n使い方:\n" << SetUsage;
-        return 2;
+        return UsageFailure(error.what(), WantsJson(args), out, err);
     }
-    CommandLineShell shell;
-    TMainFormLogic form(shell, clock);
-    form.FormCreate();
-    form.FormShow();
-    const TOpenOutcome outcome = form.OpenDocument(options.Input);
-    if (outcome != TOpenOutcome::Shown) {
-        err << OpenFailure(outcome, options.Input, shell) << "\n";
-        return 1;
-    }
+    std::optional<PropertySource> source;
     try {
-        TMainFormState& state = form.State();
-        if (options.ClearInfo) {
-            ClearInfoBoxes(state);
-            form.SetKeepOtherInfoEntries(false);
-        }
-        for (const auto& edit : options.Edits)
-            edit(state, form.ClockSource());
-        ApplyPageMode(options, state);
-    } catch (const UsageError& error) {
-        err << "pdfparavel-cli: " << error.what() << "\n";
-        return 2;
-    }
-    try {
-        if (form.SaveAs(options.Output) != TSaveOutcome::Saved) {
-            for (const std::string& message : shell.Messages)
-                err << message << "\n";
-            return 1;
-        }
+        source = LoadPropertySource(options);
     } catch (const EPdfError& error) {
-        err << options.Output << ": " << error.Detail() << "\n";
+        const std::string from = options.FromJson.empty() ? options.FromPdf : options.FromJson;
+        err << from << ": " << error.Detail() << "\n";
+        if (options.Json)
+            out << DumpJson(FailureJson(from, {error.Detail(), kReasonRead}), false) << "\n";
         return 1;
     }
-    out << BlankReport(form.LastBlankResult());
-    return 0;
+    const bool several = options.Inputs.size() > 1;
+    Progress progress(err, terminal, options.Inputs.size());
+    bool failed = false;
+    for (const std::string& path : options.Inputs) {
+        progress.Next(path);
+        FileResult result;
+        try {
+            result = ProcessFile(path, options, source ? &*source : nullptr, clock);
+        } catch (const UsageError& error) {
+            progress.Wipe();
+            return UsageFailure(error.what(), options.Json, out, err);
+        }
+        failed |= result.Failed.has_value();
+        if (result.Failed)
+            progress.Wipe();
+        if (options.Json) {
+            if (result.Failed)
+                err << path << ": " << result.Failed->Message << "\n";
+            out << DumpJson(ResultJson(path, result, options.DryRun), false) << "\n";
+        } else {
+            WriteResultReadable(path, result, several, options.DryRun, out, err);
+        }
+    }
+    return failed ? 1 : 0;
 }
 
 }  // namespace pdfparavel::cli

@@ -10,10 +10,12 @@ class Clock;
 
 namespace pdfparavel::cli {
 
-// `set IN -o OUT [options]`: opens IN through the window's logic, puts the options into
-// its controls and saves through the same path as the save button. Returns the exit status:
-// 0 saved, 1 failed (message on err), 2 bad usage.
-int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock = nullptr);
+// `set FILE... [options]` or `set IN -o OUT [options]`: opens each file through the
+// window's logic, puts the options into its controls and saves through the same path as
+// the save button (in place without -o). Returns the exit status: 0 all saved, 1 any
+// failed (one message each on err), 2 bad usage. terminal: err is a terminal (progress).
+int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock = nullptr,
+        bool terminal = false);
 
 extern const char* const SetUsage;
 

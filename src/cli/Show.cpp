@@ -1,6 +1,9 @@
 #include "Show.h"
 
+#include "Files.h"
 #include "Json.h"
+#include "Properties.h"
+#include "Revisions.h"
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 #include "platform/Errors.h"
@@ -24,86 +27,12 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, unsigned c
     return code < N && !names[code].empty() ? names[code] : std::string_view("なし");
 }
 
-struct Document {
-    TPDFAnalyst Analyst;
-    StringList Pages;
-    TPDFDocInfo Info;
-    TPDFDocView View;
-};
-
 std::string Join(const StringList& items, std::string_view separator)
 {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i)
         out += (i ? std::string(separator) : std::string()) + items[i];
     return out;
-}
-
-std::string Bool(bool value)
-{
-    return value ? "true" : "false";
-}
-
-void WriteInfoJson(const TPDFDocInfo& info, std::ostream& out)
-{
-    out << "  \"info\": {\n"
-        << "    \"Title\": " << JsonString(info.Title) << ",\n"
-        << "    \"Subject\": " << JsonString(info.Subject) << ",\n"
-        << "    \"Author\": " << JsonString(info.Author) << ",\n"
-        << "    \"Keywords\": " << JsonString(info.Keywords) << ",\n"
-        << "    \"Creator\": " << JsonString(info.Creator) << ",\n"
-        << "    \"Producer\": " << JsonString(info.Producer) << ",\n"
-        << "    \"CreationDate\": " << JsonString(info.CreationDate()) << ",\n"
-        << "    \"ModDate\": " << JsonString(info.ModDate()) << ",\n"
-        << "    \"Trapped\": " << Bool(info.Trapped) << "\n"
-        << "  },\n";
-}
-
-void WriteViewJson(const Document& document, std::ostream& out)
-{
-    const TPDFDocView& view = document.View;
-    const TPDFOpenAction& action = view.OpenAction;
-    const TPDFViewerPreferences& preferences = view.ViewerPreferences;
-    const int32_t pageNumber = PageNumberOfObject(action.PageId, document.Pages);
-    out << "  \"view\": {\n"
-        << "    \"PageLayout\": " << int(view.PageLayout) << ",\n"
-        << "    \"PageMode\": " << int(view.PageMode) << ",\n"
-        << "    \"OpenAction\": {\"Kind\": " << int(action.Kind) << ", \"PageId\": " << action.PageId
-        << ", \"Generation\": " << action.Generation << ", \"Left\": " << JsonNumber(action.Left)
-        << ", \"Top\": " << JsonNumber(action.Top) << ", \"Right\": " << JsonNumber(action.Right)
-        << ", \"Bottom\": " << JsonNumber(action.Bottom) << ", \"Zoom\": " << JsonNumber(action.Zoom)
-        << ", \"PageNumber\": " << (pageNumber < 0 ? std::string("null") : std::to_string(pageNumber)) << "},\n"
-        << "    \"ViewerPreferences\": {\"HideToolbar\": " << int(preferences.HideToolbar)
-        << ", \"HideMenubar\": " << int(preferences.HideMenubar) << ", \"HideWindowUI\": " << int(preferences.HideWindowUI)
-        << ", \"FitWindow\": " << int(preferences.FitWindow) << ", \"CenterWindow\": " << int(preferences.CenterWindow)
-        << ", \"Direction\": " << int(preferences.Direction) << ", \"DisplayDocTitle\": " << int(preferences.DisplayDocTitle)
-        << ", \"NonFullScreenPageMode\": " << int(preferences.NonFullScreenPageMode) << "}\n"
-        << "  }\n";
-}
-
-void WriteJson(const Document& document, std::ostream& out)
-{
-    const TPDFAnalyst& analyst = document.Analyst;
-    const PdfRect box = analyst.MediaBox();
-    out << "{\n"
-        << "  \"file\": " << JsonString(analyst.FileName()) << ",\n"
-        << "  \"version\": " << JsonString(analyst.Version()) << ",\n"
-        << "  \"objectCount\": " << analyst.ObjectCount() << ",\n"
-        << "  \"rootId\": " << analyst.RootId() << ",\n"
-        << "  \"infoId\": " << analyst.InfoId() << ",\n"
-        << "  \"pagesId\": " << analyst.PagesId() << ",\n"
-        << "  \"firstPageId\": " << analyst.FirstPageId() << ",\n"
-        << "  \"outlinesId\": " << analyst.OutlinesId() << ",\n"
-        << "  \"metadataId\": " << analyst.MetadataId() << ",\n"
-        << "  \"hasStructTree\": " << Bool(analyst.HasStructTree()) << ",\n"
-        << "  \"encrypted\": " << Bool(analyst.Encrypted()) << ",\n"
-        << "  \"pageCount\": " << analyst.PageCount() << ",\n"
-        << "  \"pages\": [" << Join(document.Pages, ", ") << "],\n"
-        << "  \"mediaBox\": [" << box.Left << ", " << box.Bottom << ", " << box.Right << ", " << box.Top << "],\n"
-        << "  \"xrefOffsets\": [" << Join(analyst.XrefOffsets(), ", ") << "],\n";
-    WriteInfoJson(document.Info, out);
-    WriteViewJson(document, out);
-    out << "}\n";
 }
 
 std::string DisplayDate(const std::string& date)
@@ -159,29 +88,71 @@ void WriteReadable(const Document& document, std::ostream& out)
 
 }  // namespace
 
-int Show(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+const char* const ShowUsage =
+    "  pdfparavel-cli show [--json] [--history] [-r] FILE...\n"
+    "      ファイルの構造と文書のプロパティを表示します。\n"
+    "      --json                     JSON で表示 (複数のファイルは 1 行に 1 ファイルの JSON Lines)\n"
+    "      --history                  前の版に残っている文書情報の値も表示\n"
+    "      -r                         フォルダーの中の PDF ファイルをすべて (サブフォルダーも)\n";
+
+namespace {
+
+bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, std::ostream& out, std::ostream& err)
 {
     Document document;
+    Json history;
     try {
-        document.Analyst.Open(path);
-        if (document.Analyst.Encrypted()) {
-            err << path << ": 暗号化されているファイルには対応していません。\n";
-            return 1;
-        }
-        document.Analyst.ListPages(&document.Pages);
-        document.Info.LoadFromAnalyst(&document.Analyst, true);
-        document.View.LoadFromAnalyst(&document.Analyst);
+        LoadDocument(document, path);
+        if (options.History)
+            history = HistoryJson(document.Analyst);
     } catch (const EPdfError& error) {
-        err << path << ": " << error.Detail() << "\n";
-        return 1;
+        const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
+        err << path << ": " << failure.Message << "\n";
+        if (options.Json)
+            out << DumpJson(FailureJson(path, failure), false) << "\n";
+        return false;
     }
     std::ostringstream text;
-    if (json)
-        WriteJson(document, text);
-    else
+    if (options.Json) {
+        Json json = DocumentJson(document);
+        if (options.History)
+            json["history"] = std::move(history);
+        text << DumpJson(json, !lines) << "\n";
+    } else {
         WriteReadable(document, text);
+        if (options.History)
+            WriteHistoryReadable(history, text);
+    }
     out << text.str();
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int Show(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+{
+    ShowOptions options;
+    options.Json = json;
+    return ShowFiles({path}, options, out, err);
+}
+
+int ShowFiles(const std::vector<std::string>& paths, const ShowOptions& options, std::ostream& out, std::ostream& err)
+{
+    const bool lines = paths.size() > 1;
+    Progress progress(err, options.Terminal, paths.size());
+    bool failed = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        progress.Next(paths[i]);
+        if (i > 0 && !options.Json)
+            out << "\n";
+        std::ostringstream message;
+        failed |= !ShowOne(paths[i], options, lines, out, message);
+        if (!message.str().empty()) {
+            progress.Wipe();
+            err << message.str();
+        }
+    }
+    return failed ? 1 : 0;
 }
 
 }  // namespace pdfparavel::cli

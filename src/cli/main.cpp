@@ -1,19 +1,24 @@
 // pdfparavel-cli: the document properties of a PDF file from the command line.
 
+#include "Files.h"
+#include "Revisions.h"
 #include "Set.h"
 #include "Show.h"
 
 #include <exception>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const std::string kUsage = std::string("使い方:\n"
-                                        "  pdfparavel-cli show [--json] FILE\n"
-                                        "      ファイルの構造と文書のプロパティを表示します。\n") +
-                            pdfparavel::cli::SetUsage;
+const std::string kUsage = std::string("使い方:\n") + pdfparavel::cli::ShowUsage + pdfparavel::cli::SetUsage +
+                           pdfparavel::cli::RevisionsUsage +
+                           "  pdfparavel-cli --help\n"
+                           "      この説明を表示します。\n"
+                           "終了コード: 0 成功、1 失敗 (失敗ごとに 1 つのメッセージ)、2 使い方の誤り。\n"
+                           "--json のときは失敗も JSON で出力します ({\"file\", \"error\", \"exitReason\"})。\n";
 
 int Usage(const std::string& problem)
 {
@@ -23,21 +28,32 @@ int Usage(const std::string& problem)
     return 2;
 }
 
-int RunShow(const std::vector<std::string>& args)
+int RunShow(const std::vector<std::string>& args, bool terminal)
 {
-    bool json = false;
-    std::string path;
+    pdfparavel::cli::ShowOptions options;
+    options.Terminal = terminal;
+    bool recursive = false;
+    std::vector<std::string> paths;
     for (const std::string& arg : args) {
         if (arg == "--json")
-            json = true;
-        else if (path.empty() && (arg.empty() || arg[0] != '-'))
-            path = arg;
+            options.Json = true;
+        else if (arg == "--history")
+            options.History = true;
+        else if (arg == "-r")
+            recursive = true;
+        else if (!arg.empty() && arg[0] != '-')
+            paths.push_back(arg);
         else
             return Usage("不明な引数です: " + arg);
     }
-    if (path.empty())
+    if (paths.empty())
         return Usage("ファイルを指定してください。");
-    return pdfparavel::cli::Show(path, json, std::cout, std::cerr);
+    try {
+        paths = pdfparavel::cli::ExpandFiles(paths, recursive);
+    } catch (const pdfparavel::cli::UsageError& error) {
+        return Usage(error.what());
+    }
+    return pdfparavel::cli::ShowFiles(paths, options, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -49,11 +65,17 @@ int main(int argc, char** argv)
         return Usage("");
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::ios::sync_with_stdio(false);
     try {
         if (command == "show")
-            return RunShow(rest);
+            return RunShow(rest, terminal);
         if (command == "set")
-            return pdfparavel::cli::Set(rest, std::cout, std::cerr);
+            return pdfparavel::cli::Set(rest, std::cout, std::cerr, nullptr, terminal);
+        if (command == "revisions")
+            return pdfparavel::cli::RunRevisions(rest, std::cout, std::cerr);
+        if (command == "revert")
+            return pdfparavel::cli::RunRevert(rest, std::cout, std::cerr);
         if (command == "--help" || command == "-h") {
             std::cout << kUsage;
             return 0;

@@ -51,19 +51,34 @@ bool IsReadOnly(const std::string& path)
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsLockedByOther(const std::string& path)
+namespace {
+
+// Whether a lock of `type` over the whole file would conflict with one another holds.
+bool LockConflicts(const std::string& path, short type)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
     const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
     return locked;
+}
+
+}  // namespace
+
+bool IsLockedByOther(const std::string& path)
+{
+    return LockConflicts(path, F_WRLCK);
+}
+
+bool IsWriteLockedByOther(const std::string& path)
+{
+    return LockConflicts(path, F_RDLCK);
 }
 
 }  // namespace pdfparavel

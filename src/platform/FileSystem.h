@@ -24,5 +24,8 @@ bool IsDirectory(const std::string& path);
 bool IsReadOnly(const std::string& path);
 // True when another open file description holds a lock on the file that conflicts with writing.
 bool IsLockedByOther(const std::string& path);
+// True when another open file description holds a write lock on the file (readers' locks
+// do not count: the program's own reader holds one on the file it has open).
+bool IsWriteLockedByOther(const std::string& path);
 
 }  // namespace pdfparavel

@@ -31,7 +31,7 @@ bool IsOpenSource(const TPDFAnalyst* source, const FileIdentity& target)
 
 }  // namespace
 
-void CheckWritable(const std::string& fileName, const TPDFAnalyst* source)
+void CheckWritable(const std::string& fileName, const TPDFAnalyst* source, bool sourceMayBeTarget)
 {
     const auto target = IdentityOfPath(fileName);
     if (!target)
@@ -40,8 +40,15 @@ void CheckWritable(const std::string& fileName, const TPDFAnalyst* source)
         throw EFileCreateError(fileName + "\n指定されたファイルは読み込み専用です。上書き出来ません。");
     // The open source, however its path is spelled (links included), is never a target;
     // nor is anything but a plain file (a folder, a pipe, a device).
-    if (IsOpenSource(source, *target) || !IsRegularFile(fileName) || IsLockedByOther(fileName))
+    if (!IsRegularFile(fileName))
         RefuseLocked(fileName);
+    if (IsOpenSource(source, *target)) {
+        // Our own reader's lock is the one a lock test would find; only a writer elsewhere counts.
+        if (!sourceMayBeTarget || IsWriteLockedByOther(fileName))
+            RefuseLocked(fileName);
+    } else if (IsLockedByOther(fileName)) {
+        RefuseLocked(fileName);
+    }
     // Non-blocking: the file could have been swapped for a pipe since the check above.
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

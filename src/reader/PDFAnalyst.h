@@ -148,6 +148,8 @@ private:
 // Returns normally when fileName does not exist or may be overwritten; raises
 // EFileCreateError otherwise: read-only, locked by another open file description,
 // or the very file that `source` holds open (same device and inode).
-void CheckWritable(const std::string& fileName, const TPDFAnalyst* source = nullptr);
+// With sourceMayBeTarget the open source passes (a save that replaces it through a new
+// file never writes into it), unless another process is writing it.
+void CheckWritable(const std::string& fileName, const TPDFAnalyst* source = nullptr, bool sourceMayBeTarget = false);
 
 }  // namespace pdfparavel

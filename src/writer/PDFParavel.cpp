@@ -162,7 +162,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
 {
     RefuseUnsavable(analyst);
     try {
-        CheckWritable(fileName, &analyst);
+        CheckWritable(fileName, &analyst, ReplaceSource);
     } catch (...) {
         throw EPdfError(std::string(kInUseMessage));
     }

@@ -84,6 +84,9 @@ public:
     TPDFDocView DocView;
     TPDFDocInfo DocInfo;
     TPDFChangeSet Changes;
+    // Set by a caller that means to replace the open source itself: Save then accepts
+    // the source's own path (the new bytes go to a new file that is renamed over it).
+    bool ReplaceSource = false;
     std::unique_ptr<TPDFObjMemManager> MemManager;
 
     // What the last Save did with the previous information object.

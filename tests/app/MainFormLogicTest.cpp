@@ -281,14 +281,34 @@ TEST_F(MainFormLogicTest, PageTreeWithoutCountStillSaves)
     EXPECT_EQ(logic.SaveAs(dir.File("refused.pdf")), TSaveOutcome::PageNumberRefused);
 }
 
-TEST_F(MainFormLogicTest, SaveRefusesTheSourceItselfAndWritesNothing)
+TEST_F(MainFormLogicTest, SaveDialogMayChooseTheOpenFileAndLaterSavesBuildOnIt)
+{
+    const std::string source = Write("report.pdf", TwelvePages());
+    ASSERT_EQ(logic.OpenDocument(source), TOpenOutcome::Shown);
+    State().Edit3 = "First";
+    shell.SaveAnswers = {source};
+    logic.Button3Click();
+    EXPECT_EQ(State().Edit3, "First");
+
+    // The second update must follow the first one, not replace it.
+    State().Edit5 = "Second";
+    shell.SaveAnswers = {source};
+    logic.Button3Click();
+    EXPECT_TRUE(shell.Errors.empty());
+    TMainFormLogic reopened{shell, &clock};
+    ASSERT_EQ(reopened.OpenDocument(source), TOpenOutcome::Shown);
+    EXPECT_EQ(reopened.Analyst()->XrefOffsets().size(), 3u);
+    EXPECT_EQ(reopened.State().Edit3, "First");
+    EXPECT_EQ(reopened.State().Edit5, "Second");
+}
+
+TEST_F(MainFormLogicTest, SaveWithoutADialogStillRefusesTheSource)
 {
     const std::string source = Write("report.pdf", TwelvePages());
     ASSERT_EQ(logic.OpenDocument(source), TOpenOutcome::Shown);
     State().Edit3 = "Changed";
-    shell.SaveAnswers = {source};
     try {
-        logic.Button3Click();
+        logic.SaveAs(source);
         FAIL() << "no error";
     } catch (const EPdfError& error) {
         EXPECT_STREQ(error.what(), std::string(MessageFileInUse).c_str());

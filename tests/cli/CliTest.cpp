@@ -112,10 +112,15 @@ TEST(CliShow, BadFilesGiveOneMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = RunShow(dir.Write("bad.pdf", c.bytes), true);
+        const CliRun run = RunShow(dir.Write("bad.pdf", c.bytes), false);
         EXPECT_EQ(run.Status, 1);
         EXPECT_TRUE(run.Out.empty());
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
+        // Scripts reading JSON get the failure as JSON too.
+        const CliRun json = RunShow(dir.File("bad.pdf"), true);
+        EXPECT_EQ(json.Status, 1);
+        EXPECT_NE(json.Out.find("\"exitReason\": \"read\""), std::string::npos) << json.Out;
+        EXPECT_NE(json.Out.find(c.message), std::string::npos) << json.Out;
     }
     const CliRun missing = RunShow(dir.File("missing.pdf"), false);
     EXPECT_EQ(missing.Status, 1);

@@ -1,0 +1,196 @@
+#include "FromJson.h"
+
+#include "Properties.h"
+
+#include "app/MainFormLogic.h"
+#include "platform/Errors.h"
+#include "text/PDFDate.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace pdfparavel::cli {
+
+namespace {
+
+using TextField = std::string TMainFormState::*;
+using CheckField = bool TMainFormState::*;
+
+struct InfoText {
+    const char* Key;
+    TextField Box;
+};
+constexpr InfoText kInfoTexts[] = {
+    {"Title", &TMainFormState::Edit3},   {"Subject", &TMainFormState::Edit4}, {"Author", &TMainFormState::Edit5},
+    {"Keywords", &TMainFormState::Edit6}, {"Creator", &TMainFormState::Edit2}, {"Producer", &TMainFormState::Edit7}};
+constexpr InfoText kInfoDates[] = {{"CreationDate", &TMainFormState::Edit8}, {"ModDate", &TMainFormState::Edit11}};
+
+struct PreferenceFlag {
+    const char* Key;
+    CheckField Box;
+};
+constexpr PreferenceFlag kPreferenceFlags[] = {
+    {"FitWindow", &TMainFormState::CheckBox8},     {"CenterWindow", &TMainFormState::CheckBox9},
+    {"DisplayDocTitle", &TMainFormState::CheckBox11}, {"HideMenubar", &TMainFormState::CheckBox12},
+    {"HideToolbar", &TMainFormState::CheckBox13},  {"HideWindowUI", &TMainFormState::CheckBox14}};
+
+[[noreturn]] void RaiseBadValue(const std::string& key)
+{
+    throw EPdfError("JSON の値が不正です: " + key);
+}
+
+const std::string& Text(const Json& object, const std::string& key)
+{
+    const Json& value = object.at(key);
+    if (!value.is_string())
+        RaiseBadValue(key);
+    return value.get_ref<const std::string&>();
+}
+
+int Integer(const Json& object, const std::string& key, int low, int high)
+{
+    const Json& value = object.at(key);
+    if (!value.is_number_integer() || value.get<int64_t>() < low || value.get<int64_t>() > high)
+        RaiseBadValue(key);
+    return value.get<int>();
+}
+
+// The date text of show ("20010203040506+09'00'") as the date box shows it; the zone
+// part is dropped, as a save from the window drops it.
+std::string DateBox(const std::string& key, const std::string& date)
+{
+    if (date.empty())
+        return {};
+    const std::string digits = DigitsOnly(date).substr(0, 14);
+    if (digits.size() != 14)
+        RaiseBadValue(key);
+    std::string display;
+    FormatPdfDate(digits, display);
+    return display;
+}
+
+void ApplyInfo(TMainFormState& state, const Json& info)
+{
+    for (const InfoText& field : kInfoTexts)
+        if (info.contains(field.Key))
+            state.*field.Box = Text(info, field.Key);
+    for (const InfoText& field : kInfoDates)
+        if (info.contains(field.Key))
+            state.*field.Box = DateBox(field.Key, Text(info, field.Key));
+}
+
+void ApplyOpenAction(TMainFormState& state, const Json& action)
+{
+    if (action.contains("Kind")) {
+        TPDFOpenAction open;
+        open.Kind = static_cast<uint8_t>(Integer(action, "Kind", 0, 255));
+        if (action.contains("Zoom") && action["Zoom"].is_number())
+            open.Zoom = action["Zoom"].get<double>();
+        state.ComboBox4 = ZoomIndexOfAction(open);
+    }
+    if (action.contains("PageNumber") && !action["PageNumber"].is_null())
+        state.Edit1 = std::to_string(Integer(action, "PageNumber", 1, INT32_MAX));
+}
+
+void ApplyView(TMainFormState& state, const Json& view)
+{
+    if (view.contains("PageLayout"))
+        state.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(Integer(view, "PageLayout", 0, 255)));
+    const Json* preferences = view.contains("ViewerPreferences") ? &view["ViewerPreferences"] : nullptr;
+    if (preferences && !preferences->is_object())
+        RaiseBadValue("ViewerPreferences");
+    if (view.contains("PageMode")) {
+        const int mode = Integer(view, "PageMode", 0, 255);
+        const int leaving = preferences && preferences->contains("NonFullScreenPageMode")
+                                ? Integer(*preferences, "NonFullScreenPageMode", 0, 255)
+                                : 0;
+        state.PageModeRadio = RadioOfPageMode(static_cast<uint8_t>(mode), static_cast<uint8_t>(leaving));
+        state.CheckBox10 = mode == 4;
+    }
+    if (view.contains("OpenAction")) {
+        if (!view["OpenAction"].is_object())
+            RaiseBadValue("OpenAction");
+        ApplyOpenAction(state, view["OpenAction"]);
+    }
+    if (!preferences)
+        return;
+    for (const PreferenceFlag& flag : kPreferenceFlags)
+        if (preferences->contains(flag.Key))
+            state.*flag.Box = Integer(*preferences, flag.Key, 0, 1) != 0;
+    if (preferences->contains("Direction"))
+        state.ComboBox1 = Integer(*preferences, "Direction", 0, 1);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw EFileOpenError(path + "\nファイルを開けませんでした。");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace
+
+PropertySource PropertySource::FromJsonFile(const std::string& path)
+{
+    const std::string text = ReadWholeFile(path);
+    PropertySource source;
+    try {
+        if (Json whole = Json::parse(text, nullptr, false); !whole.is_discarded()) {
+            source.objects_.push_back(std::move(whole));
+        } else {
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find_first_not_of(" \t\r") != std::string::npos)
+                    source.objects_.push_back(Json::parse(line));
+        }
+    } catch (const Json::exception& error) {
+        throw EPdfError(path + ": JSON として読めません。(" + error.what() + ")");
+    }
+    for (const Json& object : source.objects_)
+        if (!object.is_object())
+            throw EPdfError(path + ": JSON のオブジェクトではありません。");
+    return source;
+}
+
+PropertySource PropertySource::FromPdf(const std::string& path)
+{
+    Document document;
+    LoadDocument(document, path);
+    PropertySource source;
+    source.objects_.push_back(PropertiesJson(document));
+    return source;
+}
+
+const Json* PropertySource::For(const std::string& target) const
+{
+    if (objects_.size() == 1)
+        return &objects_.front();
+    for (const Json& object : objects_)
+        if (object.contains("file") && object["file"] == target)
+            return &object;
+    return nullptr;
+}
+
+void ApplyProperties(TMainFormLogic& form, const Json& properties)
+{
+    TMainFormState& state = form.State();
+    try {
+        if (properties.contains("info")) {
+            if (!properties["info"].is_object())
+                RaiseBadValue("info");
+            ApplyInfo(state, properties["info"]);
+        }
+        if (properties.contains("view")) {
+            if (!properties["view"].is_object())
+                RaiseBadValue("view");
+            ApplyView(state, properties["view"]);
+        }
+    } catch (const Json::exception& error) {
+        throw EPdfError(std::string("JSON の値が不正です。(") + error.what() + ")");
+    }
+}
+
+}  // namespace pdfparavel::cli

@@ -1,0 +1,137 @@
+#include "Properties.h"
+
+#include "app/MainFormLogic.h"
+#include "platform/Errors.h"
+#include "writer/PDFParavel.h"
+
+namespace pdfparavel::cli {
+
+namespace {
+
+Json InfoJson(const TPDFDocInfo& info)
+{
+    Json out = Json::object();
+    out["Title"] = info.Title;
+    out["Subject"] = info.Subject;
+    out["Author"] = info.Author;
+    out["Keywords"] = info.Keywords;
+    out["Creator"] = info.Creator;
+    out["Producer"] = info.Producer;
+    out["CreationDate"] = info.CreationDate();
+    out["ModDate"] = info.ModDate();
+    out["Trapped"] = info.Trapped;
+    return out;
+}
+
+Json ViewJson(const Document& document)
+{
+    const TPDFDocView& view = document.View;
+    const TPDFOpenAction& action = view.OpenAction;
+    const TPDFViewerPreferences& preferences = view.ViewerPreferences;
+    const int32_t pageNumber = PageNumberOfObject(action.PageId, document.Pages);
+    Json openAction = Json::object();
+    openAction["Kind"] = int(action.Kind);
+    openAction["PageId"] = action.PageId;
+    openAction["Generation"] = action.Generation;
+    openAction["Left"] = action.Left;
+    openAction["Top"] = action.Top;
+    openAction["Right"] = action.Right;
+    openAction["Bottom"] = action.Bottom;
+    openAction["Zoom"] = action.Zoom;
+    openAction["PageNumber"] = pageNumber < 0 ? Json() : Json(pageNumber);
+    Json preferencesJson = Json::object();
+    preferencesJson["HideToolbar"] = int(preferences.HideToolbar);
+    preferencesJson["HideMenubar"] = int(preferences.HideMenubar);
+    preferencesJson["HideWindowUI"] = int(preferences.HideWindowUI);
+    preferencesJson["FitWindow"] = int(preferences.FitWindow);
+    preferencesJson["CenterWindow"] = int(preferences.CenterWindow);
+    preferencesJson["Direction"] = int(preferences.Direction);
+    preferencesJson["DisplayDocTitle"] = int(preferences.DisplayDocTitle);
+    preferencesJson["NonFullScreenPageMode"] = int(preferences.NonFullScreenPageMode);
+    Json out = Json::object();
+    out["PageLayout"] = int(view.PageLayout);
+    out["PageMode"] = int(view.PageMode);
+    out["OpenAction"] = std::move(openAction);
+    out["ViewerPreferences"] = std::move(preferencesJson);
+    return out;
+}
+
+Json NumberList(const StringList& items)
+{
+    Json out = Json::array();
+    for (const std::string& item : items)
+        out.push_back(StrToInt64Def(item, -1));
+    return out;
+}
+
+void Flatten(const Json& value, const std::string& prefix, std::vector<std::pair<std::string, Json>>& out)
+{
+    if (!value.is_object()) {
+        out.emplace_back(prefix, value);
+        return;
+    }
+    for (const auto& [key, item] : value.items())
+        Flatten(item, prefix.empty() ? key : prefix + "." + key, out);
+}
+
+}  // namespace
+
+void LoadDocument(Document& document, const std::string& path)
+{
+    document.Analyst.Open(path);
+    if (document.Analyst.Encrypted())
+        throw EPdfError(std::string(MessageEncrypted));
+    document.Analyst.ListPages(&document.Pages);
+    document.Info.LoadFromAnalyst(&document.Analyst, true);
+    document.View.LoadFromAnalyst(&document.Analyst);
+}
+
+Json PropertiesJson(const Document& document)
+{
+    Json out = Json::object();
+    out["info"] = InfoJson(document.Info);
+    out["view"] = ViewJson(document);
+    return out;
+}
+
+Json DocumentJson(const Document& document)
+{
+    const TPDFAnalyst& analyst = document.Analyst;
+    const PdfRect box = analyst.MediaBox();
+    Json out = Json::object();
+    out["file"] = analyst.FileName();
+    out["version"] = analyst.Version();
+    out["objectCount"] = analyst.ObjectCount();
+    out["rootId"] = analyst.RootId();
+    out["infoId"] = analyst.InfoId();
+    out["pagesId"] = analyst.PagesId();
+    out["firstPageId"] = analyst.FirstPageId();
+    out["outlinesId"] = analyst.OutlinesId();
+    out["metadataId"] = analyst.MetadataId();
+    out["hasStructTree"] = analyst.HasStructTree();
+    out["encrypted"] = analyst.Encrypted();
+    out["pageCount"] = analyst.PageCount();
+    out["pages"] = NumberList(document.Pages);
+    out["mediaBox"] = Json::array({box.Left, box.Bottom, box.Right, box.Top});
+    out["xrefOffsets"] = NumberList(analyst.XrefOffsets());
+    out.update(PropertiesJson(document));
+    return out;
+}
+
+Json FailureJson(const std::string& path, const Failure& failure)
+{
+    Json out = Json::object();
+    out["file"] = path;
+    out["error"] = failure.Message;
+    out["exitReason"] = failure.Reason;
+    return out;
+}
+
+std::vector<std::pair<std::string, Json>> FlattenJson(const Json& object)
+{
+    std::vector<std::pair<std::string, Json>> out;
+    Flatten(object, "", out);
+    return out;
+}
+
+}  // namespace pdfparavel::cli

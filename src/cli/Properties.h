@@ -1,0 +1,53 @@
+#pragma once
+
+// A document as the command line reports it: the reader's facts and the document
+// properties, as one JSON object that show prints and set --from-json takes back.
+
+#include "Json.h"
+
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
+#include "reader/PDFAnalyst.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pdfparavel::cli {
+
+struct Document {
+    TPDFAnalyst Analyst;
+    StringList Pages;
+    TPDFDocInfo Info;
+    TPDFDocView View;
+};
+
+// Why a file gave no result, for the JSON "exitReason" field.
+inline constexpr const char* kReasonRead = "read";          // missing, not a PDF, damaged
+inline constexpr const char* kReasonEncrypted = "encrypted";
+inline constexpr const char* kReasonRefused = "refused";    // the save would not be exact or is not allowed
+inline constexpr const char* kReasonWrite = "write";        // the target could not be created or replaced
+inline constexpr const char* kReasonSave = "save";          // the save failed on its way
+inline constexpr const char* kReasonUsage = "usage";
+
+// A failure with its message for the user and its reason for scripts.
+struct Failure {
+    std::string Message;
+    std::string Reason;
+};
+
+// Opens and reads path; raises EPdfError (an encrypted file with the program's message).
+void LoadDocument(Document& document, const std::string& path);
+
+// "info" and "view" of the document: the keys set --from-json understands.
+Json PropertiesJson(const Document& document);
+// Everything show --json prints.
+Json DocumentJson(const Document& document);
+// {"file", "error", "exitReason"}: a failed file in JSON output.
+Json FailureJson(const std::string& path, const Failure& failure);
+
+// Leaves of a JSON object with their dotted paths ("info.Title", "view.OpenAction.Zoom"),
+// in document order.
+std::vector<std::pair<std::string, Json>> FlattenJson(const Json& object);
+
+}  // namespace pdfparavel::cli

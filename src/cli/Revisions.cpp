@@ -1,0 +1,467 @@
+#include "Revisions.h"
+
+#include "Files.h"
+#include "Properties.h"
+
+#include "app/MainFormLogic.h"
+#include "model/PDFInfo.h"
+#include "model/Signatures.h"
+#include "platform/Errors.h"
+#include "writer/SafeTarget.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <set>
+
+namespace pdfparavel::cli {
+
+const char* const RevisionsUsage =
+    "  pdfparavel-cli revisions [--json] FILE\n"
+    "      ファイルの版 (元の版と追記された更新) を古い順に表示します: 版の終わりの位置、\n"
+    "      変更したオブジェクト、その版の文書情報と作成したソフト (PDF変換)、署名の有無。\n"
+    "  pdfparavel-cli revert FILE --to N -o OUT\n"
+    "      版 N の終わりまでのバイトをそのまま OUT に書きます (開けることを確かめてから)。\n";
+
+namespace {
+
+constexpr size_t kSearchBlock = 64 * 1024;
+constexpr std::string_view kStartXref = "startxref";
+// A cross-reference entry takes 20 bytes; 18 is the least a damaged one can take.
+constexpr int64_t kMinEntryBytes = 18;
+
+// The first `size` bytes of another stream, which must outlive this one.
+class PrefixStream final : public ByteStream {
+public:
+    PrefixStream(ByteStream& whole, int64_t size) : whole_(whole), size_(std::min(size, whole.Size())) {}
+
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override { return size_; }
+    void Seek(int64_t position) override
+    {
+        if (position < 0)
+            throw EReadError(position);
+        position_ = position;
+    }
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (position_ >= size_)
+            return 0;
+        const size_t allowed = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - position_));
+        whole_.Seek(position_);
+        const size_t got = whole_.Read(buffer, allowed);
+        position_ += static_cast<int64_t>(got);
+        return got;
+    }
+    void Write(const void*, size_t) override { throw EInvalidOperation("読み取り専用のストリームです。"); }
+    void SetSize(int64_t) override { throw EInvalidOperation("読み取り専用のストリームです。"); }
+
+private:
+    ByteStream& whole_;
+    int64_t size_;
+    int64_t position_ = 0;
+};
+
+// The offset of needle in [from, to) of the stream, -1 when absent.
+int64_t Find(ByteStream& stream, int64_t from, int64_t to, std::string_view needle)
+{
+    std::string block;
+    for (int64_t start = from; start < to;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(to - start, kSearchBlock + needle.size()));
+        block.assign(want, '\0');
+        stream.Seek(start);
+        block.resize(stream.Read(block.data(), want));
+        const size_t at = block.find(needle);
+        if (at != std::string::npos)
+            return start + static_cast<int64_t>(at);
+        if (block.size() < want || block.size() <= needle.size())
+            return -1;
+        start += static_cast<int64_t>(block.size() - needle.size() + 1);
+    }
+    return -1;
+}
+
+bool Expect(ByteStream& stream, std::string_view text)
+{
+    for (const char c : text)
+        if (stream.ReadByteOrEnd() != static_cast<unsigned char>(c))
+            return false;
+    return true;
+}
+
+// The end of the revision that section `xref` closes: after the "startxref" line that
+// names it and the "%%EOF" after that, with one line end. None when no such line exists.
+std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64_t xref, int64_t limit)
+{
+    for (int64_t from = xref; from < limit;) {
+        const int64_t at = Find(stream, from, limit, kStartXref);
+        if (at < 0)
+            return std::nullopt;
+        from = at + 1;
+        stream.Seek(at + static_cast<int64_t>(kStartXref.size()));
+        if (StrToInt64Def(ReadToken(stream), -1) != xref)
+            continue;
+        SkipBlanks(stream);
+        if (!Expect(stream, "%%EOF"))
+            continue;
+        const int64_t contentEnd = stream.Position();
+        int64_t end = contentEnd;
+        const int first = stream.ReadByteOrEnd();
+        if (first == '\r') {
+            ++end;
+            if (stream.ReadByteOrEnd() == '\n')
+                ++end;
+        } else if (first == '\n') {
+            ++end;
+        }
+        return std::make_pair(contentEnd, std::min(end, stream.Size()));
+    }
+    return std::nullopt;
+}
+
+// The in-use objects of a classic cross-reference table; none for anything else.
+std::optional<std::vector<int32_t>> SectionObjects(ByteStream& stream, int64_t xref)
+{
+    stream.Seek(xref);
+    if (ReadToken(stream) != "xref")
+        return std::nullopt;
+    std::vector<int32_t> objects;
+    for (;;) {
+        const std::string first = ReadToken(stream);
+        if (first == "trailer")
+            return objects;
+        const int64_t start = StrToInt64Def(first, -1);
+        const int64_t count = StrToInt64Def(ReadToken(stream), -1);
+        if (start < 0 || count < 0 || count > (stream.Size() - stream.Position()) / kMinEntryBytes)
+            return std::nullopt;
+        for (int64_t i = 0; i < count; ++i) {
+            ReadToken(stream);
+            ReadToken(stream);
+            const std::string kind = ReadToken(stream);
+            if (kind == "n" && start + i > 0 && start + i <= INT32_MAX)
+                objects.push_back(static_cast<int32_t>(start + i));
+        }
+    }
+}
+
+Json InfoValues(const TPDFDocInfo& info)
+{
+    Json out = Json::object();
+    const std::pair<const char*, std::string> values[] = {
+        {"Title", info.Title},       {"Subject", info.Subject},   {"Author", info.Author},
+        {"Keywords", info.Keywords}, {"Creator", info.Creator},   {"Producer", info.Producer},
+        {"CreationDate", info.CreationDate()}, {"ModDate", info.ModDate()}};
+    for (const auto& [key, value] : values)
+        out[key] = value;
+    return out;
+}
+
+// The information values of a revision, as the file holds them now.
+struct RevisionInfo {
+    bool Opens = false;
+    std::string Error;
+    int32_t InfoId = -1;
+    bool Blanked = false;
+    Json Values = Json::object();
+};
+
+// An information object blanked by an earlier save: referenced, and now an empty dictionary.
+bool IsBlankObject(TPDFAnalyst& analyst, int32_t id)
+{
+    const auto object = analyst.GetObjectStream(id);
+    SkipObjectHeader(*object);
+    return ReadToken(*object) == "<" && ReadToken(*object) == "<" && ReadToken(*object) == ">" &&
+           ReadToken(*object) == ">";
+}
+
+RevisionInfo ReadRevisionInfo(const TPDFAnalyst& analyst, int64_t end)
+{
+    RevisionInfo result;
+    try {
+        const auto prefix = OpenPrefix(analyst, end);
+        result.Opens = true;
+        result.InfoId = prefix->InfoId();
+        if (result.InfoId < 0)
+            return result;
+        result.Blanked = IsBlankObject(*prefix, result.InfoId);
+        TPDFDocInfo values;
+        values.LoadFromAnalyst(prefix.get(), true);
+        result.Values = InfoValues(values);
+    } catch (const EPdfError& error) {
+        result.Error = error.Detail();
+    }
+    return result;
+}
+
+// The revision a signature signs: the first whose end reaches its last signed byte.
+int SignedRevision(const std::vector<Revision>& revisions, const TSignature& signature)
+{
+    for (const Revision& revision : revisions)
+        if (revision.End >= signature.SignedEnd())
+            return revision.Number;
+    return 0;
+}
+
+// A write error, kept apart so that it is never reported as a fault of the source.
+struct WriteFailure {
+    EPdfError Error;
+};
+
+void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output)
+{
+    try {
+        TSafeTarget target(output);
+        PrefixStream bytes(*analyst.Stream(), end);
+        std::vector<uint8_t> block(kSearchBlock);
+        for (size_t got = bytes.Read(block.data(), block.size()); got > 0; got = bytes.Read(block.data(), block.size()))
+            target.Stream().Write(block.data(), got);
+        target.Commit();
+    } catch (const EPdfError& error) {
+        throw WriteFailure{error};
+    }
+}
+
+struct RevisionsOptions {
+    bool Json = false;
+    std::string Path;
+};
+
+int UsageFailure(const std::string& problem, std::ostream& err)
+{
+    err << "pdfparavel-cli: " << problem << "\n使い方:\n" << RevisionsUsage;
+    return 2;
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "あり" : "なし";
+}
+
+void WriteRevisionsReadable(const Json& report, std::ostream& out)
+{
+    out << "ファイル : " << report["file"].get<std::string>() << "\n";
+    for (const Json& revision : report["revisions"]) {
+        out << "\n[版 " << revision["revision"].get<int>() << "]\n"
+            << "終わりの位置 : " << revision["end"].get<int64_t>() << "\n"
+            << "相互参照テーブル : " << revision["xrefOffset"].get<int64_t>() << "\n"
+            << "変更したオブジェクト : ";
+        if (revision["objects"].is_null()) {
+            out << "-";
+        } else {
+            bool first = true;
+            for (const Json& id : revision["objects"]) {
+                out << (first ? "" : " ") << id.get<int32_t>();
+                first = false;
+            }
+        }
+        out << "\n署名 : " << YesNo(revision["signed"].get<bool>()) << "\n";
+        if (!revision["opens"].get<bool>()) {
+            out << "開けません : " << revision["error"].get<std::string>() << "\n";
+            continue;
+        }
+        const Json& info = revision["info"];
+        out << "タイトル : " << info["Title"].get<std::string>() << "\n"
+            << "作成者  : " << info["Author"].get<std::string>() << "\n"
+            << "PDF変換  : " << info["Producer"].get<std::string>() << "\n";
+    }
+}
+
+}  // namespace
+
+std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
+{
+    ByteStream& stream = *analyst.Stream();
+    const int64_t position = stream.Position();
+    std::set<int64_t> sections;
+    for (const std::string& offset : analyst.XrefOffsets())
+        if (const int64_t value = StrToInt64Def(offset, -1); value >= 0 && value < stream.Size())
+            sections.insert(value);
+    std::vector<Revision> revisions;
+    for (auto it = sections.begin(); it != sections.end(); ++it) {
+        const auto next = std::next(it);
+        const int64_t limit = next == sections.end() ? stream.Size() : *next;
+        std::optional<std::pair<int64_t, int64_t>> end;
+        try {
+            end = RevisionEnd(stream, *it, limit);
+        } catch (const EPdfError&) {
+        }
+        if (!end)
+            continue;
+        Revision revision;
+        revision.XrefOffset = *it;
+        revision.ContentEnd = end->first;
+        revision.End = end->second;
+        try {
+            revision.Objects = SectionObjects(stream, *it);
+        } catch (const EPdfError&) {
+        }
+        revisions.push_back(std::move(revision));
+    }
+    stream.Seek(position);
+    std::sort(revisions.begin(), revisions.end(), [](const Revision& a, const Revision& b) { return a.End < b.End; });
+    for (size_t i = 0; i < revisions.size(); ++i)
+        revisions[i].Number = static_cast<int>(i + 1);
+    return revisions;
+}
+
+std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
+{
+    auto prefix = std::make_unique<TPDFAnalyst>();
+    prefix->OpenStream(std::make_unique<PrefixStream>(*analyst.Stream(), end), analyst.FileName());
+    if (prefix->Failed() || prefix->ObjectCount() < 1)
+        throw EPdfError(std::string(MessageDamaged));
+    return prefix;
+}
+
+Json HistoryJson(TPDFAnalyst& analyst)
+{
+    const std::vector<Revision> revisions = ListRevisions(analyst);
+    Json history = Json::array();
+    TPDFDocInfo current;
+    current.LoadFromAnalyst(&analyst, true);
+    const Json now = InfoValues(current);
+    for (size_t i = 0; i + 1 < revisions.size(); ++i) {
+        const RevisionInfo info = ReadRevisionInfo(analyst, revisions[i].End);
+        if (!info.Opens || info.InfoId < 0)
+            continue;
+        Json kept = Json::object();
+        for (const auto& [key, value] : info.Values.items())
+            if (!value.get<std::string>().empty() && value != now[key])
+                kept[key] = value;
+        Json entry = Json::object();
+        entry["revision"] = revisions[i].Number;
+        entry["infoId"] = info.InfoId;
+        entry["blanked"] = info.Blanked;
+        entry["values"] = std::move(kept);
+        history.push_back(std::move(entry));
+    }
+    return history;
+}
+
+void WriteHistoryReadable(const Json& history, std::ostream& out)
+{
+    out << "\n[前の版に残っている文書情報]\n";
+    if (history.empty())
+        out << "なし\n";
+    for (const Json& entry : history) {
+        out << "版 " << entry["revision"].get<int>() << " (オブジェクト " << entry["infoId"].get<int32_t>() << ") : ";
+        if (entry["blanked"].get<bool>()) {
+            out << "消去済み\n";
+            continue;
+        }
+        if (entry["values"].empty()) {
+            out << "今の値と同じ\n";
+            continue;
+        }
+        out << "\n";
+        for (const auto& [key, value] : entry["values"].items())
+            out << "  " << key << " : " << value.get<std::string>() << "\n";
+    }
+}
+
+int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    RevisionsOptions options;
+    for (const std::string& arg : args) {
+        if (arg == "--json")
+            options.Json = true;
+        else if (options.Path.empty() && !arg.empty() && arg[0] != '-')
+            options.Path = arg;
+        else
+            return UsageFailure("不明な引数です: " + arg, err);
+    }
+    if (options.Path.empty())
+        return UsageFailure("ファイルを指定してください。", err);
+    Document document;
+    try {
+        LoadDocument(document, options.Path);
+    } catch (const EPdfError& error) {
+        const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
+        err << options.Path << ": " << failure.Message << "\n";
+        if (options.Json)
+            out << DumpJson(FailureJson(options.Path, failure), false) << "\n";
+        return 1;
+    }
+    TPDFAnalyst& analyst = document.Analyst;
+    const std::vector<Revision> revisions = ListRevisions(analyst);
+    const TSignatureFacts signatures = ReadSignatureFacts(analyst);
+    Json report = Json::object();
+    report["file"] = options.Path;
+    report["revisions"] = Json::array();
+    for (const Revision& revision : revisions) {
+        const RevisionInfo info = ReadRevisionInfo(analyst, revision.End);
+        Json entry = Json::object();
+        entry["revision"] = revision.Number;
+        entry["end"] = revision.End;
+        entry["xrefOffset"] = revision.XrefOffset;
+        entry["objects"] = revision.Objects ? Json(*revision.Objects) : Json();
+        entry["signed"] = std::any_of(signatures.Signatures.begin(), signatures.Signatures.end(),
+                                      [&](const TSignature& s) { return SignedRevision(revisions, s) >= revision.Number; });
+        entry["opens"] = info.Opens;
+        if (info.Opens) {
+            entry["info"] = info.Values;
+            entry["producer"] = info.Values.value("Producer", "");
+        } else {
+            entry["error"] = info.Error;
+        }
+        report["revisions"].push_back(std::move(entry));
+    }
+    if (options.Json)
+        out << DumpJson(report, true) << "\n";
+    else
+        WriteRevisionsReadable(report, out);
+    return 0;
+}
+
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::string path;
+    std::string output;
+    int number = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if ((arg == "--to" || arg == "-o") && i + 1 >= args.size())
+            return UsageFailure(arg + " には値が必要です。", err);
+        if (arg == "--to")
+            number = StrToIntDef(args[++i], -1);
+        else if (arg == "-o" || arg == "--output")
+            output = args[++i];
+        else if (path.empty() && !arg.empty() && arg[0] != '-')
+            path = arg;
+        else
+            return UsageFailure("不明な引数です: " + arg, err);
+    }
+    if (path.empty() || output.empty() || number < 1)
+        return UsageFailure("ファイル、--to 版の番号 (1 から) と -o 出力ファイルを指定してください。", err);
+    try {
+        Document document;
+        LoadDocument(document, path);
+        TPDFAnalyst& analyst = document.Analyst;
+        const std::vector<Revision> revisions = ListRevisions(analyst);
+        if (static_cast<size_t>(number) > revisions.size()) {
+            err << path << ": 版 " << number << " はありません (版は " << revisions.size() << " 個です)。\n";
+            return 1;
+        }
+        const int64_t end = revisions[static_cast<size_t>(number) - 1].End;
+        const auto prefix = OpenPrefix(analyst, end);
+        StringList pages;
+        prefix->ListPages(&pages);
+        try {
+            CheckWritable(output, &analyst);
+        } catch (const EPdfError&) {
+            err << output << ": " << MessageFileInUse << "\n";
+            return 1;
+        }
+        WritePrefix(analyst, end, output);
+    } catch (const EPdfError& error) {
+        err << path << ": " << error.Detail() << "\n";
+        return 1;
+    } catch (const WriteFailure& failure) {
+        err << output << ": " << failure.Error.Detail() << "\n";
+        return 1;
+    }
+    out << output << ": 版 " << number << " の終わりまでを書きました。\n";
+    return 0;
+}
+
+}  // namespace pdfparavel::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+// The revisions of a file: the original and each incremental update after it, as the
+// cross-reference sections and the "startxref ... %%EOF" lines that close them show.
+
+#include "Json.h"
+
+#include "reader/PDFAnalyst.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pdfparavel::cli {
+
+struct Revision {
+    int Number = 0;           // 1 for the oldest
+    int64_t XrefOffset = 0;   // its cross-reference section
+    int64_t ContentEnd = 0;   // just past its "%%EOF"
+    int64_t End = 0;          // ContentEnd and the line end after it: the file as it was then
+    // The objects its section lists as in use; none for a section we cannot list.
+    std::optional<std::vector<int32_t>> Objects;
+};
+
+// Oldest first. A section that no "startxref" line names (the first-page section of a
+// linearized file) closes no revision of its own.
+std::vector<Revision> ListRevisions(TPDFAnalyst& analyst);
+
+// Reads the first `end` bytes of the file the analyst holds as a file of their own.
+// Raises EPdfError when they do not open.
+std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end);
+
+// The information values earlier revisions still hold in the file, for show --history.
+Json HistoryJson(TPDFAnalyst& analyst);
+void WriteHistoryReadable(const Json& history, std::ostream& out);
+
+// `revisions FILE [--json]` and `revert FILE --to N -o OUT`; exit statuses as everywhere.
+int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+extern const char* const RevisionsUsage;
+
+}  // namespace pdfparavel::cli
