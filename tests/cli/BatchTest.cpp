@@ -1,0 +1,336 @@
+// The command line through the real binary: in place, several files, dry runs,
+// properties from other files, revisions.
+
+#include "Json.h"
+#include "Properties.h"
+
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pdfparavel {
+namespace {
+
+using cli::Json;
+using testing::MinimalPdf;
+using testing::ReadFileBytes;
+using testing::RunCommand;
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+const std::string kInfo = "<< /Title (Old title) /Author (Ann) /CreationDate (D:20010203040506+09'00') >>";
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the binary with its arguments; stdout in Output, stderr in Err.
+struct CliRun {
+    int Status = -1;
+    std::string Output;
+    std::string Err;
+};
+
+CliRun Cli(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string command = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    const std::string errFile = dir.File("stderr.txt");
+    const auto result = RunCommand(command + " 2>" + Quote(errFile));
+    return {result.Status, result.Output, ReadFileBytes(errFile)};
+}
+
+Json Properties(const TempDir& dir, const std::string& path)
+{
+    const CliRun run = Cli(dir, {"show", "--json", path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const Json whole = Json::parse(run.Output);
+    Json out = Json::object();
+    out["info"] = whole["info"];
+    out["view"] = whole["view"];
+    return out;
+}
+
+std::vector<Json> JsonLines(const std::string& text)
+{
+    std::vector<Json> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        lines.push_back(Json::parse(text.substr(start, end - start)));
+    EXPECT_EQ(start, text.size()) << "output does not end with a line end";
+    return lines;
+}
+
+std::set<std::string> FolderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(CliInPlace, ReplacesTheFileKeepingModeOwnerAndABackupWhenAsked)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> backupOption;
+        const char* backupName;
+    } cases[] = {
+        {"no backup", {}, nullptr},
+        {"default suffix", {"--backup"}, "doc.pdf.orig"},
+        {"given suffix", {"--backup=.before"}, "doc.pdf.before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string original = MinimalPdf(kInfo);
+        const std::string path = dir.Write("doc.pdf", original);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        const bool privileged = ::geteuid() == 0;
+        if (privileged) {
+            ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        }
+        std::vector<std::string> args = {"set", path, "--title", "New"};
+        args.insert(args.end(), c.backupOption.begin(), c.backupOption.end());
+        const CliRun run = Cli(dir, args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(Properties(dir, path)["info"]["Title"], "New");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (privileged) {
+            EXPECT_EQ(info.st_uid, 1234u);
+            EXPECT_EQ(info.st_gid, 5678u);
+        }
+        std::set<std::string> expected = {"doc.pdf", "stderr.txt"};
+        if (c.backupName) {
+            expected.insert(c.backupName);
+            EXPECT_EQ(ReadFileBytes(dir.File(c.backupName)), original);
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), expected);
+    }
+}
+
+TEST(CliInPlace, AFailedSaveLeavesTheFileAndNoBackupBehind)
+{
+    TempDir dir;
+    const std::string original = MinimalPdf(kInfo);
+    const std::string path = dir.Write("doc.pdf", original);
+    const CliRun run = Cli(dir, {"set", path, "--open-page", "9", "--backup"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("ページ番号が不正です。"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"doc.pdf", "stderr.txt"}));
+}
+
+TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
+{
+    TempDir dir;
+    const std::string first = dir.Write("1.pdf", MinimalPdf(kInfo));
+    const std::string broken = dir.Write("2.pdf", "not a pdf\n");
+    const std::string last = dir.Write("3.pdf", MinimalPdf(kInfo));
+
+    const CliRun readable = Cli(dir, {"set", first, broken, last, "--author", "Bob"});
+    EXPECT_EQ(readable.Status, 1);
+    EXPECT_EQ(readable.Output, first + ": 保存しました。\n" + last + ": 保存しました。\n");
+    EXPECT_EQ(readable.Err, broken + ": このファイルは破損しているか対応できない形式です。\n");
+    EXPECT_EQ(Properties(dir, last)["info"]["Author"], "Bob");
+
+    const CliRun json = Cli(dir, {"set", "--json", first, broken, last, "--author", "Carol"});
+    EXPECT_EQ(json.Status, 1);
+    const std::vector<Json> lines = JsonLines(json.Output);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["saved"], first);
+    EXPECT_EQ(lines[1]["file"], broken);
+    EXPECT_EQ(lines[1]["exitReason"], "read");
+    EXPECT_TRUE(lines[1].contains("error"));
+    EXPECT_EQ(lines[2]["saved"], last);
+
+    const CliRun shown = Cli(dir, {"show", "--json", first, broken, last});
+    EXPECT_EQ(shown.Status, 1);
+    const std::vector<Json> shownLines = JsonLines(shown.Output);
+    ASSERT_EQ(shownLines.size(), 3u);
+    EXPECT_EQ(shownLines[0]["info"]["Author"], "Carol");
+    EXPECT_EQ(shownLines[1]["exitReason"], "read");
+    EXPECT_EQ(shownLines[2]["file"], last);
+}
+
+TEST(CliBatch, FoldersNeedTheRecursiveFlagAndGivePdfFilesOnly)
+{
+    TempDir dir;
+    fs::create_directories(dir.File("tree/sub"));
+    dir.Write("tree/a.pdf", MinimalPdf(kInfo));
+    dir.Write("tree/sub/b.PDF", MinimalPdf(kInfo));
+    dir.Write("tree/notes.txt", "not a pdf\n");
+    EXPECT_EQ(Cli(dir, {"show", "--json", dir.File("tree")}).Status, 2);
+    const CliRun run = Cli(dir, {"show", "--json", "-r", dir.File("tree")});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<Json> lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["file"], dir.File("tree/a.pdf"));
+    EXPECT_EQ(lines[1]["file"], dir.File("tree/sub/b.PDF"));
+}
+
+// The changes between two property objects, as the dry run lists them.
+Json Differences(const Json& before, const Json& after)
+{
+    Json changes = Json::array();
+    const auto left = cli::FlattenJson(before);
+    const auto right = cli::FlattenJson(after);
+    for (size_t i = 0; i < left.size(); ++i)
+        if (left[i].second != right[i].second)
+            changes.push_back(Json{{"field", left[i].first}, {"before", left[i].second}, {"after", right[i].second}});
+    return changes;
+}
+
+TEST(CliDryRun, ListsExactlyWhatTheSaveThenWritesAndWritesNothing)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--title", "New title"},
+        {"--author", "", "--creation-date", "2003.04.05 06:07:08"},
+        {"--page-layout", "TwoColumnRight", "--page-mode", "FullScreen", "--non-full-screen-page-mode", "UseThumbs"},
+        {"--open-page", "2", "--zoom", "150%", "--fit-window", "--direction", "R2L"},
+        {"--clear-info"},
+        {"--title", "Old title"},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options.front());
+        TempDir dir;
+        const std::string original = MinimalPdf(kInfo, "/PageMode /UseOutlines", 2);
+        const std::string path = dir.Write("doc.pdf", original);
+        std::vector<std::string> args = {"set", "--dry-run", "--json", path};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliRun dry = Cli(dir, args);
+        ASSERT_EQ(dry.Status, 0) << dry.Err;
+        EXPECT_EQ(ReadFileBytes(path), original);
+        const std::vector<Json> lines = JsonLines(dry.Output);
+        ASSERT_EQ(lines.size(), 1u);
+
+        const Json before = Properties(dir, path);
+        args.erase(args.begin() + 1, args.begin() + 3);
+        const CliRun saved = Cli(dir, args);
+        ASSERT_EQ(saved.Status, 0) << saved.Err;
+        EXPECT_EQ(lines[0]["changes"], Differences(before, Properties(dir, path)));
+    }
+}
+
+TEST(CliDryRun, ReadableFormShowsBeforeAndAfter)
+{
+    TempDir dir;
+    const std::string path = dir.Write("doc.pdf", MinimalPdf(kInfo));
+    const CliRun run = Cli(dir, {"set", "--dry-run", path, "--title", "New"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Output, path + ":\n  info.Title: \"Old title\" → \"New\"\n");
+    const CliRun none = Cli(dir, {"set", "--dry-run", path, "--title", "Old title"});
+    EXPECT_EQ(none.Output, path + ": 変更なし\n");
+}
+
+TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
+{
+    TempDir dir;
+    const std::string model = dir.Write(
+        "model.pdf", MinimalPdf("<< /Title (Model) /Subject (S) /Author (A) /Keywords (K) /Creator (C) /Producer (P) "
+                                "/CreationDate (D:19990102030405) /ModDate (D:20020304050607) >>",
+                                "/PageLayout /OneColumn /PageMode /UseThumbs /OpenAction [4 0 R /XYZ null null 2] "
+                                "/ViewerPreferences << /FitWindow true /Direction /R2L >>",
+                                2));
+    const Json expected = Properties(dir, model);
+
+    const std::string byPdf = dir.Write("by-pdf.pdf", MinimalPdf(kInfo, "", 2));
+    ASSERT_EQ(Cli(dir, {"set", byPdf, "--from", model}).Status, 0);
+    EXPECT_EQ(Properties(dir, byPdf), expected);
+
+    const std::string json = dir.Write("props.json", Cli(dir, {"show", "--json", model}).Output);
+    const std::string byJson = dir.Write("by-json.pdf", MinimalPdf(kInfo, "", 2));
+    ASSERT_EQ(Cli(dir, {"set", byJson, "--from-json", json}).Status, 0);
+    EXPECT_EQ(Properties(dir, byJson), expected);
+
+    // JSON Lines: each file takes its own line; only the fields present change.
+    const std::string first = dir.Write("first.pdf", MinimalPdf(kInfo));
+    const std::string second = dir.Write("second.pdf", MinimalPdf(kInfo));
+    const std::string lines = dir.Write(
+        "lines.jsonl", "{\"file\": " + cli::JsonString(second) + ", \"info\": {\"Title\": \"Two\"}}\n" +
+                           "{\"file\": " + cli::JsonString(first) + ", \"info\": {\"Title\": \"One\"}}\n");
+    ASSERT_EQ(Cli(dir, {"set", first, second, "--from-json", lines}).Status, 0);
+    EXPECT_EQ(Properties(dir, first)["info"]["Title"], "One");
+    EXPECT_EQ(Properties(dir, second)["info"]["Title"], "Two");
+    EXPECT_EQ(Properties(dir, second)["info"]["Author"], "Ann");
+
+    const std::string bad = dir.Write("bad.json", "{\"info\": {\"Title\": 5}}");
+    EXPECT_EQ(Cli(dir, {"set", first, "--from-json", bad}).Status, 1);
+}
+
+TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
+{
+    if (!testing::ToolAvailable("exiftool"))
+        GTEST_SKIP() << "exiftool is needed to add a revision written by another program";
+    TempDir dir;
+    const std::string path = dir.Write("doc.pdf", MinimalPdf(kInfo));
+    std::vector<int64_t> sizes = {static_cast<int64_t>(fs::file_size(path))};
+    ASSERT_EQ(Cli(dir, {"set", path, "--title", "Ours"}).Status, 0);
+    sizes.push_back(static_cast<int64_t>(fs::file_size(path)));
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -PDF:Title=Theirs -PDF:Producer=ExifTool " + Quote(path)).Status, 0);
+    sizes.push_back(static_cast<int64_t>(fs::file_size(path)));
+    // Who wrote a revision shows while its information object stands; our next save blanks it.
+    const Json afterExiftool = Json::parse(Cli(dir, {"revisions", "--json", path}).Output)["revisions"];
+    ASSERT_EQ(afterExiftool.size(), 3u);
+    EXPECT_EQ(afterExiftool[2]["producer"], "ExifTool");
+    ASSERT_EQ(Cli(dir, {"set", path, "--author", "Last"}).Status, 0);
+    sizes.push_back(static_cast<int64_t>(fs::file_size(path)));
+
+    const CliRun run = Cli(dir, {"revisions", "--json", path});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Json revisions = Json::parse(run.Output)["revisions"];
+    ASSERT_EQ(revisions.size(), sizes.size()) << run.Output;
+    const std::string final = ReadFileBytes(path);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(revisions[i]["end"], sizes[i]);
+        EXPECT_TRUE(revisions[i]["opens"].get<bool>());
+        EXPECT_FALSE(revisions[i]["signed"].get<bool>());
+        const std::string out = dir.File("rev" + std::to_string(i + 1) + ".pdf");
+        ASSERT_EQ(Cli(dir, {"revert", path, "--to", std::to_string(i + 1), "-o", out}).Status, 0);
+        EXPECT_EQ(ReadFileBytes(out), final.substr(0, static_cast<size_t>(sizes[i])));
+    }
+    EXPECT_EQ(revisions[3]["info"]["Author"], "Last");
+    EXPECT_EQ(Cli(dir, {"revert", path, "--to", "9", "-o", dir.File("none.pdf")}).Status, 1);
+    EXPECT_EQ(Cli(dir, {"revert", path, "--to", "1"}).Status, 2);
+    EXPECT_FALSE(fs::exists(dir.File("none.pdf")));
+
+    // Every earlier information object is either blanked or still holds values that differ.
+    const CliRun history = Cli(dir, {"show", "--json", "--history", path});
+    ASSERT_EQ(history.Status, 0) << history.Err;
+    const Json entries = Json::parse(history.Output)["history"];
+    ASSERT_FALSE(entries.empty());
+    for (const Json& entry : entries)
+        EXPECT_EQ(entry["blanked"].get<bool>(), entry["values"].empty()) << entry.dump();
+}
+
+TEST(CliHelp, EveryCommandIsDescribedAndEveryLineEnds)
+{
+    TempDir dir;
+    const CliRun run = Cli(dir, {"--help"});
+    ASSERT_EQ(run.Status, 0);
+    for (const char* expected : {"show [--json] [--history] [-r] FILE...", "set FILE...", "--dry-run", "--backup",
+                                 "--from-json", "--force", "revisions [--json] FILE", "revert FILE --to N -o OUT"})
+        EXPECT_NE(run.Output.find(expected), std::string::npos) << expected;
+    ASSERT_FALSE(run.Output.empty());
+    EXPECT_EQ(run.Output.back(), '\n');
+    EXPECT_EQ(run.Output.find("\n\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pdfparavel
