@@ -313,6 +313,45 @@ std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
     return prefix;
 }
 
+Json SignaturesJson(TPDFAnalyst& analyst)
+{
+    const TSignatureFacts facts = ReadSignatureFacts(analyst);
+    Json out = Json::object();
+    out["count"] = facts.Signatures.size();
+    out["sigFlags"] = facts.SigFlags;
+    out["certification"] = static_cast<int32_t>(facts.Certification);
+    out["items"] = Json::array();
+    if (facts.Signatures.empty())
+        return out;
+    const std::vector<Revision> revisions = ListRevisions(analyst);
+    for (const TSignature& signature : facts.Signatures) {
+        const int revision = SignedRevision(revisions, signature);
+        Json item = Json::object();
+        item["byteRange"] = signature.ByteRange;
+        item["revision"] = revision;
+        item["laterRevisions"] = revision > 0 && static_cast<size_t>(revision) < revisions.size();
+        out["items"].push_back(std::move(item));
+    }
+    return out;
+}
+
+void WriteSignaturesReadable(const Json& signatures, std::ostream& out)
+{
+    static constexpr const char* kLevels[] = {"なし", "変更不可", "フォーム入力と署名のみ可", "注釈、フォーム入力と署名のみ可"};
+    const int level = signatures["certification"].get<int>();
+    if (signatures["count"].get<size_t>() == 0 && level == 0)
+        return;
+    out << "\n[署名]\n"
+        << "署名の数 : " << signatures["count"].get<size_t>() << "\n"
+        << "証明署名 : " << kLevels[level >= 0 && level <= 3 ? level : 0] << "\n";
+    for (const Json& item : signatures["items"]) {
+        out << "版 " << item["revision"].get<int>() << " に署名";
+        if (item["laterRevisions"].get<bool>())
+            out << " (その後に更新あり)";
+        out << "\n";
+    }
+}
+
 Json HistoryJson(TPDFAnalyst& analyst)
 {
     const std::vector<Revision> revisions = ListRevisions(analyst);

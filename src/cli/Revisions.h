@@ -33,6 +33,11 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst);
 // Raises EPdfError when they do not open.
 std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end);
 
+// What show reports of the file's signatures: how many, the revision each signs, whether
+// revisions came after it, and the certification level (0 for none).
+Json SignaturesJson(TPDFAnalyst& analyst);
+void WriteSignaturesReadable(const Json& signatures, std::ostream& out);
+
 // The information values earlier revisions still hold in the file, for show --history.
 Json HistoryJson(TPDFAnalyst& analyst);
 void WriteHistoryReadable(const Json& history, std::ostream& out);

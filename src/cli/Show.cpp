@@ -112,14 +112,17 @@ bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, st
             out << DumpJson(FailureJson(path, failure), false) << "\n";
         return false;
     }
+    const Json signatures = SignaturesJson(document.Analyst);
     std::ostringstream text;
     if (options.Json) {
         Json json = DocumentJson(document);
+        json["signatures"] = signatures;
         if (options.History)
             json["history"] = std::move(history);
         text << DumpJson(json, !lines) << "\n";
     } else {
         WriteReadable(document, text);
+        WriteSignaturesReadable(signatures, text);
         if (options.History)
             WriteHistoryReadable(history, text);
     }

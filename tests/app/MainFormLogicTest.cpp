@@ -302,6 +302,28 @@ TEST_F(MainFormLogicTest, SaveDialogMayChooseTheOpenFileAndLaterSavesBuildOnIt)
     EXPECT_EQ(reopened.State().Edit5, "Second");
 }
 
+TEST_F(MainFormLogicTest, CertificationForbiddingChangesIsAskedAboutFirst)
+{
+    const std::string certified = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R /Perms << /DocMDP 4 0 R >> >>endobj\n"
+        "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n"
+        "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+        "{{obj 4 0}}<< /Type /Sig /Reference [<< /TransformMethod /DocMDP /TransformParams << /P 1 >> >>] >>endobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(Open(certified), TOpenOutcome::Shown);
+        State().Edit3 = "Changed";
+        shell.Warnings.clear();
+        shell.ConfirmAnswer = answer;
+        const std::string target = dir.File(answer ? "yes.pdf" : "no.pdf");
+        shell.SaveAnswers = {target};
+        logic.Button3Click();
+        EXPECT_EQ(shell.Warnings, std::vector<std::string>{std::string(MessageCertifiedNoChanges)});
+        EXPECT_EQ(FileExists(target), answer);
+    }
+}
+
 TEST_F(MainFormLogicTest, SaveWithoutADialogStillRefusesTheSource)
 {
     const std::string source = Write("report.pdf", TwelvePages());

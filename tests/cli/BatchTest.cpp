@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "Properties.h"
 
+#include "CliBinary.h"
 #include "support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
@@ -23,35 +24,13 @@ using testing::MinimalPdf;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::TempDir;
+using testing::Cli;
+using testing::CliRun;
+using testing::Quote;
 
 namespace fs = std::filesystem;
 
 const std::string kInfo = "<< /Title (Old title) /Author (Ann) /CreationDate (D:20010203040506+09'00') >>";
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs the binary with its arguments; stdout in Output, stderr in Err.
-struct CliRun {
-    int Status = -1;
-    std::string Output;
-    std::string Err;
-};
-
-CliRun Cli(const TempDir& dir, const std::vector<std::string>& args)
-{
-    std::string command = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";
-    for (const std::string& arg : args)
-        command += " " + Quote(arg);
-    const std::string errFile = dir.File("stderr.txt");
-    const auto result = RunCommand(command + " 2>" + Quote(errFile));
-    return {result.Status, result.Output, ReadFileBytes(errFile)};
-}
 
 Json Properties(const TempDir& dir, const std::string& path)
 {
