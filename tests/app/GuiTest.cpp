@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -448,7 +450,10 @@ TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
 {
     const std::string source = dir.Write("report.pdf", MinimalPdf());
     windows->OpenFile(source);
-    shell->SaveAnswers = {source};
+    // The open file itself may be chosen now; a read-only target still fails.
+    const std::string readOnly = dir.Write("read-only.pdf", MinimalPdf());
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    shell->SaveAnswers = {readOnly};
     Click(Main<QPushButton>("Button3"));
     EXPECT_EQ(shell->Reports, std::vector<std::string>{"このファイルは使用中です。別名で保存してください。"});
     EXPECT_TRUE(windows->Main().isEnabled());
