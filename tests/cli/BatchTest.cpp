@@ -217,6 +217,14 @@ TEST(CliDryRun, ReadableFormShowsBeforeAndAfter)
     EXPECT_EQ(none.Output, path + ": 変更なし\n");
 }
 
+// Dates come across to the second; their zone is the machine's, as for a date typed in the window.
+Json WithoutDateZones(Json properties)
+{
+    for (const char* key : {"CreationDate", "ModDate"})
+        properties["info"][key] = properties["info"][key].get<std::string>().substr(0, 14);
+    return properties;
+}
+
 TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
 {
     TempDir dir;
@@ -226,16 +234,16 @@ TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
                                 "/PageLayout /OneColumn /PageMode /UseThumbs /OpenAction [4 0 R /XYZ null null 2] "
                                 "/ViewerPreferences << /FitWindow true /Direction /R2L >>",
                                 2));
-    const Json expected = Properties(dir, model);
+    const Json expected = WithoutDateZones(Properties(dir, model));
 
     const std::string byPdf = dir.Write("by-pdf.pdf", MinimalPdf(kInfo, "", 2));
     ASSERT_EQ(Cli(dir, {"set", byPdf, "--from", model}).Status, 0);
-    EXPECT_EQ(Properties(dir, byPdf), expected);
+    EXPECT_EQ(WithoutDateZones(Properties(dir, byPdf)), expected);
 
     const std::string json = dir.Write("props.json", Cli(dir, {"show", "--json", model}).Output);
     const std::string byJson = dir.Write("by-json.pdf", MinimalPdf(kInfo, "", 2));
     ASSERT_EQ(Cli(dir, {"set", byJson, "--from-json", json}).Status, 0);
-    EXPECT_EQ(Properties(dir, byJson), expected);
+    EXPECT_EQ(WithoutDateZones(Properties(dir, byJson)), expected);
 
     // JSON Lines: each file takes its own line; only the fields present change.
     const std::string first = dir.Write("first.pdf", MinimalPdf(kInfo));
