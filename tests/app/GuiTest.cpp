@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -570,6 +571,23 @@ TEST_F(GuiTest, OpenMessagesComeAfterTheNewCaptionEmptyBoxesAndNormalCursor)
     EXPECT_EQ(shell->SeenAtMessage[0].Title, "");
     EXPECT_FALSE(shell->SeenAtMessage[0].Busy);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A dropped file opens with the window disabled; its message must still take a click.
+TEST_F(GuiTest, MessageOverTheDisabledWindowCanBeAnswered)
+{
+    windows->Main().setEnabled(false);
+    bool answerable = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answerable = box->isEnabled() && box->button(QMessageBox::Ok)->isEnabled();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(10);
+    shell->TQtShellServices::ShowError(MessageDamaged);
+    EXPECT_TRUE(answerable);
 }
 
 TEST_F(GuiTest, MainWindowStaysWhileADialogIsUp)

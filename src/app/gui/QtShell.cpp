@@ -49,18 +49,6 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QMessageBox::StandardButton AskWithBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                                       std::string_view text, QMessageBox::StandardButtons buttons,
-                                       QMessageBox::StandardButton defaultButton)
-{
-    QMessageBox box(icon, caption, FromUtf8(text), buttons, owner);
-    box.setDefaultButton(defaultButton);
-    // A box owned by a window that is disabled while a drop opens would be born
-    // disabled too, and nobody could press OK.
-    box.setEnabled(true);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 }  // namespace
 
 TQtShellServices::TQtShellServices(std::string settingsFileName, std::string helpFileName)
@@ -95,21 +83,20 @@ bool TQtShellServices::ExecuteSaveDialog(std::string& fileName)
 void TQtShellServices::ShowError(std::string_view text)
 {
     TToolkitScope toolkit;
-    AskWithBox(owner_, QMessageBox::Critical, Caption(), text, QMessageBox::Ok, QMessageBox::Ok);
+    QMessageBox::critical(owner_, Caption(), FromUtf8(text));
 }
 
 bool TQtShellServices::ConfirmWarning(std::string_view text)
 {
     TToolkitScope toolkit;
-    return AskWithBox(owner_, QMessageBox::Warning, Caption(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                      QMessageBox::Cancel) == QMessageBox::Ok;
+    return QMessageBox::warning(owner_, Caption(), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void TQtShellServices::ReportError(std::string_view text)
 {
     TToolkitScope toolkit;
-    AskWithBox(owner_, QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-               QMessageBox::Ok);
+    QMessageBox::critical(owner_, QCoreApplication::applicationName(), FromUtf8(text));
 }
 
 void TQtShellServices::SetBusyCursor(bool busy)
