@@ -651,12 +651,19 @@ TEST_F(GuiTest, InputMethodTextInThePageNumberBoxIsFiltered)
     EXPECT_EQ(page.text(), "13.");
 }
 
+// Shows a file dialog without a loop of its own, as Qt draws it (not the desktop's).
+QFileDialog& ShowWithoutWaiting(TOpenDialogEx& fileDialog)
+{
+    QFileDialog& dialog = fileDialog.Dialog();
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.open();
+    return dialog;
+}
+
 TEST_F(GuiTest, OpenDialogTakesItsCompletionListAlong)
 {
     TOpenDialogEx open(&windows->Main());
-    QFileDialog& dialog = open.Dialog();
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.open();
+    QFileDialog& dialog = ShowWithoutWaiting(open);
     QCompleter* completer = dialog.findChild<QCompleter*>();
     ASSERT_NE(completer, nullptr);
     completer->popup()->show();
@@ -670,9 +677,7 @@ TEST_F(GuiTest, ToolkitDialogsSpeakJapanese)
     if (!QtEnvironment::Translated())
         GTEST_SKIP() << "Qt's Japanese translations (qtbase_ja.qm) are not installed";
     TSaveDialogEx save(&windows->Main());
-    QFileDialog& dialog = save.Dialog();
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.open();
+    QFileDialog& dialog = ShowWithoutWaiting(save);
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "キャンセル");
