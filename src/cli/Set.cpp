@@ -9,10 +9,16 @@
 #include "model/Signatures.h"
 #include "writer/SafeTarget.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -600,7 +606,95 @@ bool WantsJson(const std::vector<std::string>& args)
     return std::find(args.begin(), args.end(), "--json") != args.end();
 }
 
+// Several files are saved at once: each save waits for its bytes to reach the disk, and
+// those waits overlap. Results come back in the order of the files.
+constexpr size_t kMaxWorkers = 8;
+
+class FileQueue {
+public:
+    struct Slot {
+        FileResult Result;
+        std::optional<std::string> Usage;
+        bool Done = false;
+    };
+
+    FileQueue(size_t count, size_t workers, std::function<FileResult(size_t)> work)
+        : slots_(count), work_(std::move(work))
+    {
+        for (size_t i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { Run(); });
+    }
+    // Waits for the workers: a usage error may end the reporting early.
+    ~FileQueue()
+    {
+        stop_ = true;
+        threads_.clear();
+    }
+    FileQueue(const FileQueue&) = delete;
+    FileQueue& operator=(const FileQueue&) = delete;
+
+    // The result of file `index`, once there is one; with no workers it is made here.
+    Slot Take(size_t index)
+    {
+        if (threads_.empty())
+            return Make(index);
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return slots_[index].Done; });
+        return std::move(slots_[index]);
+    }
+
+private:
+    Slot Make(size_t index)
+    {
+        Slot slot;
+        try {
+            slot.Result = work_(index);
+        } catch (const UsageError& error) {
+            slot.Usage = error.what();
+        } catch (const std::exception& error) {
+            slot.Result.Failed = Failure{error.what(), kReasonSave};
+        }
+        slot.Done = true;
+        return slot;
+    }
+
+    void Run()
+    {
+        for (size_t index = next_++; index < slots_.size() && !stop_; index = next_++) {
+            Slot slot = Make(index);
+            {
+                std::lock_guard lock(mutex_);
+                slots_[index] = std::move(slot);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::function<FileResult(size_t)> work_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::jthread> threads_;
+};
+
+// One file named twice must be saved twice in turn, or the second save would drop the first.
+size_t WorkersFor(const std::vector<std::string>& paths)
+{
+    if (paths.size() < 2)
+        return 0;
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (const std::string& path : paths) {
+        const auto identity = IdentityOfPath(path);
+        if (identity && !seen.emplace(identity->Device, identity->Inode).second)
+            return 0;
+    }
+    return std::min(kMaxWorkers, paths.size());
+}
+
 }  // namespace
+
 
 int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock, bool terminal)
 {
@@ -621,17 +715,20 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 1;
     }
     const bool several = options.Inputs.size() > 1;
+    FileQueue queue(options.Inputs.size(), WorkersFor(options.Inputs), [&](size_t index) {
+        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock);
+    });
     Progress progress(err, terminal, options.Inputs.size());
     bool failed = false;
-    for (const std::string& path : options.Inputs) {
+    for (size_t index = 0; index < options.Inputs.size(); ++index) {
+        const std::string& path = options.Inputs[index];
+        FileQueue::Slot slot = queue.Take(index);
         progress.Next(path);
-        FileResult result;
-        try {
-            result = ProcessFile(path, options, source ? &*source : nullptr, clock);
-        } catch (const UsageError& error) {
+        if (slot.Usage) {
             progress.Wipe();
-            return UsageFailure(error.what(), options.Json, out, err);
+            return UsageFailure(*slot.Usage, options.Json, out, err);
         }
+        const FileResult& result = slot.Result;
         failed |= result.Failed.has_value();
         if (result.Failed)
             progress.Wipe();

@@ -147,6 +147,28 @@ TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
     EXPECT_EQ(shownLines[2]["file"], last);
 }
 
+TEST(CliBatch, AFileNamedTwiceGetsBothUpdatesAndManyFilesReportInOrder)
+{
+    TempDir dir;
+    const std::string path = dir.Write("twice.pdf", MinimalPdf(kInfo));
+    const std::string link = dir.File("again.pdf");
+    fs::create_symlink(path, link);
+    ASSERT_EQ(Cli(dir, {"set", path, link, "--title", "T"}).Status, 0);
+    EXPECT_EQ(Json::parse(Cli(dir, {"show", "--json", path}).Output)["xrefOffsets"].size(), 3u);
+
+    std::vector<std::string> args = {"set", "--json", "--author", "Many"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(dir.Write("many" + std::to_string(i) + ".pdf", MinimalPdf(kInfo)));
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun run = Cli(dir, args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<Json> lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(lines[i]["file"], files[i]);
+}
+
 TEST(CliBatch, FoldersNeedTheRecursiveFlagAndGivePdfFilesOnly)
 {
     TempDir dir;
