@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 #include "writer/PDFParavel.h"
 
+#include <ostream>
+
 namespace pdfparavel::cli {
 
 namespace {
@@ -84,6 +86,15 @@ void LoadDocument(Document& document, const std::string& path)
     document.Analyst.ListPages(&document.Pages);
     document.Info.LoadFromAnalyst(&document.Analyst, true);
     document.View.LoadFromAnalyst(&document.Analyst);
+}
+
+void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,
+                       std::ostream& out, std::ostream& err)
+{
+    const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
+    err << path << ": " << failure.Message << "\n";
+    if (json)
+        out << DumpJson(FailureJson(path, failure), false) << "\n";
 }
 
 Json PropertiesJson(const Document& document)

@@ -9,9 +9,14 @@
 #include "model/PDFView.h"
 #include "reader/PDFAnalyst.h"
 
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace pdfparavel {
+class EPdfError;
+}
 
 namespace pdfparavel::cli {
 
@@ -38,6 +43,10 @@ struct Failure {
 
 // Opens and reads path; raises EPdfError (an encrypted file with the program's message).
 void LoadDocument(Document& document, const std::string& path);
+
+// A file that could not be read: its message on err, and as JSON on out when asked.
+void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,
+                       std::ostream& out, std::ostream& err);
 
 // "info" and "view" of the document: the keys set --from-json understands.
 Json PropertiesJson(const Document& document);

@@ -415,10 +415,7 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
     try {
         LoadDocument(document, options.Path);
     } catch (const EPdfError& error) {
-        const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
-        err << options.Path << ": " << failure.Message << "\n";
-        if (options.Json)
-            out << DumpJson(FailureJson(options.Path, failure), false) << "\n";
+        ReportReadFailure(options.Path, document, error, options.Json, out, err);
         return 1;
     }
     TPDFAnalyst& analyst = document.Analyst;

@@ -106,10 +106,7 @@ bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, st
         if (options.History)
             history = HistoryJson(document.Analyst);
     } catch (const EPdfError& error) {
-        const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
-        err << path << ": " << failure.Message << "\n";
-        if (options.Json)
-            out << DumpJson(FailureJson(path, failure), false) << "\n";
+        ReportReadFailure(path, document, error, options.Json, out, err);
         return false;
     }
     const Json signatures = SignaturesJson(document.Analyst);

@@ -5,6 +5,7 @@
 #include "Set.h"
 #include "Show.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -67,6 +68,11 @@ int main(int argc, char** argv)
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::ios::sync_with_stdio(false);
+    const auto asksHelp = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
+    if (asksHelp(command) || std::any_of(rest.begin(), rest.end(), asksHelp)) {
+        std::cout << kUsage;
+        return 0;
+    }
     try {
         if (command == "show")
             return RunShow(rest, terminal);
@@ -76,10 +82,6 @@ int main(int argc, char** argv)
             return pdfparavel::cli::RunRevisions(rest, std::cout, std::cerr);
         if (command == "revert")
             return pdfparavel::cli::RunRevert(rest, std::cout, std::cerr);
-        if (command == "--help" || command == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
         return Usage("不明なコマンドです: " + command);
     } catch (const std::exception& error) {
         std::cerr << "pdfparavel-cli: " << error.what() << "\n";

@@ -339,6 +339,7 @@ TEST(CliHelp, EveryCommandIsDescribedAndEveryLineEnds)
     ASSERT_FALSE(run.Output.empty());
     EXPECT_EQ(run.Output.back(), '\n');
     EXPECT_EQ(run.Output.find("\n\n"), std::string::npos);
+    EXPECT_EQ(Cli(dir, {"set", "--help"}).Output, run.Output);
 }
 
 }  // namespace
