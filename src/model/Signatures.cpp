@@ -55,6 +55,9 @@ std::vector<TSignature> FindByteRanges(ByteStream& source)
         block.assign(want, '\0');
         source.Seek(start);
         block.resize(source.Read(block.data(), want));
+        // A file that shrinks while it is read ends the scan rather than repeating it.
+        if (block.empty())
+            break;
         const size_t scanEnd = std::min(block.size(), kScanBlock);
         for (size_t at = block.find(kByteRangeKey); at != std::string::npos && at < scanEnd;
              at = block.find(kByteRangeKey, at + 1)) {
@@ -118,7 +121,7 @@ TCertification CertificationOf(TPDFAnalyst& analyst)
         return TCertification::None;
     const int32_t holder = perms->Reference >= 0 ? perms->Reference : analyst.RootId();
     const auto docMdp = FindKey(analyst, holder, "/DocMDP");
-    if (!docMdp || docMdp->Reference < 0)
+    if (!docMdp || !analyst.IsValidId(docMdp->Reference) || analyst.IsFree(docMdp->Reference))
         return TCertification::None;
     const auto level = FindKey(analyst, docMdp->Reference, "/P");
     // Without /P the level is 2.
