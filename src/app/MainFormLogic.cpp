@@ -282,6 +282,10 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
 
     try {
         analyst_->Open(path);
+    } catch (const EFileOpenError& error) {
+        // Locked, unreadable, a pipe: the file may be sound, so say what kept it closed.
+        ShowOpenError(error.what());
+        return TOpenOutcome::Damaged;
     } catch (const std::exception&) {
         ShowOpenError(MessageDamaged);
         return TOpenOutcome::Damaged;

@@ -401,11 +401,11 @@ struct FileResult {
     Json Changes = Json::array();
 };
 
-Failure SaveFailure(const EPdfError& error)
+Failure SaveFailure(const EParavelError& error)
 {
     if (error.what() == std::string_view(MessageFileInUse))
         return {error.Detail(), kReasonRefused};
-    if (dynamic_cast<const EFileCreateError*>(&error))
+    if (dynamic_cast<const EFileCreateError*>(&error) || dynamic_cast<const EWriteError*>(&error))
         return {error.Detail(), kReasonWrite};
     return {error.Detail(), kReasonSave};
 }
@@ -437,7 +437,7 @@ void DryRun(TMainFormLogic& form, const std::string& path, const CommandLineShel
             result.Failed = CancelFailure(shell);
             return;
         }
-    } catch (const EPdfError& error) {
+    } catch (const EParavelError& error) {
         result.Failed = SaveFailure(error);
         return;
     }
@@ -471,7 +471,7 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
             backup->Keep();
             result.BackupPath = backup->Path();
         }
-    } catch (const EPdfError& error) {
+    } catch (const EParavelError& error) {
         result.Failed = SaveFailure(error);
         return;
     }

@@ -2,7 +2,7 @@
 
 namespace pdfparavel {
 
-std::string EPdfError::Detail() const
+std::string EParavelError::Detail() const
 {
     std::string text = what();
     if (objectNumber_ >= 0)

@@ -1,6 +1,7 @@
 #include "FileCopy.h"
 
 #include "Errors.h"
+#include "Stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,20 +18,19 @@ constexpr size_t kCopyBlock = 1024 * 1024;
 // copy_file_range moves at most this much per call; larger requests are cut by the kernel anyway.
 constexpr int64_t kKernelChunk = int64_t{1} << 30;
 
-[[noreturn]] void RaiseCopyError(int error, int64_t offset)
+[[noreturn]] void RaiseCopyReadError(int error, int64_t offset)
 {
-    throw EPdfError(std::string("ファイルのコピーに失敗しました。(") + std::strerror(error) + ")", -1, offset);
+    throw EPdfError(std::string("コピー元のファイルを読み込めませんでした。(") + std::strerror(error) + ")", -1, offset);
+}
+
+[[noreturn]] void RaiseCopyWriteError(int error, int64_t offset)
+{
+    throw EWriteError(WriteFailureText(error), -1, offset);
 }
 
 [[noreturn]] void RaiseSourceEnded(int64_t offset)
 {
     throw EPdfError("コピー元のファイルが途中で終わっています。", -1, offset);
-}
-
-// The errors after which the buffered loop can still do the job.
-bool KernelCopyUnsupported(int error)
-{
-    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
 }
 
 void WriteAll(int fd, const uint8_t* bytes, size_t count, int64_t offset)
@@ -41,7 +41,7 @@ void WriteAll(int fd, const uint8_t* bytes, size_t count, int64_t offset)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            RaiseCopyError(put < 0 ? errno : EIO, offset + static_cast<int64_t>(done));
+            RaiseCopyWriteError(put < 0 ? errno : EIO, offset + static_cast<int64_t>(done));
         done += static_cast<size_t>(put);
     }
 }
@@ -59,7 +59,7 @@ void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            RaiseCopyError(errno, sourceOffset + done);
+            RaiseCopyReadError(errno, sourceOffset + done);
         if (got == 0)
             RaiseSourceEnded(sourceOffset + done);
         WriteAll(targetFd, buffer.data(), static_cast<size_t>(got), targetOffset + done);
@@ -77,16 +77,30 @@ void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t tar
         const ssize_t moved = ::copy_file_range(sourceFd, &in, targetFd, &out, want, 0);
         if (moved < 0 && errno == EINTR)
             continue;
-        if (moved < 0 && KernelCopyUnsupported(errno)) {
+        // Whatever stopped the kernel's copy (no support, a full disk, a failed read), the
+        // buffered loop either finishes the job or says which side failed.
+        if (moved <= 0) {
             CopyFileBytesBuffered(sourceFd, sourceOffset + done, targetFd, targetOffset + done, length - done);
             return;
         }
-        if (moved < 0)
-            RaiseCopyError(errno, sourceOffset + done);
-        if (moved == 0)
-            RaiseSourceEnded(sourceOffset + done);
         done += moved;
     }
+}
+
+void CopyFileStream(FileStream& source, FileStream& target, int64_t length)
+{
+    source.Flush();
+    target.Flush();
+    try {
+        CopyFileBytes(source.Handle(), 0, target.Handle(), 0, length);
+    } catch (const EWriteError& error) {
+        throw EWriteError(target.ShownName() + "\n" + error.what(), -1, error.Offset());
+    } catch (const EPdfError& error) {
+        throw EPdfError(source.ShownName() + "\n" + error.what(), -1, error.Offset());
+    }
+    // The streams learn the new size from the file again.
+    target.SetSize(length);
+    target.Seek(length);
 }
 
 }  // namespace pdfparavel

@@ -10,6 +10,11 @@ namespace pdfparavel {
 // the source ends early (a file cut while it was open) or a system call fails.
 void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length);
 
+// CopyFileBytes between two file streams (their buffers flushed first); errors name the files
+// by their shown names, a failed read as EPdfError and a failed write as EWriteError.
+class FileStream;
+void CopyFileStream(FileStream& source, FileStream& target, int64_t length);
+
 // The buffered path alone: pread and pwrite in large blocks.
 void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset,
                            int64_t length);

@@ -35,6 +35,13 @@ bool LockWholeFile(int fd, short type)
 
 }  // namespace
 
+std::string WriteFailureText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return "ディスクの空き容量が足りないため、ファイルを書き込めませんでした。";
+    return "ファイルの書き込みに失敗しました。(" + SystemErrorText(error) + ")";
+}
+
 void ByteStream::RaiseAtEnd() const
 {
     throw EReadError(Position());
@@ -86,38 +93,47 @@ void MemoryStream::SetSize(int64_t size)
     position_ = std::min(position_, Size());
 }
 
-FileStream::FileStream(const std::string& path, Mode mode) : path_(path)
+FileStream::FileStream(const std::string& path, Mode mode, const std::string& shownName)
+    : path_(path), shownName_(shownName.empty() ? path : shownName)
 {
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::ReadShared:
-        flags |= O_RDONLY;
+        // A pipe or a device would block the open itself until a writer came.
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
     case Mode::CreateNew:
+    case Mode::CreatePrivate:
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
     case Mode::ReadWrite:
         flags |= O_RDWR;
         break;
     }
-    fd_ = ::open(path.c_str(), flags, 0666);
+    fd_ = ::open(path.c_str(), flags, mode == Mode::CreatePrivate ? 0600 : 0666);
     if (fd_ < 0) {
         const int error = errno;
         if (mode == Mode::ReadShared)
-            throw EFileOpenError(path + "\nファイルを開けませんでした。(" + SystemErrorText(error) + ")");
-        throw EFileCreateError(path + "\nファイルを作成できませんでした。(" + SystemErrorText(error) + ")");
+            throw EFileOpenError(shownName_ + "\nファイルを開けませんでした。(" + SystemErrorText(error) + ")");
+        throw EFileCreateError(shownName_ + "\nファイルを作成できませんでした。(" + SystemErrorText(error) + ")", error);
     }
     struct stat info {};
     if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw EFileOpenError(path + "\nファイルを開けませんでした。(" + SystemErrorText(EISDIR) + ")");
+        throw EFileOpenError(shownName_ + "\nファイルを開けませんでした。(" + SystemErrorText(EISDIR) + ")");
+    }
+    // Only a plain file has a fixed length to seek in; a pipe or device would hang a read.
+    if (mode == Mode::ReadShared && !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFileOpenError(shownName_ + "\n通常のファイルではないため開けません。");
     }
     writable_ = mode != Mode::ReadShared;
     if (!LockWholeFile(fd_, writable_ ? F_WRLCK : F_RDLCK)) {
         ::close(fd_);
         fd_ = -1;
-        const std::string text = path + "\nこのファイルは他のプロセスが使用中です。";
+        const std::string text = shownName_ + "\nこのファイルは他のプロセスが使用中です。";
         if (writable_)
             throw EFileCreateError(text);
         throw EFileOpenError(text);
@@ -131,7 +147,7 @@ FileStream::~FileStream()
     try {
         FlushWriteBuffer();
     } catch (...) {
-        // A destructor cannot report; callers that care call Flush or Sync first.
+        // A destructor cannot report; a writer calls Close and checks it first.
     }
     ::close(fd_);
 }
@@ -169,7 +185,7 @@ bool FileStream::FillReadBuffer()
     if (got < 0) {
         const int error = errno;
         DropReadBuffer();
-        throw EPdfError(path_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1, position_);
+        throw EPdfError(shownName_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1, position_);
     }
     readBuffer_.resize(static_cast<size_t>(got));
     readStart_ = position_;
@@ -200,7 +216,7 @@ size_t FileStream::Read(void* buffer, size_t count)
 void FileStream::Write(const void* buffer, size_t count)
 {
     if (!writable_)
-        throw EPdfError(path_ + "\nこのファイルには書き込めません。");
+        throw EWriteError(shownName_ + "\nこのファイルには書き込めません。");
     DropReadBuffer();
     const int64_t pendingEnd = writeStart_ + static_cast<int64_t>(writeBuffer_.size());
     if (!writeBuffer_.empty() && position_ != pendingEnd)
@@ -228,8 +244,7 @@ void FileStream::FlushWriteBuffer()
             const int error = put < 0 ? errno : EIO;
             writeBuffer_.clear();
             size_ = -1;
-            throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(error) + ")", -1,
-                            writeStart_);
+            RaiseWriteError(error, writeStart_ + static_cast<int64_t>(done));
         }
         done += static_cast<size_t>(put);
     }
@@ -248,7 +263,30 @@ void FileStream::Sync()
 {
     FlushWriteBuffer();
     if (::fsync(fd_) != 0)
-        throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(errno) + ")");
+        RaiseWriteError(errno, -1);
+}
+
+void FileStream::Close()
+{
+    if (fd_ < 0)
+        return;
+    try {
+        FlushWriteBuffer();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    // A network or quota-checked file system may report a failed write only here.
+    if (result != 0 && writable_)
+        RaiseWriteError(errno, -1);
+}
+
+void FileStream::RaiseWriteError(int error, int64_t offset) const
+{
+    throw EWriteError(shownName_ + "\n" + WriteFailureText(error), -1, offset);
 }
 
 void FileStream::SetSize(int64_t size)
@@ -256,7 +294,7 @@ void FileStream::SetSize(int64_t size)
     FlushWriteBuffer();
     DropReadBuffer();
     if (::ftruncate(fd_, std::max<int64_t>(size, 0)) != 0)
-        throw EPdfError(path_ + "\nファイルの書き込みに失敗しました。(" + SystemErrorText(errno) + ")");
+        RaiseWriteError(errno, size);
     size_ = std::max<int64_t>(size, 0);
     position_ = std::min(position_, size_);
 }

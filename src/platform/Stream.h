@@ -8,6 +8,9 @@
 
 namespace pdfparavel {
 
+// Why a write failed, for the user: a full disk said plainly, anything else with the system's text.
+std::string WriteFailureText(int error);
+
 // A seekable byte stream with the two kinds of reads the scanner relies on:
 // the plain read reports how much it got, the strict read raises EReadError.
 class ByteStream {
@@ -84,11 +87,16 @@ public:
         ReadShared,
         // Read and write a new file that must not exist yet (created with mode 0666 less the umask).
         CreateNew,
+        // As CreateNew, but only the owner may read or write the file (0600) until its
+        // mode is changed: a temporary copy of a private document stays private.
+        CreatePrivate,
         // Read and write an existing file.
         ReadWrite,
     };
 
-    FileStream(const std::string& path, Mode mode);
+    // `shownName` names the file in error messages when the path is not the one the
+    // user chose (a temporary file standing in for it).
+    FileStream(const std::string& path, Mode mode, const std::string& shownName = {});
     ~FileStream() override;
 
     int64_t Position() const override { return position_; }
@@ -111,15 +119,22 @@ public:
     void Flush();
     // Flushes and asks the kernel to put the data on disk.
     void Sync();
+    // Flushes and closes the file, raising EWriteError when either fails; nothing
+    // may be done with the stream afterwards.
+    void Close();
     int Handle() const { return fd_; }
     const std::string& Path() const { return path_; }
+    // The name errors give the file.
+    const std::string& ShownName() const { return shownName_; }
 
 private:
     void DropReadBuffer();
     bool FillReadBuffer();
     void FlushWriteBuffer();
+    [[noreturn]] void RaiseWriteError(int error, int64_t offset) const;
 
     std::string path_;
+    std::string shownName_;
     int fd_ = -1;
     bool writable_ = false;
     int64_t position_ = 0;

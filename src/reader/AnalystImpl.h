@@ -11,7 +11,7 @@
 namespace pdfparavel {
 
 // The largest offset the ten digits of a cross-reference entry can hold.
-inline constexpr int64_t kMaxOffset = 9'999'999'999;
+inline constexpr int64_t kMaxOffset = kMaxFileOffset;
 // PDF 1.x's own limit on indirect objects; the tables never grow beyond it, whatever a file claims.
 inline constexpr int32_t kMaxObjectCount = 8'388'608;
 // Object numbers up to this many are allowed in any file, however small; beyond it a file

@@ -204,7 +204,7 @@ private:
 
     int64_t TableLimit() const
     {
-        return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, stream_.Size()));
+        return ObjectNumberLimit(stream_.Size());
     }
 
     void GrowTables(int32_t size)
@@ -311,6 +311,11 @@ void TPDFAnalyst::Clear()
     mediaBox_ = {};
     xrefOffsets_.clear();
     trailerId_.clear();
+}
+
+int64_t ObjectNumberLimit(int64_t fileSize)
+{
+    return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, fileSize));
 }
 
 void TPDFAnalyst::Fail(const std::string& message)

@@ -26,6 +26,11 @@ inline constexpr size_t kMaxTokenLength = 64 * 1024;
 inline constexpr int64_t kMaxObjectCopy = 64 * 1024 * 1024;
 // The most references a page tree's /Kids arrays may list in all.
 inline constexpr size_t kMaxPageTreeEntries = 1'000'000;
+// The largest byte offset the ten digits of a cross-reference entry can hold; the writer
+// never puts anything past it, so that its output can always be read again.
+inline constexpr int64_t kMaxFileOffset = 9'999'999'999;
+// One past the highest object number the reader accepts in a file of `fileSize` bytes.
+int64_t ObjectNumberLimit(int64_t fileSize);
 
 // ---- Token scanner -------------------------------------------------------
 

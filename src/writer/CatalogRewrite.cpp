@@ -399,21 +399,25 @@ private:
 
 }  // namespace
 
-void TPDFParavel::WriteCatalog(TPDFAnalyst& analyst, ByteStream& output)
+std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
 {
     ByteStream* source = analyst.Stream();
     const int32_t root = analyst.RootId();
     if (!source || !analyst.IsValidId(root) || analyst.ObjectOffsets()[static_cast<size_t>(root)] < 0)
         throw EPdfError(std::string(kDamagedMessage), root);
+    if (!MemManager)
+        throw EInvalidOperation("オブジェクトの記録領域がありません。");
     PositionKeeper keep(*source);
     source->Seek(analyst.ObjectOffsets()[static_cast<size_t>(root)]);
-    RecordOffset(output.Position());
     SkipObjectHeader(*source);
     std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n";
     CatalogRewrite(analyst, *source, DocView, Changes, text).Run();
-    text += "\n";
-    output.WriteText(text);
-    Advance();
+    return text + "\n";
+}
+
+void TPDFParavel::WriteCatalog(TPDFAnalyst& analyst, ByteStream& output)
+{
+    WriteObject(output, CatalogObject(analyst), writtenCatalog_);
 }
 
 }  // namespace pdfparavel

@@ -2,13 +2,18 @@
 
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "writer/Md5.h"
 #include "writer/SafeTarget.h"
 #include "writer/WriterSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace pdfparavel {
 
@@ -16,6 +21,12 @@ namespace {
 
 constexpr int32_t kSaveGrowBy = 1000;
 constexpr size_t kCopyBlock = 1024 * 1024;
+// How much of the catalog and of the file's end the change check digests: catalogs and
+// final trailers are far smaller, and the size and time cover the rest.
+constexpr int64_t kDigestSpan = 1024 * 1024;
+constexpr std::string_view kSourceChangedMessage = "コピー元のファイルが保存中に変更されました。";
+constexpr std::string_view kTooManyObjectsMessage = "オブジェクトの数が多すぎるため保存できません。";
+constexpr std::string_view kVerifyFailedMessage = "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
 
 [[noreturn]] void RaiseOutOfMemory()
 {
@@ -75,17 +86,144 @@ void CopySource(ByteStream& source, ByteStream& output)
     auto* sourceFile = dynamic_cast<FileStream*>(&source);
     auto* outputFile = dynamic_cast<FileStream*>(&output);
     if (sourceFile && outputFile) {
-        outputFile->Flush();
-        CopyFileBytes(sourceFile->Handle(), 0, outputFile->Handle(), 0, length);
-        // The stream learns the new size from the file again.
-        outputFile->SetSize(length);
-        outputFile->Seek(length);
+        CopyFileStream(*sourceFile, *outputFile, length);
     } else {
         output.Seek(0);
         CopyThroughBuffer(source, output, length);
     }
     if (length > 0 && !EndsWithLineEnd(source, length))
         output.WriteText("\n");
+}
+
+// The source as it stood: size, modification time and a digest of the catalog and of the
+// file's end (the newest trailer), where an in-place edit would show.
+struct SourceState {
+    int64_t Size = -1;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+    std::array<uint8_t, 16> Digest{};
+    bool operator==(const SourceState&) const = default;
+};
+
+void DigestOfRange(ByteStream& source, int64_t from, int64_t to, Md5& md5)
+{
+    PositionKeeper keep(source);
+    std::vector<uint8_t> buffer(kCopyBlock);
+    source.Seek(from);
+    for (int64_t left = to - from; left > 0;) {
+        const size_t got = source.Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, kCopyBlock)));
+        if (got == 0)
+            break;
+        md5.Update(buffer.data(), got);
+        left -= static_cast<int64_t>(got);
+    }
+}
+
+SourceState ObserveSource(TPDFAnalyst& analyst)
+{
+    ByteStream& source = *analyst.Stream();
+    SourceState state;
+    if (const auto* file = dynamic_cast<const FileStream*>(&source)) {
+        struct stat info {};
+        if (::fstat(file->Handle(), &info) != 0)
+            throw EPdfError(std::string(kSourceChangedMessage));
+        state.Size = info.st_size;
+        state.ModifiedSeconds = info.st_mtim.tv_sec;
+        state.ModifiedNanoseconds = info.st_mtim.tv_nsec;
+    } else {
+        state.Size = source.Size();
+    }
+    Md5 md5;
+    const int64_t catalog = analyst.ObjectOffsets()[static_cast<size_t>(analyst.RootId())];
+    DigestOfRange(source, catalog, std::min(catalog + kDigestSpan, state.Size), md5);
+    DigestOfRange(source, std::max<int64_t>(0, state.Size - kDigestSpan), state.Size, md5);
+    state.Digest = md5.Finish();
+    return state;
+}
+
+// The permission bits a new target takes: the source's, less the umask.
+mode_t SourceMode(const TPDFAnalyst& analyst)
+{
+    struct stat info {};
+    const auto* file = dynamic_cast<const FileStream*>(analyst.Stream());
+    if (file && ::fstat(file->Handle(), &info) == 0)
+        return static_cast<mode_t>(info.st_mode & 0777);
+    return 0666;
+}
+
+// The numbers of the two new objects must stay within what the reader accepts, so that
+// the output can always be opened again.
+void RefuseNumbersPastReader(const TPDFAnalyst& analyst)
+{
+    const int64_t highest = int64_t{analyst.ObjectCount()} + 1;
+    if (highest + 1 > ObjectNumberLimit(analyst.Stream()->Size()))
+        throw EPdfError(std::string(kTooManyObjectsMessage), static_cast<int32_t>(highest));
+}
+
+// A target the save may never replace, each with its own reason.
+void CheckTarget(const std::string& fileName, const TPDFAnalyst& analyst, bool sourceMayBeTarget)
+{
+    const std::string path = ResolveTargetPath(fileName);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return;
+    if (S_ISDIR(info.st_mode))
+        throw EFileCreateError(fileName + "\nフォルダーには保存できません。ファイル名を指定してください。");
+    if (!S_ISREG(info.st_mode))
+        throw EFileCreateError(fileName + "\n通常のファイルではないため保存できません。");
+    const auto* source = dynamic_cast<const FileStream*>(analyst.Stream());
+    if (!sourceMayBeTarget && source && IdentityOfHandle(source->Handle()) == IdentityOfPath(path))
+        throw EFileCreateError(std::string(kInUseMessage));
+    CheckWritable(fileName, &analyst, sourceMayBeTarget);
+}
+
+// What a save wrote, to be found again by reading the file back.
+struct WrittenUpdate {
+    int32_t CatalogId;
+    int32_t InfoId;
+    int64_t XrefOffset;
+    int64_t End;
+    const std::string& Catalog;
+    const std::string& Info;
+};
+
+bool BytesAt(ByteStream& stream, int64_t offset, const std::string& expected)
+{
+    std::string found(expected.size(), '\0');
+    stream.Seek(offset);
+    return stream.Read(found.data(), found.size()) == found.size() && found == expected;
+}
+
+// Reads the finished file with the program's own reader: it must open, its newest trailer
+// must be this update's, and the two new objects must stand where and as they were written.
+void VerifySaved(const std::string& path, const FileIdentity& identity, const WrittenUpdate& written,
+                 const std::string& shownName)
+{
+    const auto fail = [&shownName](const std::string& why) {
+        throw EWriteError(shownName + "\n" + std::string(kVerifyFailedMessage) + "(" + why + ")");
+    };
+    TPDFAnalyst check;
+    try {
+        check.Open(path);
+    } catch (const EParavelError& error) {
+        fail(error.what());
+    }
+    const auto* file = dynamic_cast<const FileStream*>(check.Stream());
+    if (!file || IdentityOfHandle(file->Handle()) != identity)
+        fail("別のファイルです");
+    const auto offsetOf = [&check](int32_t id) {
+        return check.IsValidId(id) ? check.ObjectOffsets()[static_cast<size_t>(id)] : -1;
+    };
+    if (check.Stream()->Size() != written.End || check.XrefOffsets().empty() ||
+        check.XrefOffsets().front() != Decimal(written.XrefOffset) || check.RootId() != written.CatalogId ||
+        check.InfoId() != written.InfoId)
+        fail("trailer");
+    const int64_t catalogOffset = offsetOf(written.CatalogId);
+    const int64_t infoOffset = offsetOf(written.InfoId);
+    if (catalogOffset < 0 || !BytesAt(*check.Stream(), catalogOffset, written.Catalog))
+        fail("catalog");
+    if (infoOffset < 0 || !BytesAt(*check.Stream(), infoOffset, written.Info))
+        fail("info");
 }
 
 }  // namespace
@@ -161,21 +299,30 @@ TPDFParavel::~TPDFParavel() = default;
 TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName)
 {
     RefuseUnsavable(analyst);
-    try {
-        CheckWritable(fileName, &analyst, ReplaceSource);
-    } catch (...) {
-        throw EPdfError(std::string(kInUseMessage));
-    }
-    TSafeTarget target(fileName);
+    CheckTarget(fileName, analyst, ReplaceSource);
     MemManagerScope scope(MemManager);
     MemManager = std::make_unique<TPDFObjMemManager>(analyst.ObjectCount(), kSaveGrowBy);
     MemManager->Count = analyst.ObjectCount() - 1;
     MemManager->Grow();
+    RefuseNumbersPastReader(analyst);
+    // Everything the update takes from the source is read before the copy; the source is
+    // then checked unchanged, so that the copy and the update describe the same file.
+    const SourceState before = ObserveSource(analyst);
+    const std::string catalog = CatalogObject(analyst);
+    TSafeTarget target(fileName, SourceMode(analyst));
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
-    WriteCatalog(analyst, output);
+    if (OnSourceCopied)
+        OnSourceCopied();
+    WriteObject(output, catalog, writtenCatalog_);
     WriteTrailer(analyst, output);
     const TBlankResult result = BlankOldInfo(analyst, output);
+    if (ObserveSource(analyst) != before)
+        throw EPdfError(std::string(kSourceChangedMessage));
+    const WrittenUpdate written{analyst.ObjectCount(), MemManager->Count, RecordedOffset(MemManager->Count),
+                                output.Size(), writtenCatalog_, writtenInfo_};
+    const FileIdentity identity = target.Finish();
+    VerifySaved(target.TemporaryPath(), identity, written, fileName);
     target.Commit();
     lastBlankResult_ = result;
     return result;

@@ -9,6 +9,7 @@
 #include "reader/PDFAnalyst.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +71,11 @@ public:
     ~TPDFParavel() override;
 
     // Writes fileName: the source's bytes, then the update. The target appears only
-    // when the whole save succeeded; an existing target is replaced atomically.
-    // Returns what became of the previous information object (also LastBlankResult).
+    // when the whole save succeeded and the written file, read back by the reader, holds
+    // what was written; an existing target is replaced atomically (in place only when its
+    // folder takes no new file). Raises EWriteError when the output failed, EPdfError
+    // when the source or the target cannot be used. Returns what became of the previous
+    // information object (also LastBlankResult).
     TBlankResult Save(TPDFAnalyst& analyst, const std::string& fileName);
 
     // The steps, on an output stream; public for tests.
@@ -88,17 +92,26 @@ public:
     // the source's own path (the new bytes go to a new file that is renamed over it).
     bool ReplaceSource = false;
     std::unique_ptr<TPDFObjMemManager> MemManager;
+    // Called by Save once the source's bytes are copied; lets tests change the source there.
+    std::function<void()> OnSourceCopied;
 
     // What the last Save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
 
 private:
+    // The new catalog object, "N 0 obj ... endobj\n", built from the source's catalog.
+    std::string CatalogObject(TPDFAnalyst& analyst);
+    void WriteObject(ByteStream& output, std::string text, std::string& kept);
+
     // Slot Count of MemManager takes an offset; Advance moves on to the next new object.
     void RecordOffset(int64_t offset);
     int64_t RecordedOffset(int32_t index) const;
     void Advance();
 
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
+    // The two objects of the last update as written, for reading them back.
+    std::string writtenCatalog_;
+    std::string writtenInfo_;
 };
 
 }  // namespace pdfparavel

@@ -1,9 +1,10 @@
 #include "writer/SafeTarget.h"
 
 #include "platform/Errors.h"
-#include "platform/FileSystem.h"
+#include "platform/FileCopy.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,20 +23,28 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinks = 40;
 // Leaves room for the prefix and suffix within a 255-byte file name.
 constexpr size_t kMaxBaseName = 200;
+constexpr size_t kSuffixLength = 8;
 constexpr int kNameAttempts = 32;
+// A save takes seconds; a temporary file a day old belongs to a save that was killed.
+constexpr std::chrono::hours kStaleAge{24};
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-[[noreturn]] void RaiseCreateError(const std::string& path, int error)
+[[noreturn]] void RaiseCreateError(const std::string& shownName, int error)
 {
-    throw EFileCreateError(path + "\nファイルを作成できませんでした。(" + std::strerror(error) + ")");
+    throw EFileCreateError(shownName + "\nファイルを作成できませんでした。(" + std::strerror(error) + ")", error);
+}
+
+[[noreturn]] void RaiseFolderNotWritable(const std::string& shownName, const std::string& folder)
+{
+    throw EFileCreateError(shownName + "\nフォルダー " + folder + " に書き込めません。", EACCES);
 }
 
 std::string RandomSuffix(std::mt19937& random)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::uniform_int_distribution<size_t> pick(0, kSuffixLetters.size() - 1);
     std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += kLetters[pick(random)];
+    for (size_t i = 0; i < kSuffixLength; ++i)
+        suffix += kSuffixLetters[pick(random)];
     return suffix;
 }
 
@@ -45,17 +54,98 @@ std::string FolderOf(const fs::path& path)
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// Makes the rename itself durable.
-void SyncFolder(const std::string& folder)
+std::string BaseNameOf(const std::string& path)
+{
+    return fs::path(path).filename().string().substr(0, kMaxBaseName);
+}
+
+// Makes the rename itself durable. A file system that cannot sync a folder says EINVAL;
+// there is nothing more to be done there.
+void SyncFolder(const std::string& folder, const std::string& shownName)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::fsync(fd);
+    const int result = ::fsync(fd);
+    const int error = errno;
     ::close(fd);
+    if (result != 0 && error != EINVAL)
+        throw EWriteError(shownName + "\n" + WriteFailureText(error));
+}
+
+bool IsStale(const struct stat& info)
+{
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    return std::chrono::system_clock::now() - modified > kStaleAge;
+}
+
+// Removes what killed saves to the same target left behind; only names of exactly our
+// pattern, only plain files, only those a day old. Best effort: a file that cannot be
+// removed stays and the save goes on.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& targetName)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryNameOf(name, targetName))
+            continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsStale(info))
+            ::unlink(it->path().c_str());
+    }
+}
+
+// True when the existing target may be written where it stands.
+bool TargetWritableInPlace(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool IsFolderRefusal(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+mode_t CurrentUmask()
+{
+    // umask can only be read by setting it; /proc tells it without that race.
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName)
+{
+    const std::string prefix = "." + targetName.substr(0, kMaxBaseName) + ".";
+    constexpr std::string_view kExtension = ".tmp";
+    if (name.size() != prefix.size() + kSuffixLength + kExtension.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    if (name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + kSuffixLength; ++i)
+        if (kSuffixLetters.find(name[i]) == std::string_view::npos)
+            return false;
+    return true;
+}
 
 std::string ResolveTargetPath(const std::string& path)
 {
@@ -72,43 +162,76 @@ std::string ResolveTargetPath(const std::string& path)
     RaiseCreateError(path, ELOOP);
 }
 
-TSafeTarget::TSafeTarget(const std::string& target) : targetPath_(ResolveTargetPath(target))
+TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode)
+    : shownName_(target), targetPath_(ResolveTargetPath(target))
 {
     struct stat info {};
     if (::stat(targetPath_.c_str(), &info) == 0)
         previous_ = Ownership{static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
-    const fs::path targetPath = targetPath_;
-    const std::string base = targetPath.filename().string().substr(0, kMaxBaseName);
-    const std::string prefix = FolderOf(targetPath) + "/." + base + ".";
+    else
+        newFileMode_ = static_cast<mode_t>(newFileMode & 0777 & ~CurrentUmask());
+    const std::string folder = FolderOf(fs::path(targetPath_));
+    if (!IsDirectory(folder))
+        throw EFileCreateError(shownName_ + "\nフォルダー " + folder + " が見つかりません。", ENOENT);
+    RemoveStaleTemporaries(folder, BaseNameOf(targetPath_));
+    try {
+        CreateTemporary(folder);
+    } catch (const EFileCreateError& error) {
+        if (!IsFolderRefusal(error.SystemError()))
+            throw;
+        if (!previous_ || !TargetWritableInPlace(targetPath_))
+            RaiseFolderNotWritable(shownName_, folder);
+        inPlace_ = true;
+        CreateTemporary(fs::temp_directory_path().string());
+    }
+}
+
+void TSafeTarget::CreateTemporary(const std::string& folder)
+{
+    const std::string prefix = folder + "/." + BaseNameOf(targetPath_) + ".";
     std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = prefix + RandomSuffix(random) + ".tmp";
         try {
-            stream_ = std::make_unique<FileStream>(candidate, FileStream::Mode::CreateNew);
+            stream_ = std::make_unique<FileStream>(candidate, FileStream::Mode::CreatePrivate, shownName_);
             temporaryPath_ = candidate;
             return;
-        } catch (const EFileCreateError&) {
+        } catch (const EFileCreateError& error) {
             // Another file took the name first: try the next one. Anything else is final.
-            if (!FileExists(candidate))
+            if (error.SystemError() != EEXIST)
                 throw;
         }
     }
-    RaiseCreateError(targetPath_, EEXIST);
+    RaiseCreateError(shownName_, EEXIST);
 }
 
 TSafeTarget::~TSafeTarget()
 {
-    if (committed_)
+    if (committed_ || temporaryPath_.empty())
         return;
     stream_.reset();
     ::unlink(temporaryPath_.c_str());
 }
 
-void TSafeTarget::KeepOwnership()
+FileIdentity TSafeTarget::Finish()
 {
-    if (!previous_)
+    stream_->Sync();
+    const std::optional<FileIdentity> identity = IdentityOfHandle(stream_->Handle());
+    stream_->Close();
+    stream_.reset();
+    if (!identity)
+        throw EWriteError(shownName_ + "\n" + WriteFailureText(EIO));
+    finished_ = identity;
+    return *identity;
+}
+
+void TSafeTarget::ApplyFinalPermissions(int fd) const
+{
+    if (!previous_) {
+        if (::fchmod(fd, newFileMode_) != 0)
+            RaiseCreateError(shownName_, errno);
         return;
-    const int fd = stream_->Handle();
+    }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && (info.st_uid != previous_->Owner || info.st_gid != previous_->Group)) {
         // Only a privileged process may give a file away; otherwise this process stays the owner.
@@ -116,18 +239,52 @@ void TSafeTarget::KeepOwnership()
         static_cast<void>(ignored);
     }
     if (::fchmod(fd, previous_->Mode) != 0)
-        RaiseCreateError(targetPath_, errno);
+        RaiseCreateError(shownName_, errno);
 }
 
 void TSafeTarget::Commit()
 {
-    KeepOwnership();
-    stream_->Sync();
-    stream_.reset();
+    if (!finished_)
+        Finish();
+    if (inPlace_)
+        OverwriteInPlace();
+    else
+        ReplaceByRename();
+}
+
+void TSafeTarget::ReplaceByRename()
+{
+    // The finished file itself, not whatever may have been put under its name since.
+    const int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || IdentityOfHandle(fd) != finished_) {
+        if (fd >= 0)
+            ::close(fd);
+        RaiseCreateError(shownName_, ESTALE);
+    }
+    try {
+        ApplyFinalPermissions(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw EWriteError(shownName_ + "\n" + WriteFailureText(errno));
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
-        RaiseCreateError(targetPath_, errno);
+        RaiseCreateError(shownName_, errno);
     committed_ = true;
-    SyncFolder(FolderOf(fs::path(targetPath_)));
+    SyncFolder(FolderOf(fs::path(targetPath_)), shownName_);
+}
+
+void TSafeTarget::OverwriteInPlace()
+{
+    FileStream finished(temporaryPath_, FileStream::Mode::ReadShared, shownName_);
+    if (IdentityOfHandle(finished.Handle()) != finished_)
+        RaiseCreateError(shownName_, ESTALE);
+    const int64_t size = finished.Size();
+    FileStream target(targetPath_, FileStream::Mode::ReadWrite, shownName_);
+    CopyFileStream(finished, target, size);
+    target.Sync();
+    target.Close();
 }
 
 }  // namespace pdfparavel

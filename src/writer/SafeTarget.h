@@ -3,6 +3,7 @@
 // Writing a file so that it appears whole or not at all: the bytes go into a
 // temporary file beside the target, which replaces the target only on Commit.
 
+#include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
 #include <memory>
@@ -14,9 +15,14 @@ namespace pdfparavel {
 
 class TSafeTarget {
 public:
-    // Creates the temporary file in the target's folder (a symbolic link is
-    // followed, so the file it leads to is the one replaced). Raises EFileCreateError.
-    explicit TSafeTarget(const std::string& target);
+    // Creates the private (0600) temporary file in the target's folder (a symbolic
+    // link is followed, so the file it leads to is the one replaced), after removing
+    // stale temporary files of earlier saves to the same target. When the folder takes
+    // no new file but the existing target may be written, the temporary file goes to
+    // the system's temporary folder and Commit writes it over the target in place.
+    // Errors name `target`, never the temporary file.
+    // A new target gets `newFileMode` less the umask.
+    explicit TSafeTarget(const std::string& target, mode_t newFileMode = 0666);
     // Without a Commit the temporary file is removed and the target stays as it was.
     ~TSafeTarget();
     TSafeTarget(const TSafeTarget&) = delete;
@@ -25,9 +31,14 @@ public:
     FileStream& Stream() { return *stream_; }
     const std::string& TemporaryPath() const { return temporaryPath_; }
     const std::string& TargetPath() const { return targetPath_; }
+    // True when the target can only be overwritten in place (no atomic rename).
+    bool InPlace() const { return inPlace_; }
 
-    // Puts the data on disk, gives the file the permissions of the target it
-    // replaces, and renames it over the target.
+    // Puts the data on disk and closes the temporary file, every step checked; the file
+    // may then be read back. Returns the file's identity so that a reader can be sure it
+    // reads this very file.
+    FileIdentity Finish();
+    // Gives the finished file its final permissions and puts it in the target's place.
     void Commit();
 
 private:
@@ -37,16 +48,27 @@ private:
         gid_t Group;
     };
 
-    void KeepOwnership();
+    void CreateTemporary(const std::string& folder);
+    void ApplyFinalPermissions(int fd) const;
+    void ReplaceByRename();
+    void OverwriteInPlace();
 
+    std::string shownName_;
     std::string targetPath_;
     std::string temporaryPath_;
     std::optional<Ownership> previous_;
+    mode_t newFileMode_ = 0644;
     std::unique_ptr<FileStream> stream_;
+    std::optional<FileIdentity> finished_;
+    bool inPlace_ = false;
     bool committed_ = false;
 };
 
 // The path that a save to `path` actually replaces: symbolic links followed.
 std::string ResolveTargetPath(const std::string& path);
+
+// True for a name that a save to `targetName` gives its temporary file:
+// "." + targetName (cut to its first 200 bytes) + "." + eight of [a-z0-9] + ".tmp".
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName);
 
 }  // namespace pdfparavel

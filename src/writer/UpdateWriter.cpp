@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pdfparavel {
@@ -302,7 +303,6 @@ int64_t HeaderLength(ByteStream& stream, int64_t offset, int32_t id)
 
 void TPDFParavel::WriteInfoObject(ByteStream& output)
 {
-    RecordOffset(output.Position());
     const std::array<InfoField, 8> fields = {{
         {"/Producer", Changes.Producer, DocInfo.Producer, false},
         {"/Creator", Changes.Creator, DocInfo.Creator, false},
@@ -324,7 +324,14 @@ void TPDFParavel::WriteInfoObject(ByteStream& output)
     if (Changes.KeepOtherInfoEntries)
         text += OtherInfoLines(DocInfo.RawEntries);
     text += ">>\nendobj\n";
+    WriteObject(output, std::move(text), writtenInfo_);
+}
+
+void TPDFParavel::WriteObject(ByteStream& output, std::string text, std::string& kept)
+{
+    RecordOffset(output.Position());
     output.WriteText(text);
+    kept = std::move(text);
     Advance();
 }
 
@@ -376,14 +383,18 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     const int64_t length = MeasuredLength(analyst, id);
     if (length <= 0 || offset + length > analyst.Stream()->Size() || HoldsListedStart(analyst, offset, offset + length))
         return TBlankResult::LeftAlone;
-    PositionKeeper keep(output);
-    const int64_t headerLength = HeaderLength(output, offset, id);
+    // Every check reads the source, whose bytes the output starts with: the output is only
+    // ever written, so that no failed write can pass for a damaged object here.
+    ByteStream& source = *analyst.Stream();
+    PositionKeeper keepSource(source);
+    const int64_t headerLength = HeaderLength(source, offset, id);
     if (headerLength < 0)
         return TBlankResult::LeftAlone;
     const auto form = BlankForm(headerLength, length);
-    if (!form || ReadRange(output, offset + length - 6, offset + length) != "endobj" ||
-        !ParenthesesBalanced(ReadRange(output, offset + headerLength, offset + length)))
+    if (!form || ReadRange(source, offset + length - 6, offset + length) != "endobj" ||
+        !ParenthesesBalanced(ReadRange(source, offset + headerLength, offset + length)))
         return TBlankResult::LeftAlone;
+    PositionKeeper keep(output);
     output.Seek(offset + headerLength);
     output.WriteText(*form);
     return TBlankResult::Blanked;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace pdfparavel {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
     }
 }
 
-TEST_F(MainFormLogicTest, UnreadableFileGivesTheDamagedMessage)
+TEST_F(MainFormLogicTest, UnreadableFileSaysItCouldNotBeOpened)
 {
     const std::string path = Write("private.pdf", TwelvePages());
     std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -126,7 +127,15 @@ TEST_F(MainFormLogicTest, UnreadableFileGivesTheDamagedMessage)
         GTEST_SKIP() << "running with rights that read any file";
     }
     EXPECT_EQ(logic.OpenDocument(path), TOpenOutcome::Damaged);
-    EXPECT_EQ(shell.Errors, std::vector<std::string>{std::string(MessageDamaged)});
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{path + "\nファイルを開けませんでした。(Permission denied)"});
+}
+
+TEST_F(MainFormLogicTest, APipeSaysItIsNoPlainFileWithoutWaitingForAWriter)
+{
+    const std::string pipe = dir.File("pipe.pdf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(logic.OpenDocument(pipe), TOpenOutcome::Damaged);
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{pipe + "\n通常のファイルではないため開けません。"});
 }
 
 TEST_F(MainFormLogicTest, ShortcutOpensItsTargetUnderTheTargetsName)

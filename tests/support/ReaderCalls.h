@@ -20,24 +20,24 @@ inline void OpenBytes(TPDFAnalyst& analyst, std::string_view bytes)
     analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "test.pdf");
 }
 
-// The EPdfError a call raised, with its place; none when it returned normally.
-// Any other exception escapes and fails the test.
+// The program's error a call raised (input or output), with its place; none when it
+// returned normally. Any other exception escapes and fails the test.
 template <typename Call>
-std::optional<EPdfError> ErrorOf(Call&& call)
+std::optional<EParavelError> ErrorOf(Call&& call)
 {
     try {
         call();
-    } catch (const EPdfError& error) {
+    } catch (const EParavelError& error) {
         return error;
     }
     return std::nullopt;
 }
 
-// What a call raised: the message of an EPdfError, "" when it returned normally.
+// What a call raised: the message of a program error, "" when it returned normally.
 template <typename Call>
 std::string ErrorMessageOf(Call&& call)
 {
-    const std::optional<EPdfError> error = ErrorOf(std::forward<Call>(call));
+    const std::optional<EParavelError> error = ErrorOf(std::forward<Call>(call));
     return error ? error->what() : std::string();
 }
 

@@ -59,6 +59,27 @@ TEST_P(FileCopyTest, ASourceShorterThanAskedIsAnError)
     }
 }
 
+TEST_P(FileCopyTest, AFailedWriteIsAWriteErrorAndAFailedReadIsNot)
+{
+    TempDir folder;
+    const std::string in = folder.Write("in", "0123456789");
+    const std::string out = folder.Write("out", "");
+    {
+        const Descriptor source(in, O_RDONLY);
+        const Descriptor target(out, O_RDONLY);
+        EXPECT_THROW(GetParam().Copy(source.Get(), 0, target.Get(), 0, 10), EWriteError);
+    }
+    const Descriptor source(in, O_WRONLY);
+    const Descriptor target(out, O_RDWR);
+    try {
+        GetParam().Copy(source.Get(), 0, target.Get(), 0, 10);
+        FAIL() << "no error";
+    } catch (const EWriteError& error) {
+        FAIL() << "a failed read was reported as a failed write: " << error.what();
+    } catch (const EPdfError&) {
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FileCopyTest,
                          ::testing::Values(CopyPath{"Kernel", &CopyFileBytes},
                                            CopyPath{"Buffered", &CopyFileBytesBuffered}),

@@ -238,41 +238,79 @@ TEST(SaveTest, ASymbolicLinkTargetReplacesTheFileItLeadsTo)
 
 struct Refusal {
     const char* Name;
-    std::function<std::string(const TempDir&, const std::string& source)> Prepare;
+    // Makes the target in `folder` and returns the path given to the save.
+    std::function<std::string(const TempDir& folder, const std::string& source)> Prepare;
+    // The message, with "{target}" standing for that path.
+    std::string_view Message;
 };
 
-TEST(SaveRefusalTest, TargetsInUseAreRefusedAndLeftAlone)
+std::string WithTarget(std::string_view message, const std::string& target)
+{
+    std::string text(message);
+    if (const size_t at = text.find("{target}"); at != std::string::npos)
+        text.replace(at, 8, target);
+    return text;
+}
+
+TEST(SaveRefusalTest, EachTargetKindIsRefusedWithItsOwnReasonAndLeftAlone)
 {
     const Refusal refusals[] = {
-        {"TheSourceItself", [](const TempDir&, const std::string& source) { return source; }},
+        {"TheSourceItself", [](const TempDir&, const std::string& source) { return source; }, kInUse},
         {"SymbolicLinkToTheSource",
          [](const TempDir& folder, const std::string& source) {
              const std::string link = folder.File("link.pdf");
              EXPECT_EQ(::symlink(source.c_str(), link.c_str()), 0);
              return link;
-         }},
+         },
+         kInUse},
         {"HardLinkToTheSource",
          [](const TempDir& folder, const std::string& source) {
              const std::string link = folder.File("hard.pdf");
              EXPECT_EQ(::link(source.c_str(), link.c_str()), 0);
              return link;
-         }},
-        {"ReadOnlyTarget",
+         },
+         kInUse},
+        {"ReadOnlyFile",
          [](const TempDir& folder, const std::string&) {
              const std::string target = folder.Write("ro.pdf", "read-only target");
              EXPECT_EQ(::chmod(target.c_str(), 0444), 0);
              return target;
-         }},
+         },
+         "{target}\n指定されたファイルは読み込み専用です。上書き出来ません。"},
+        {"Folder",
+         [](const TempDir& folder, const std::string&) {
+             const std::string target = folder.File("dir.pdf");
+             EXPECT_EQ(::mkdir(target.c_str(), 0755), 0);
+             return target;
+         },
+         "{target}\nフォルダーには保存できません。ファイル名を指定してください。"},
+        {"Pipe",
+         [](const TempDir& folder, const std::string&) {
+             const std::string target = folder.File("pipe.pdf");
+             EXPECT_EQ(::mkfifo(target.c_str(), 0644), 0);
+             return target;
+         },
+         "{target}\n通常のファイルではないため保存できません。"},
+        {"Device", [](const TempDir&, const std::string&) { return std::string("/dev/null"); },
+         "{target}\n通常のファイルではないため保存できません。"},
+        {"MissingFolder", [](const TempDir& folder, const std::string&) { return folder.File("none/out.pdf"); },
+         "{target}\nフォルダー {folder} が見つかりません。"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.Name);
         TempDir folder;
         const std::string source = folder.Write("in.pdf", MinimalPdf());
         const std::string target = refusal.Prepare(folder, source);
-        const std::string before = ReadFileBytes(target);
+        const bool plainFile = std::filesystem::is_regular_file(target);
+        const std::string before = plainFile ? ReadFileBytes(target) : "";
         const auto entries = FolderEntries(folder.Path());
-        EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }), kInUse);
-        EXPECT_EQ(ReadFileBytes(target), before);
+        std::string expected = WithTarget(refusal.Message, target);
+        if (const size_t at = expected.find("{folder}"); at != std::string::npos)
+            expected.replace(at, 8, std::filesystem::path(target).parent_path().string());
+        EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }), expected);
+        if (plainFile) {
+            EXPECT_EQ(ReadFileBytes(target), before);
+        }
         EXPECT_EQ(FolderEntries(folder.Path()), entries);
     }
 }
@@ -284,27 +322,42 @@ TEST(SaveRefusalTest, ATargetLockedByAnotherProcessIsRefusedAndLeftAlone)
     const std::string target = folder.Write("locked.pdf", "held by another program");
     LockingChild child(target);
     ASSERT_TRUE(child.Locked());
-    EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }), kInUse);
+    EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }),
+              target + "\n指定されたファイルは他のプロセスによって上書きが禁止されています。");
     EXPECT_EQ(ReadFileBytes(target), "held by another program");
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "locked.pdf"}));
 }
 
-TEST(SaveFailureTest, AFolderThatTakesNoNewFileLeavesTheTargetAsItWas)
+TEST(SaveFailureTest, AFolderThatTakesNoNewFileIsNamedAndGetsNothing)
 {
     TempDir sourceFolder;
     TempDir targetFolder;
     const std::string source = sourceFolder.Write("in.pdf", MinimalPdf());
-    const std::string target = targetFolder.Write("out.pdf", "existing target");
+    const std::string target = targetFolder.File("out.pdf");
     SealedFolder sealed(targetFolder.Path());
     ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
-    try {
-        SaveFile(source, target, NewTitle);
-        FAIL() << "no error";
-    } catch (const EFileCreateError& error) {
-        EXPECT_NE(std::string(error.what()).find(targetFolder.Path()), std::string::npos);
-    }
-    EXPECT_EQ(ReadFileBytes(target), "existing target");
+    EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }),
+              target + "\nフォルダー " + targetFolder.Path() + " に書き込めません。");
+    EXPECT_TRUE(FolderEntries(targetFolder.Path()).empty());
+}
+
+TEST(SaveTest, AWritableTargetInAFolderThatTakesNoNewFileIsOverwrittenInPlace)
+{
+    TempDir sourceFolder;
+    TempDir targetFolder;
+    const std::string source = sourceFolder.Write("in.pdf", MinimalPdf());
+    const std::string target = targetFolder.Write("out.pdf", "existing target, longer than nothing");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    SealedFolder sealed(targetFolder.Path());
+    ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
+    SaveFile(source, target, NewTitle);
+    EXPECT_EQ(ReadTitle(target), "New Title");
+    ExpectQpdfAccepts(target);
+    ExpectSourcePrefix(MinimalPdf(), ReadFileBytes(target), InfoRange(source));
     EXPECT_EQ(FolderEntries(targetFolder.Path()), (std::vector<std::string>{"out.pdf"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST(SaveFailureTest, ASourceCutWhileOpenLeavesNoFileBehind)

@@ -1,0 +1,335 @@
+// Saves that go wrong half way: the target must stay byte for byte as it was (or be the
+// complete new file), with no temporary file left behind and a message that says why.
+
+#include "WriterTesting.h"
+
+#include "model/PDFInfo.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace pdfparavel {
+namespace {
+
+using namespace testing;
+
+constexpr std::string_view kOldTarget = "the previous target, which must survive";
+
+void NewTitle(TPDFParavel& writer)
+{
+    writer.DocInfo.Title = "New Title";
+    writer.Changes = TPDFChangeSet::Nothing();
+    writer.Changes.Title = true;
+}
+
+// Files grow no further than `limit` bytes while it lives: every write past it fails as a
+// full disk would, in the kernel's copy and in buffered writes alike.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{limit, previous_.rlim_max};
+        active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+// How a save ended: the message of its error (empty when it succeeded) and whether the
+// error was one of writing.
+struct SaveEnd {
+    std::string Message;
+    bool WriteError = false;
+    bool Failed() const { return !Message.empty(); }
+};
+
+SaveEnd SaveWith(const std::string& source, const std::string& target,
+                 const std::function<void(TPDFParavel&)>& prepare = {})
+{
+    TPDFAnalyst analyst;
+    analyst.Open(source);
+    TPDFParavel writer;
+    LoadWriter(writer, analyst);
+    NewTitle(writer);
+    if (prepare)
+        prepare(writer);
+    try {
+        writer.Save(analyst, target);
+    } catch (const EWriteError& error) {
+        return {error.what(), true};
+    } catch (const EPdfError& error) {
+        return {error.what(), false};
+    }
+    return {};
+}
+
+TEST(SaveFaultTest, AWriteThatFailsAtAnyByteOfTheUpdateLeavesTheTargetAsItWas)
+{
+    TempDir folder;
+    const std::string source = folder.Write("in.pdf", MinimalPdf());
+    const std::string complete = folder.File("complete.pdf");
+    ASSERT_FALSE(SaveWith(source, complete).Failed());
+    const auto sourceSize = static_cast<rlim_t>(MinimalPdf().size());
+    const auto finalSize = static_cast<rlim_t>(ReadFileBytes(complete).size());
+    const std::string target = folder.Write("out.pdf", kOldTarget);
+    const auto entries = FolderEntries(folder.Path());
+    // A few points inside the copy, then every byte of the update.
+    std::vector<rlim_t> limits = {0, 1, sourceSize / 2, sourceSize - 1};
+    for (rlim_t limit = sourceSize; limit < finalSize; ++limit)
+        limits.push_back(limit);
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
+        SaveEnd end;
+        {
+            FileSizeLimit fileSize(limit);
+            ASSERT_TRUE(fileSize.Active());
+            end = SaveWith(source, target);
+        }
+        ASSERT_TRUE(end.Failed()) << "a save that could not write reported success";
+        EXPECT_TRUE(end.WriteError) << end.Message;
+        EXPECT_EQ(end.Message.rfind(target + "\n", 0), 0u) << end.Message;
+        EXPECT_EQ(ReadFileBytes(target), kOldTarget);
+        EXPECT_EQ(FolderEntries(folder.Path()), entries);
+    }
+}
+
+// A tmpfs of a few pages, mounted for the test and gone with it.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& path) : path_(path)
+    {
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
+{
+    TempDir folder;
+    const std::string disk = folder.File("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    SmallFileSystem small(disk);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small tmpfs could not be mounted here (needs root or CAP_SYS_ADMIN); the full disk is "
+                        "covered by the file-size limit test only";
+    constexpr size_t kPage = 4096;
+    // A source that ends a few bytes short of a page boundary: the copy fits in the pages
+    // left free, the update does not.
+    const auto withPadding = [](size_t length) {
+        return MinimalPdf("<< /Title (Test) /Padding (" + std::string(length, 'x') + ") >>");
+    };
+    const std::string padded = withPadding(3 * kPage - 10 - withPadding(0).size());
+    ASSERT_LT(padded.size(), 3 * kPage);
+    ASSERT_GT(padded.size(), 3 * kPage - 64);
+    const std::string source = folder.Write("in.pdf", padded);
+    const std::string target = disk + "/out.pdf";
+    {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, kOldTarget.data(), kOldTarget.size()), static_cast<ssize_t>(kOldTarget.size()));
+        ::close(fd);
+    }
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+    const size_t freePages = space.f_bavail * space.f_frsize / kPage;
+    const size_t sourcePages = (padded.size() + kPage - 1) / kPage;
+    ASSERT_GT(freePages, sourcePages);
+    {
+        const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string page(kPage, 'f');
+        for (size_t i = 0; i < freePages - sourcePages; ++i)
+            ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+        ::close(fd);
+    }
+    const SaveEnd end = SaveWith(source, target);
+    ASSERT_TRUE(end.Failed()) << "a save onto a full disk reported success";
+    EXPECT_TRUE(end.WriteError) << end.Message;
+    EXPECT_EQ(end.Message,
+              target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
+    EXPECT_EQ(ReadFileBytes(target), kOldTarget);
+    EXPECT_EQ(FolderEntries(disk), (std::vector<std::string>{"filler", "out.pdf"}));
+}
+
+struct SourceFault {
+    const char* Name;
+    // Runs once the source's bytes are copied, with the source's and the target folder's paths.
+    std::function<void(const std::string& source, const std::string& folder)> AfterCopy;
+    std::string_view Message;
+};
+
+void OverwriteStart(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST(SaveFaultTest, ASourceOrTemporaryFileChangedDuringTheSaveGivesNoOutput)
+{
+    const SourceFault faults[] = {
+        {"SourceRewrittenInPlace",
+         [](const std::string& source, const std::string&) {
+             // Same size, other bytes: only the time and the digest can tell.
+             OverwriteStart(source, "%PDF-1.7");
+         },
+         "コピー元のファイルが保存中に変更されました。"},
+        {"SourceGrown",
+         [](const std::string& source, const std::string&) {
+             const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, "% more\n", 7), 7);
+             ::close(fd);
+         },
+         "コピー元のファイルが保存中に変更されました。"},
+        {"TemporaryFileDamaged",
+         [](const std::string&, const std::string& folder) {
+             for (const std::string& name : FolderEntries(folder))
+                 if (name.rfind(".out.pdf.", 0) == 0)
+                     OverwriteStart(folder + "/" + name, "garbage!");
+         },
+         "{target}\n保存したファイルを読み直して確かめられなかったため、保存を取りやめました。"},
+    };
+    for (const SourceFault& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        TempDir folder;
+        const std::string source = folder.Write("in.pdf", MinimalPdf());
+        const std::string target = folder.Write("out.pdf", kOldTarget);
+        const SaveEnd end = SaveWith(source, target, [&](TPDFParavel& writer) {
+            writer.OnSourceCopied = [&] { fault.AfterCopy(source, folder.Path()); };
+        });
+        std::string expected(fault.Message);
+        if (const size_t at = expected.find("{target}"); at != std::string::npos)
+            expected.replace(at, 8, target);
+        EXPECT_EQ(end.Message.substr(0, expected.size()), expected);
+        EXPECT_EQ(ReadFileBytes(target), kOldTarget);
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+    }
+}
+
+TEST(SaveFaultTest, APipeOrDeviceAsTheSourceIsRefusedWithoutWaiting)
+{
+    TempDir folder;
+    const std::string pipe = folder.File("pipe.pdf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        TPDFAnalyst analyst;
+        EXPECT_EQ(ErrorMessageOf([&] { analyst.Open(path); }), path + "\n通常のファイルではないため開けません。");
+    }
+}
+
+TEST(SaveFileModeTest, TheTemporaryFileIsPrivateAndTheTargetGetsItsFinalModeOnlyAtTheEnd)
+{
+    struct Row {
+        const char* Name;
+        mode_t SourceMode;
+        std::optional<mode_t> TargetMode;  // none: a new target
+        mode_t Expected;
+    };
+    // A new target takes the source's bits less the umask (022 here); an existing one keeps its own.
+    const Row rows[] = {
+        {"NewFromPrivateSource", 0600, std::nullopt, 0600},
+        {"NewFromGroupReadableSource", 0640, std::nullopt, 0640},
+        {"NewFromWorldWritableSource", 0666, std::nullopt, 0644},
+        {"ExistingPrivateTarget", 0644, 0600, 0600},
+    };
+    const mode_t previousMask = ::umask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TempDir folder;
+        const std::string source = folder.Write("in.pdf", MinimalPdf());
+        ASSERT_EQ(::chmod(source.c_str(), row.SourceMode), 0);
+        const std::string target = folder.File("out.pdf");
+        if (row.TargetMode) {
+            folder.Write("out.pdf", kOldTarget);
+            ASSERT_EQ(::chmod(target.c_str(), *row.TargetMode), 0);
+        }
+        std::vector<mode_t> whileWriting;
+        const SaveEnd end = SaveWith(source, target, [&](TPDFParavel& writer) {
+            writer.OnSourceCopied = [&] {
+                for (const std::string& name : FolderEntries(folder.Path())) {
+                    struct stat info {};
+                    if (name.rfind(".out.pdf.", 0) == 0 && ::stat(folder.File(name).c_str(), &info) == 0)
+                        whileWriting.push_back(info.st_mode & 07777);
+                }
+            };
+        });
+        ASSERT_FALSE(end.Failed()) << end.Message;
+        EXPECT_EQ(whileWriting, std::vector<mode_t>{0600});
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.Expected);
+    }
+    ::umask(previousMask);
+}
+
+TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
+{
+    struct Row {
+        const char* Name;
+        bool Old;
+        bool Removed;
+    };
+    const std::map<std::string, Row> files = {
+        {".out.pdf.a1b2c3d4.tmp", {"OursAndStale", true, true}},
+        {".out.pdf.zzzzzzzz.tmp", {"OursButFresh", false, false}},
+        {".out.pdf.A1B2C3D4.tmp", {"CapitalLetters", true, false}},
+        {".out.pdf.a1b2c3d.tmp", {"SevenLetters", true, false}},
+        {".out.pdf.a1b2c3d4e.tmp", {"NineLetters", true, false}},
+        {".other.pdf.a1b2c3d4.tmp", {"AnotherTarget", true, false}},
+        {"out.pdf.a1b2c3d4.tmp", {"NotHidden", true, false}},
+        {".out.pdf.a1b2c3d4.tmpx", {"LongerExtension", true, false}},
+    };
+    TempDir folder;
+    const std::string source = folder.Write("in.pdf", MinimalPdf());
+    for (const auto& [name, row] : files) {
+        const std::string path = folder.Write(name, "left by a killed save");
+        if (row.Old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+    ASSERT_FALSE(SaveWith(source, folder.File("out.pdf")).Failed());
+    for (const auto& [name, row] : files) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(std::filesystem::exists(folder.File(name)), !row.Removed);
+    }
+}
+
+}  // namespace
+}  // namespace pdfparavel
