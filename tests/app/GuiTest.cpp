@@ -456,7 +456,8 @@ TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     shell->SaveAnswers = {readOnly};
     Click(Main<QPushButton>("Button3"));
-    EXPECT_EQ(shell->Reports, std::vector<std::string>{"このファイルは使用中です。別名で保存してください。"});
+    EXPECT_EQ(shell->Reports,
+              std::vector<std::string>{readOnly + "\n指定されたファイルは読み込み専用です。上書き出来ません。"});
     EXPECT_TRUE(windows->Main().isEnabled());
     EXPECT_TRUE(Main<QPushButton>("Button3").isEnabled());
 
