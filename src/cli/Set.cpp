@@ -624,7 +624,7 @@ public:
         for (size_t i = 0; i < workers; ++i)
             threads_.emplace_back([this] { Run(); });
     }
-    // Waits for the workers: a usage error may end the reporting early.
+    // Waits for the workers.
     ~FileQueue()
     {
         stop_ = true;
@@ -724,10 +724,13 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const std::string& path = options.Inputs[index];
         FileQueue::Slot slot = queue.Take(index);
         progress.Next(path);
-        if (slot.Usage) {
+        // An option that does not fit one file's settings is that file's failure in a batch.
+        if (slot.Usage && !several) {
             progress.Wipe();
             return UsageFailure(*slot.Usage, options.Json, out, err);
         }
+        if (slot.Usage)
+            slot.Result.Failed = Failure{*slot.Usage, kReasonUsage};
         const FileResult& result = slot.Result;
         failed |= result.Failed.has_value();
         if (result.Failed)

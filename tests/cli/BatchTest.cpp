@@ -138,6 +138,13 @@ TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
     EXPECT_TRUE(lines[1].contains("error"));
     EXPECT_EQ(lines[2]["saved"], last);
 
+    // An option that fits one file's settings and not the other's fails only the other.
+    const std::string fullScreen = dir.Write("full.pdf", MinimalPdf(kInfo, "/PageMode /FullScreen"));
+    const CliRun mixed = Cli(dir, {"set", first, fullScreen, "--non-full-screen-page-mode", "UseOutlines"});
+    EXPECT_EQ(mixed.Status, 1);
+    EXPECT_EQ(mixed.Output, fullScreen + ": 保存しました。\n");
+    EXPECT_NE(mixed.Err.find(first + ": --non-full-screen-page-mode"), std::string::npos) << mixed.Err;
+
     const CliRun shown = Cli(dir, {"show", "--json", first, broken, last});
     EXPECT_EQ(shown.Status, 1);
     const std::vector<Json> shownLines = JsonLines(shown.Output);
