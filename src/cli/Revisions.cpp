@@ -204,7 +204,7 @@ int SignedRevision(const std::vector<Revision>& revisions, const TSignature& sig
 
 // A write error, kept apart so that it is never reported as a fault of the source.
 struct WriteFailure {
-    EPdfError Error;
+    std::string Detail;
 };
 
 void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output)
@@ -216,8 +216,8 @@ void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output)
         for (size_t got = bytes.Read(block.data(), block.size()); got > 0; got = bytes.Read(block.data(), block.size()))
             target.Stream().Write(block.data(), got);
         target.Commit();
-    } catch (const EPdfError& error) {
-        throw WriteFailure{error};
+    } catch (const EParavelError& error) {
+        throw WriteFailure{error.Detail()};
     }
 }
 
@@ -493,7 +493,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << path << ": " << error.Detail() << "\n";
         return 1;
     } catch (const WriteFailure& failure) {
-        err << output << ": " << failure.Error.Detail() << "\n";
+        err << output << ": " << failure.Detail << "\n";
         return 1;
     }
     out << output << ": 版 " << number << " の終わりまでを書きました。\n";
