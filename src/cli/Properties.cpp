@@ -86,6 +86,8 @@ void LoadDocument(Document& document, const std::string& path)
     document.Analyst.ListPages(&document.Pages);
     document.Info.LoadFromAnalyst(&document.Analyst, true);
     document.View.LoadFromAnalyst(&document.Analyst);
+    if (const std::optional<std::string> packet = ReadMetadataPacket(document.Analyst))
+        document.Xmp = ReadXmpValues(*packet);
 }
 
 void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,
@@ -126,6 +128,16 @@ Json DocumentJson(const Document& document)
     out["mediaBox"] = Json::array({box.Left, box.Bottom, box.Right, box.Top});
     out["xrefOffsets"] = NumberList(analyst.XrefOffsets());
     out.update(PropertiesJson(document));
+    // The XMP properties that mirror the information, null without readable metadata.
+    Json xmp = nullptr;
+    if (document.Xmp) {
+        xmp = Json::object();
+        for (size_t i = 0; i < kXmpFieldCount; ++i) {
+            const std::optional<std::string>& value = (*document.Xmp)[i];
+            xmp[std::string(XmpFieldNames[i])] = value ? Json(*value) : Json(nullptr);
+        }
+    }
+    out["xmp"] = std::move(xmp);
     return out;
 }
 

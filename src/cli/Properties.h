@@ -7,9 +7,11 @@
 
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
+#include "model/XmpMetadata.h"
 #include "reader/PDFAnalyst.h"
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,8 @@ struct Document {
     StringList Pages;
     TPDFDocInfo Info;
     TPDFDocView View;
+    // The catalog's XMP metadata, when there is some that could be read.
+    std::optional<TXmpValues> Xmp;
 };
 
 // Why a file gave no result, for the JSON "exitReason" field.

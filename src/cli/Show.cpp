@@ -11,7 +11,9 @@
 #include "text/PDFDate.h"
 #include "writer/PDFParavel.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -33,6 +35,18 @@ std::string Join(const StringList& items, std::string_view separator)
     for (size_t i = 0; i < items.size(); ++i)
         out += (i ? std::string(separator) : std::string()) + items[i];
     return out;
+}
+
+// After a readable line: what the XMP metadata says where it disagrees with the line.
+std::string XmpMark(const Document& document, TXmpField field)
+{
+    if (!document.Xmp)
+        return {};
+    const std::vector<TXmpField> differing = DisagreeingFields(document.Info, *document.Xmp);
+    if (std::find(differing.begin(), differing.end(), field) == differing.end())
+        return {};
+    const std::optional<std::string>& value = (*document.Xmp)[static_cast<size_t>(field)];
+    return "  ※XMPと不一致 (XMP : " + (value ? *value : std::string("なし")) + ")";
 }
 
 std::string DisplayDate(const std::string& date)
@@ -60,14 +74,14 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "  文書情報 : " << analyst.InfoId() << "\n"
         << "相互参照テーブル : " << Join(analyst.XrefOffsets(), " ") << "\n"
         << "\n[文書情報]\n"
-        << "タイトル : " << info.Title << "\n"
-        << "サブタイトル : " << info.Subject << "\n"
-        << "作成者  : " << info.Author << "\n"
-        << "キーワード  : " << info.Keywords << "\n"
-        << "作成  : " << info.Creator << "\n"
-        << "PDF変換  : " << info.Producer << "\n"
-        << "作成日時 : " << DisplayDate(info.CreationDate()) << "\n"
-        << "更新日時 : " << DisplayDate(info.ModDate()) << "\n"
+        << "タイトル : " << info.Title << XmpMark(document, TXmpField::Title) << "\n"
+        << "サブタイトル : " << info.Subject << XmpMark(document, TXmpField::Subject) << "\n"
+        << "作成者  : " << info.Author << XmpMark(document, TXmpField::Author) << "\n"
+        << "キーワード  : " << info.Keywords << XmpMark(document, TXmpField::Keywords) << "\n"
+        << "作成  : " << info.Creator << XmpMark(document, TXmpField::Creator) << "\n"
+        << "PDF変換  : " << info.Producer << XmpMark(document, TXmpField::Producer) << "\n"
+        << "作成日時 : " << DisplayDate(info.CreationDate()) << XmpMark(document, TXmpField::CreationDate) << "\n"
+        << "更新日時 : " << DisplayDate(info.ModDate()) << XmpMark(document, TXmpField::ModDate) << "\n"
         << "綴じ方 : " << (preferences.Direction ? "右" : "左") << "\n"
         << "\n[表示オプション]\n"
         << "ページモード : " << NameOf(PageModeNames, view.PageMode) << "\n"

@@ -151,6 +151,63 @@ void FormatPdfDate(std::string_view date, std::string& display)
     }
 }
 
+std::string PdfDateToXmp(std::string_view date)
+{
+    if (date.starts_with("D:"))
+        date.remove_prefix(2);
+    if (!IsPdfDateText(date))
+        return {};
+    const size_t digits = std::min(date.find_first_not_of("0123456789"), date.size());
+    static constexpr std::string_view Separators[] = {"", "-", "-", "T", ":", ":"};
+    std::string iso;
+    for (size_t i = 0; i < std::size(DateParts) && DateParts[i].Start < digits; ++i)
+        iso += std::string(Separators[i]) + std::string(date.substr(DateParts[i].Start, DateParts[i].Length));
+    // ISO 8601 has no hour without its minute.
+    if (digits == 10)
+        iso += ":00";
+    const std::string_view zone = date.substr(digits);
+    if (zone.empty() || digits < 10)
+        return iso;
+    if (zone[0] == 'Z' || zone[0] == 'z')
+        return iso + "Z";
+    const std::string zoneDigits = DigitsOnly(zone);
+    if (zoneDigits.size() < 2)
+        return iso;
+    return iso + zone[0] + zoneDigits.substr(0, 2) + ":" + (zoneDigits.size() >= 4 ? zoneDigits.substr(2, 2) : "00");
+}
+
+std::string XmpDateToPdf(std::string_view date)
+{
+    std::string digits;
+    size_t i = 0;
+    for (; i < date.size() && digits.size() < DateLength; ++i) {
+        const char c = date[i];
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+        else if (c == '+' || c == 'Z' || c == 'z' || (c == '-' && digits.size() >= 8))
+            break;
+        else if (c != '-' && c != 'T' && c != ':')
+            return {};
+    }
+    // Fractions of a second have no place in a PDF date.
+    if (i < date.size() && date[i] == '.') {
+        while (i + 1 < date.size() && date[i + 1] >= '0' && date[i + 1] <= '9')
+            ++i;
+        ++i;
+    }
+    if (digits.size() < 4 || digits.size() % 2 != 0)
+        return {};
+    const std::string_view zone = date.substr(std::min(i, date.size()));
+    if (zone.empty())
+        return digits;
+    if (zone == "Z" || zone == "z")
+        return digits + "Z";
+    const std::string zoneDigits = DigitsOnly(zone);
+    if ((zone[0] != '+' && zone[0] != '-') || zoneDigits.size() != 4 || zone.size() != 6 || zone[3] != ':')
+        return {};
+    return digits + zone[0] + zoneDigits.substr(0, 2) + "'" + zoneDigits.substr(2, 2) + "'";
+}
+
 std::string DigitsOnly(std::string_view text)
 {
     std::string digits;

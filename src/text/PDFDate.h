@@ -43,6 +43,14 @@ void CurrentPdfDate(std::string& date);
 // the machine's zone has at that time; any other text is returned unchanged.
 std::string WithLocalZone(std::string_view digits, const Clock& clock);
 
+// A date text in the XMP (ISO 8601) form: 2001-02-03T04:05:06+09:00, Z for UTC, no
+// zone when the date has none; a shorter date gives the parts it has. Empty when the
+// text is no date.
+std::string PdfDateToXmp(std::string_view date);
+// An XMP date back to a date text: 2001-02-03T04:05:06.5+09:00 gives
+// 20010203040506+09'00'. Empty when the text is no XMP date.
+std::string XmpDateToPdf(std::string_view date);
+
 // Display form "yyyy.mm.dd hh:mm:ss", or empty for fewer than fourteen characters.
 void FormatPdfDate(std::string_view date, std::string& display);
 

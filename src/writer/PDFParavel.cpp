@@ -309,6 +309,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     // then checked unchanged, so that the copy and the update describe the same file.
     const SourceState before = ObserveSource(analyst);
     const std::string catalog = CatalogObject(analyst);
+    PrepareMetadata(analyst);
     TSafeTarget target(fileName, SourceMode(analyst));
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);

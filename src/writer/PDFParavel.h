@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
     void WriteCatalog(TPDFAnalyst& analyst, ByteStream& output);
     void WriteTrailer(TPDFAnalyst& analyst, ByteStream& output);
     void WriteInfoObject(ByteStream& output);
+    // The new metadata stream, when PrepareMetadata gave one.
+    void WriteMetadataObject(ByteStream& output);
+    // Where the catalog has XMP metadata and an information value changed: the packet
+    // with the changed properties updated, written in the update as the new version of
+    // the metadata stream object. Nothing when the packet cannot be read or edited.
+    void PrepareMetadata(TPDFAnalyst& analyst);
     void WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output);
     TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
 
@@ -112,6 +119,10 @@ private:
     // The two objects of the last update as written, for reading them back.
     std::string writtenCatalog_;
     std::string writtenInfo_;
+    std::optional<std::string> newMetadata_;
+    int32_t newMetadataId_ = -1;
+    int32_t newMetadataGeneration_ = 0;
+    int64_t newMetadataOffset_ = -1;
 };
 
 }  // namespace pdfparavel

@@ -1,13 +1,16 @@
 // The information object, the cross-reference section, the trailer, and the
 // blanking of the previous information object.
 
+#include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "text/PDFCode.h"
+#include "text/PDFDate.h"
 #include "writer/Md5.h"
 #include "writer/PDFParavel.h"
 #include "writer/WriterSupport.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -335,12 +338,74 @@ void TPDFParavel::WriteObject(ByteStream& output, std::string text, std::string&
     Advance();
 }
 
+void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
+{
+    newMetadata_.reset();
+    newMetadataId_ = -1;
+    // A new stream of an encrypted file would have to be encrypted too.
+    if (analyst.Encrypted() || !analyst.IsValidId(analyst.MetadataId()))
+        return;
+    const std::array<std::pair<TXmpField, InfoField>, 8> fields = {{
+        {TXmpField::Title, {"/Title", Changes.Title, DocInfo.Title, false}},
+        {TXmpField::Author, {"/Author", Changes.Author, DocInfo.Author, false}},
+        {TXmpField::Subject, {"/Subject", Changes.Subject, DocInfo.Subject, false}},
+        {TXmpField::Keywords, {"/Keywords", Changes.Keywords, DocInfo.Keywords, false}},
+        {TXmpField::Creator, {"/Creator", Changes.Creator, DocInfo.Creator, false}},
+        {TXmpField::Producer, {"/Producer", Changes.Producer, DocInfo.Producer, false}},
+        {TXmpField::CreationDate, {"/CreationDate", Changes.CreationDate, DocInfo.CreationDate(), true}},
+        {TXmpField::ModDate, {"/ModDate", Changes.ModDate, DocInfo.ModDate(), true}},
+    }};
+    std::vector<TXmpEdit> edits;
+    for (const auto& [xmpField, field] : fields) {
+        if (field.Changed)
+            edits.push_back({xmpField, field.Value});
+    }
+    if (!Changes.KeepOtherInfoEntries)
+        edits.push_back({TXmpField::Trapped, ""});
+    if (edits.empty())
+        return;
+    const std::optional<std::string> packet = ReadMetadataPacket(analyst);
+    if (!packet)
+        return;
+    std::string now;
+    CurrentPdfDate(now);
+    edits.push_back({TXmpField::MetadataDate, now});
+    const int32_t generation = analyst.GetGeneration(analyst.MetadataId());
+    if (generation < 0 || generation > 65535)
+        return;
+    newMetadata_ = EditXmpPacket(*packet, edits);
+    // The stream takes the old one's place under the same number, so that the catalog of
+    // every revision and every reader that looks at any of them finds the new metadata.
+    if (newMetadata_) {
+        newMetadataId_ = analyst.MetadataId();
+        newMetadataGeneration_ = generation;
+    }
+}
+
+void TPDFParavel::WriteMetadataObject(ByteStream& output)
+{
+    if (!newMetadata_)
+        return;
+    newMetadataOffset_ = output.Position();
+    const std::string text = Decimal(newMetadataId_) + " " + Decimal(newMetadataGeneration_) +
+                             " obj\n<< /Type /Metadata /Subtype /XML /Length " +
+                             Decimal(static_cast<int64_t>(newMetadata_->size())) + " >>\nstream\n" + *newMetadata_ +
+                             "\nendstream\nendobj\n";
+    output.WriteText(text);
+}
+
 void TPDFParavel::WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output)
 {
     RecordOffset(output.Position());
     const int32_t first = analyst.ObjectCount();
     const int32_t count = MemManager->Count;
-    std::string text = "xref\n" + Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
+    std::string text = "xref\n";
+    if (newMetadata_) {
+        char generation[8];
+        std::snprintf(generation, sizeof generation, "%05d", newMetadataGeneration_);
+        text += Decimal(newMetadataId_) + " 1\n" + TenDigits(newMetadataOffset_) + " " + generation + " n \n";
+    }
+    text += Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
     for (int32_t index = first - 1; index <= count - 1; ++index)
         text += TenDigits(RecordedOffset(index)) + " 00000 n \n";
     output.WriteText(text);
@@ -351,6 +416,7 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
     if (analyst.XrefOffsets().empty())
         throw EPdfError(std::string(kDamagedMessage));
     WriteInfoObject(output);
+    WriteMetadataObject(output);
     WriteXrefSection(analyst, output);
     const int32_t count = MemManager->Count;
     std::string text = "trailer\n<<\n/Size " + Decimal(int64_t{count} + 1) + "\n/Info " + Decimal(count) +

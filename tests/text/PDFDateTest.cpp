@@ -191,6 +191,33 @@ TEST(WithLocalZone, GivesTheOffsetTheZoneHasOnThatDate)
     EXPECT_EQ(ZoneSuffix(345), "+05'45'");
 }
 
+TEST(XmpDates, ConvertBothWays)
+{
+    struct Case {
+        const char* pdf;
+        const char* xmp;
+    };
+    const Case cases[] = {
+        {"20010203040506+09'00'", "2001-02-03T04:05:06+09:00"},
+        {"20010203040506-05'30'", "2001-02-03T04:05:06-05:30"},
+        {"20010203040506Z", "2001-02-03T04:05:06Z"},
+        {"20010203040506", "2001-02-03T04:05:06"},
+        {"20010203", "2001-02-03"},
+        {"2001", "2001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        EXPECT_EQ(PdfDateToXmp(c.pdf), c.xmp);
+        EXPECT_EQ(XmpDateToPdf(c.xmp), c.pdf);
+    }
+    EXPECT_EQ(PdfDateToXmp("D:20010203040506Z00'00'"), "2001-02-03T04:05:06Z");
+    EXPECT_EQ(PdfDateToXmp("2001020304+09'00'"), "2001-02-03T04:00+09:00");
+    EXPECT_EQ(PdfDateToXmp("Feb. 2003"), "");
+    EXPECT_EQ(XmpDateToPdf("2001-02-03T04:05:06.789+09:00"), "20010203040506+09'00'");
+    EXPECT_EQ(XmpDateToPdf("yesterday"), "");
+    EXPECT_EQ(XmpDateToPdf("2001-02-03T04:05:06+0900"), "");
+}
+
 TEST(FormatPdfDate, ShowsPartsOrTheirDefaults)
 {
     struct Case {

@@ -1,0 +1,287 @@
+#include "model/XmpMetadata.h"
+
+#include "model/PDFDictionary.h"
+#include "reader/PDFAnalyst.h"
+#include "text/PDFCode.h"
+#include "text/PDFDate.h"
+
+#include <exempi/xmp.h>
+#include <exempi/xmpconsts.h>
+
+#include <exception>
+#include <memory>
+
+namespace pdfparavel {
+
+const std::array<std::string_view, kXmpFieldCount> XmpFieldNames = {
+    "Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate", "Trapped", "MetadataDate",
+};
+
+namespace {
+
+enum class TXmpKind { LanguageAlternative, OrderedArray, Text, Date };
+
+struct TXmpProperty {
+    const char* Schema;
+    const char* Name;
+    TXmpKind Kind;
+};
+
+const std::array<TXmpProperty, kXmpFieldCount>& XmpProperties()
+{
+    static const std::array<TXmpProperty, kXmpFieldCount> properties = {{
+        {NS_DC, "title", TXmpKind::LanguageAlternative},
+        {NS_DC, "creator", TXmpKind::OrderedArray},
+        {NS_DC, "description", TXmpKind::LanguageAlternative},
+        {NS_PDF, "Keywords", TXmpKind::Text},
+        {NS_XAP, "CreatorTool", TXmpKind::Text},
+        {NS_PDF, "Producer", TXmpKind::Text},
+        {NS_XAP, "CreateDate", TXmpKind::Date},
+        {NS_XAP, "ModifyDate", TXmpKind::Date},
+        {NS_PDF, "Trapped", TXmpKind::Text},
+        {NS_XAP, "MetadataDate", TXmpKind::Date},
+    }};
+    return properties;
+}
+
+// The XMP toolkit counts its users: each use starts and ends it, so that no state
+// outlives the call.
+class TXmpSession {
+public:
+    TXmpSession() : started_(xmp_init()) {}
+    ~TXmpSession()
+    {
+        if (started_)
+            xmp_terminate();
+    }
+    TXmpSession(const TXmpSession&) = delete;
+    TXmpSession& operator=(const TXmpSession&) = delete;
+    bool Started() const { return started_; }
+
+private:
+    bool started_;
+};
+
+struct TXmpFree {
+    void operator()(XmpPtr xmp) const { xmp_free(xmp); }
+};
+using TXmpPacket = std::unique_ptr<std::remove_pointer_t<XmpPtr>, TXmpFree>;
+
+struct TXmpStringFree {
+    void operator()(XmpStringPtr text) const { xmp_string_free(text); }
+};
+using TXmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, TXmpStringFree>;
+
+TXmpPacket ParsePacket(std::string_view packet)
+{
+    if (packet.empty())
+        return nullptr;
+    return TXmpPacket(xmp_new(packet.data(), packet.size()));
+}
+
+std::optional<std::string> PropertyText(XmpPtr xmp, const TXmpProperty& property)
+{
+    TXmpString value(xmp_string_new());
+    switch (property.Kind) {
+    case TXmpKind::LanguageAlternative:
+        if (!xmp_get_localized_text(xmp, property.Schema, property.Name, "", "x-default", nullptr, value.get(), nullptr))
+            return std::nullopt;
+        return std::string(xmp_string_cstr(value.get()));
+    case TXmpKind::OrderedArray: {
+        if (!xmp_has_property(xmp, property.Schema, property.Name))
+            return std::nullopt;
+        std::string joined;
+        for (int32_t index = 1; xmp_get_array_item(xmp, property.Schema, property.Name, index, value.get(), nullptr);
+             ++index)
+            joined += (index > 1 ? "; " : "") + std::string(xmp_string_cstr(value.get()));
+        return joined;
+    }
+    default:
+        if (!xmp_get_property(xmp, property.Schema, property.Name, value.get(), nullptr))
+            return std::nullopt;
+        return std::string(xmp_string_cstr(value.get()));
+    }
+}
+
+bool SetProperty(XmpPtr xmp, const TXmpProperty& property, const std::string& value)
+{
+    if (value.empty())
+        return xmp_delete_property(xmp, property.Schema, property.Name) || !xmp_has_property(xmp, property.Schema, property.Name);
+    switch (property.Kind) {
+    case TXmpKind::LanguageAlternative:
+        return xmp_set_localized_text(xmp, property.Schema, property.Name, "", "x-default", value.c_str(), 0);
+    case TXmpKind::OrderedArray:
+        xmp_delete_property(xmp, property.Schema, property.Name);
+        for (const std::string& author : SplitAuthors(value)) {
+            if (!xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ORDERED, author.c_str(), 0))
+                return false;
+        }
+        return true;
+    case TXmpKind::Date: {
+        const std::string iso = PdfDateToXmp(value);
+        if (iso.empty())
+            return xmp_delete_property(xmp, property.Schema, property.Name) || true;
+        return xmp_set_property(xmp, property.Schema, property.Name, iso.c_str(), 0);
+    }
+    default:
+        return xmp_set_property(xmp, property.Schema, property.Name, value.c_str(), 0);
+    }
+}
+
+// An instant written one way, for comparison: the date text of an XMP date or of a PDF date.
+std::string ComparableDate(std::string_view pdfDate)
+{
+    return PdfDateToXmp(pdfDate);
+}
+
+std::optional<int64_t> LengthOf(TPDFAnalyst& analyst, const std::string& value)
+{
+    if (const std::optional<int32_t> id = ReferenceTarget(value)) {
+        try {
+            return analyst.ReadIntegerObject(*id);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    const int64_t length = StrToInt64Def(value, -1);
+    return length < 0 ? std::nullopt : std::optional<int64_t>(length);
+}
+
+bool IsEmptyFilter(std::string_view value)
+{
+    return value.find_first_not_of("[] \t\r\n\f") == std::string_view::npos;
+}
+
+// The XMP toolkit of Exempi 2.6 gives every item of a language alternative that has
+// an x-default item the x-default text when it parses a packet, so a packet with a
+// text in a second language would lose it. Such a packet is left as it stands.
+bool HasSecondLanguage(std::string_view packet)
+{
+    for (size_t at = packet.find("xml:lang="); at != std::string_view::npos; at = packet.find("xml:lang=", at + 1)) {
+        const size_t open = at + 9;
+        if (open >= packet.size() || (packet[open] != '"' && packet[open] != '\''))
+            continue;
+        const size_t close = packet.find(packet[open], open + 1);
+        if (close == std::string_view::npos || !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
+{
+    const std::unique_ptr<MemoryStream> stream = OpenObjectValue(analyst, analyst.MetadataId());
+    if (!stream)
+        return std::nullopt;
+    std::optional<int64_t> length;
+    for (const TPDFRawEntry& entry : ReadDictionary(*stream)) {
+        if (entry.Key == "/Length")
+            length = LengthOf(analyst, entry.Value);
+        else if ((entry.Key == "/Filter" || entry.Key == "/F") && !IsEmptyFilter(entry.Value))
+            return std::nullopt;
+    }
+    PeekSignificant(*stream);
+    std::string keyword(6, '\0');
+    keyword.resize(stream->Read(keyword.data(), keyword.size()));
+    if (keyword != "stream" || !length)
+        return std::nullopt;
+    int byte = stream->ReadByteOrEnd();
+    if (byte == '\r')
+        byte = stream->ReadByteOrEnd();
+    if (byte != '\n')
+        return std::nullopt;
+    const int64_t start = stream->Position();
+    if (*length > stream->Size() - start)
+        return std::nullopt;
+    std::string data(static_cast<size_t>(*length), '\0');
+    data.resize(stream->Read(data.data(), data.size()));
+    PeekSignificant(*stream);
+    std::string end(9, '\0');
+    end.resize(stream->Read(end.data(), end.size()));
+    if (end != "endstream")
+        return std::nullopt;
+    return data;
+}
+
+std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
+{
+    const TXmpSession session;
+    if (!session.Started())
+        return std::nullopt;
+    const TXmpPacket xmp = ParsePacket(packet);
+    if (!xmp)
+        return std::nullopt;
+    TXmpValues values;
+    for (size_t i = 0; i < kXmpFieldCount; ++i)
+        values[i] = PropertyText(xmp.get(), XmpProperties()[i]);
+    return values;
+}
+
+std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits)
+{
+    if (HasSecondLanguage(packet))
+        return std::nullopt;
+    const TXmpSession session;
+    if (!session.Started())
+        return std::nullopt;
+    const TXmpPacket xmp = ParsePacket(packet);
+    if (!xmp)
+        return std::nullopt;
+    for (const TXmpEdit& edit : edits) {
+        if (!SetProperty(xmp.get(), XmpProperties()[static_cast<size_t>(edit.Field)], edit.Value))
+            return std::nullopt;
+    }
+    TXmpString out(xmp_string_new());
+    if (!xmp_serialize_and_format(xmp.get(), out.get(), 0, 0, "\n", " ", 0))
+        return std::nullopt;
+    return std::string(xmp_string_cstr(out.get()));
+}
+
+std::vector<std::string> SplitAuthors(std::string_view author)
+{
+    std::vector<std::string> authors;
+    size_t start = 0;
+    while (start <= author.size()) {
+        const size_t end = std::min(author.find(';', start), author.size());
+        std::string_view part = author.substr(start, end - start);
+        const size_t first = part.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            part = part.substr(first, part.find_last_not_of(" \t") - first + 1);
+            authors.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    return authors;
+}
+
+std::vector<TXmpField> DisagreeingFields(const TPDFDocInfo& info, const TXmpValues& xmp)
+{
+    const auto valueOf = [&xmp](TXmpField field) { return xmp[static_cast<size_t>(field)].value_or(""); };
+    std::vector<TXmpField> fields;
+    const std::pair<TXmpField, const std::string*> texts[] = {
+        {TXmpField::Title, &info.Title},       {TXmpField::Subject, &info.Subject},
+        {TXmpField::Keywords, &info.Keywords}, {TXmpField::Creator, &info.Creator},
+        {TXmpField::Producer, &info.Producer},
+    };
+    for (const auto& [field, text] : texts) {
+        if (*text != valueOf(field))
+            fields.push_back(field);
+    }
+    if (SplitAuthors(info.Author) != SplitAuthors(valueOf(TXmpField::Author)))
+        fields.push_back(TXmpField::Author);
+    const std::pair<TXmpField, const std::string*> dates[] = {
+        {TXmpField::CreationDate, &info.CreationDate()},
+        {TXmpField::ModDate, &info.ModDate()},
+    };
+    for (const auto& [field, date] : dates) {
+        if (ComparableDate(*date) != ComparableDate(XmpDateToPdf(valueOf(field))))
+            fields.push_back(field);
+    }
+    if (info.Trapped != (valueOf(TXmpField::Trapped) == "True"))
+        fields.push_back(TXmpField::Trapped);
+    return fields;
+}
+
+}  // namespace pdfparavel
