@@ -72,9 +72,11 @@ struct TXmpStringFree {
 };
 using TXmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, TXmpStringFree>;
 
-TXmpPacket ParsePacket(std::string_view packet)
+// The parsed packet, while the session lasts; none when the toolkit did not start or
+// the packet is not XMP.
+TXmpPacket ParsePacket(const TXmpSession& session, std::string_view packet)
 {
-    if (packet.empty())
+    if (!session.Started() || packet.empty())
         return nullptr;
     return TXmpPacket(xmp_new(packet.data(), packet.size()));
 }
@@ -208,9 +210,7 @@ std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
 std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
 {
     const TXmpSession session;
-    if (!session.Started())
-        return std::nullopt;
-    const TXmpPacket xmp = ParsePacket(packet);
+    const TXmpPacket xmp = ParsePacket(session, packet);
     if (!xmp)
         return std::nullopt;
     TXmpValues values;
@@ -224,9 +224,7 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
     if (HasSecondLanguage(packet))
         return std::nullopt;
     const TXmpSession session;
-    if (!session.Started())
-        return std::nullopt;
-    const TXmpPacket xmp = ParsePacket(packet);
+    const TXmpPacket xmp = ParsePacket(session, packet);
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {

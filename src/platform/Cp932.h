@@ -32,6 +32,8 @@ private:
 };
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// One code point as UTF-8, appended to out.
+void AppendUtf8(char32_t code, std::string& out);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Program text (CP932) to and from UTF-8, the encoding of the terminal and of Qt's edges.

@@ -163,43 +163,28 @@ constexpr char32_t HighPunctuation[33] = {
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC,
 };
 
-bool IsHighSurrogate(char32_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char32_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
+// Surrogate pairs are joined by the platform's conversion; zero units and language
+// escapes are no characters.
 std::string Utf16BeToUtf8(std::string_view bytes)
 {
     std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1])));
-    std::string text;
+    std::u16string kept;
     for (size_t i = 0; i < units.size(); ++i) {
-        char32_t unit = units[i];
-        if (unit == 0)
+        if (units[i] == 0)
             continue;
         // A language escape: 001B, a unit of language code, perhaps a unit of country code, 001B.
-        if (unit == 0x1B) {
+        if (units[i] == 0x1B) {
             const size_t close = units.find(u'\x1B', i + 1);
             if (close != std::u16string::npos && close > i + 1 && close - i - 1 <= 2) {
                 i = close;
                 continue;
             }
         }
-        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            unit = 0xFFFD;
-        }
-        AppendUtf8(unit, text);
+        kept.push_back(units[i]);
     }
-    return text;
+    return Utf16ToUtf8(kept);
 }
 
 std::string Utf8WithMarkToText(std::string_view bytes)
@@ -492,25 +477,6 @@ std::u32string Utf8ToCodePoints(std::string_view utf8)
         i += extra + 1;
     }
     return codes;
-}
-
-void AppendUtf8(char32_t code, std::string& out)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 bool IsValidUtf8(std::string_view text)

@@ -3,6 +3,7 @@
 // PDF string syntax: reading the string forms into program text (UTF-8) and writing
 // program text as a literal string body.
 
+#include "platform/Cp932.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -59,10 +60,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 void EncodePdfString(std::string_view text, std::string& out);
 void ByteToOctal(uint8_t byte, std::string& out);
 
-// UTF-8 to code points and back; a byte that starts no valid sequence (also an
-// overlong form or an encoded surrogate) gives U+FFFD.
+// UTF-8 to code points (AppendUtf8 of the platform layer goes back); a byte that
+// starts no valid sequence (also an overlong form or an encoded surrogate) gives U+FFFD.
 std::u32string Utf8ToCodePoints(std::string_view utf8);
-void AppendUtf8(char32_t code, std::string& out);
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace pdfparavel
