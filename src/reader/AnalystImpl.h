@@ -3,7 +3,10 @@
 // Pieces shared by the reader's own source files; not part of the reader's interface.
 
 #include "platform/Errors.h"
+#include "platform/ScopeGuard.h"
+#include "reader/Lexer.h"
 #include "reader/PDFAnalyst.h"
+#include "reader/ReaderMessages.h"
 
 #include <cstdint>
 #include <string>
@@ -21,55 +24,45 @@ inline constexpr int32_t kMinTableLimit = 1 << 20;
 // and keeps the recursion well inside the stack.
 inline constexpr int kMaxTreeDepth = 1024;
 
-namespace message {
-inline constexpr char kStreamInvalid[] = "ストリームが不正です。";
-inline constexpr char kBadObjectId[] = "オブジェクトIDが不正です。";
-inline constexpr char kGetObjectFailed[] = "オブジェクトの取得に失敗しました。";
-inline constexpr char kUnsupported[] = "このファイルは未対応の形式です。";
-inline constexpr char kObjectTooLarge[] = "オブジェクトが大きすぎます。";
-}  // namespace message
-
-// Puts the stream position back when it goes out of scope, also when an error passes.
-class PositionKeeper {
-public:
-    explicit PositionKeeper(ByteStream& stream) : stream_(stream), position_(stream.Position()) {}
-    ~PositionKeeper() { stream_.Seek(position_); }
-    PositionKeeper(const PositionKeeper&) = delete;
-    PositionKeeper& operator=(const PositionKeeper&) = delete;
-
-private:
-    ByteStream& stream_;
-    int64_t position_;
-};
-
-// Walks one object token by token, stepping over what must not be tokenised: comments,
-// literal strings and stream data.
+// Walks one object token by token; the lexer steps over comments and strings, the walker
+// over stream data.
 class ObjectWalker {
 public:
-    explicit ObjectWalker(TPDFAnalyst& analyst) : analyst_(analyst) {}
-    // The next token to look at.
-    std::string Next();
+    ObjectWalker(TPDFAnalyst& analyst, ByteStream& stream) : analyst_(analyst), lexer_(stream) {}
+    // The next token to look at; raises EReadError at the end of the data.
+    Token Next();
     // True at "endobj", and where the next object's header begins because "endobj" is missing:
     // otherwise the walk would take the next object's keys for this one's.
-    bool AtEnd(const std::string& token);
+    bool AtEnd(const Token& token);
+    Lexer& Tokens() { return lexer_; }
 
 private:
     void SkipStreamData();
 
     TPDFAnalyst& analyst_;
+    Lexer lexer_;
     int64_t streamLength_ = 0;
     bool headerSeen_ = false;
 };
 
+// A name token of that name ("Kids" for /Kids).
+inline bool IsName(const Token& token, std::string_view name)
+{
+    return token.Kind == TokenKind::Name && token.Text == name;
+}
+
 struct TPDFAnalyst::Impl {
     static void Analyse(TPDFAnalyst& analyst);
-    // True when the number is in the table and some section gave it an offset.
+    // True when the object's bytes can be had: an offset in the file or a place in an object stream.
     static bool HasBytes(const TPDFAnalyst& analyst, int32_t id);
-    // Positions the stream at the object and checks that its first token is its number.
-    static void CheckHeader(TPDFAnalyst& analyst, int32_t id);
+    // The object's bytes, checked to start with its number.
+    static ObjectBytes OpenChecked(TPDFAnalyst& analyst, int32_t id);
     static void ReadCatalog(TPDFAnalyst& analyst);
     static void ReadPageCount(TPDFAnalyst& analyst);
     static void ReadFirstPage(TPDFAnalyst& analyst);
+    static void ReadLinearized(TPDFAnalyst& analyst);
+    static int32_t ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& stream);
+    static void ReadReferences(TPDFAnalyst& analyst, ByteStream& stream, StringList& list);
 };
 
 }  // namespace pdfparavel

@@ -4,74 +4,75 @@
 
 namespace pdfparavel {
 
-// Literal comparisons check the length first and compare bytes only when it matches.
-using namespace std::string_view_literals;
-
 namespace {
 
-bool EndsArray(const std::string& token)
+bool EndsArray(const Token& token)
 {
-    return token == "]"sv || token == "endobj"sv;
+    return token.Kind == TokenKind::ArrayClose || token.IsKeyword("endobj") || token.Kind == TokenKind::End;
 }
 
 // Groups of three tokens (number, generation, "R") up to "]" or "endobj": appends each valid
 // number; true when at least one group was complete.
-bool ReadReferenceGroups(const TPDFAnalyst& analyst, ByteStream& stream, StringList& list)
+bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, StringList& list)
 {
     bool complete = false;
     for (;;) {
-        const std::string number = ReadToken(stream);
+        const Token number = lexer.Next();
         if (EndsArray(number))
             return complete;
-        if (analyst.IsValidIdText(number))
-            list.push_back(number);
-        if (EndsArray(ReadToken(stream)) || EndsArray(ReadToken(stream)))
+        if (number.Kind == TokenKind::Integer && analyst.IsValidIdText(number.Text))
+            list.push_back(number.Text);
+        if (EndsArray(lexer.Next()) || EndsArray(lexer.Next()))
             return complete;
         complete = true;
     }
 }
 
+// Steps over "N G obj".
+void SkipHeader(Lexer& lexer)
+{
+    for (int i = 0; i < 3; ++i)
+        lexer.Next();
+}
+
 }  // namespace
 
-std::string ObjectWalker::Next()
+Token ObjectWalker::Next()
 {
-    ByteStream& stream = *analyst_.Stream();
     for (;;) {
-        std::string token = ReadToken(stream);
-        if (token == "%"sv)
-            SkipLine(stream);
-        else if (token == "("sv)
-            SkipLiteralString(stream);
-        else if (token == "/Length"sv)
-            streamLength_ = analyst_.ReadIntegerValue();
-        else if (token == "stream"sv)
+        Token token = lexer_.Next();
+        if (token.Kind == TokenKind::End)
+            throw EReadError(token.Offset);
+        if (IsName(token, "Length"))
+            streamLength_ = TPDFAnalyst::Impl::ReadIntegerValue(analyst_, lexer_.Stream());
+        else if (token.IsKeyword("stream"))
             SkipStreamData();
         else
             return token;
     }
 }
 
-bool ObjectWalker::AtEnd(const std::string& token)
+bool ObjectWalker::AtEnd(const Token& token)
 {
-    if (token == "endobj"sv)
+    if (token.IsKeyword("endobj"))
         return true;
     // The first "obj" is the object's own header.
-    return token == "obj"sv && std::exchange(headerSeen_, true);
+    return token.IsKeyword("obj") && std::exchange(headerSeen_, true);
 }
 
 void ObjectWalker::SkipStreamData()
 {
-    ByteStream& stream = *analyst_.Stream();
+    ByteStream& stream = lexer_.Stream();
     if (stream.ReadByte() == '\r')
         stream.ReadByte();
     const int64_t dataStart = stream.Position();
-    // The length is believed only when it stays inside the file and "endstream" follows the
+    // The length is believed only when it stays inside the data and "endstream" follows the
     // data it gives; otherwise the data is tokenised, so a wrong length never carries the walk
     // backwards, past the end, or into another object.
     if (streamLength_ < 0 || streamLength_ > stream.Size() - dataStart)
         return;
     stream.Skip(streamLength_);
-    if (ReadToken(stream) != "endstream"sv)
+    if (!lexer_.Next().IsKeyword("endstream"))
         stream.Seek(dataStart);
 }
 
@@ -87,7 +88,7 @@ bool TPDFAnalyst::IsValidIdText(std::string_view text) const
 
 bool TPDFAnalyst::IsFree(int32_t id) const
 {
-    return IsValidId(id) && freeObjects_[static_cast<size_t>(id)];
+    return IsValidId(id) && store_.IsFree(id);
 }
 
 int32_t TPDFAnalyst::GetGeneration(int32_t id)
@@ -96,9 +97,11 @@ int32_t TPDFAnalyst::GetGeneration(int32_t id)
     if (!Impl::HasBytes(*this, id))
         return -1;
     PositionKeeper keeper(*stream_);
-    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
-    ReadToken(*stream_);
-    return StrToIntDef(ReadToken(*stream_), -1);
+    ObjectBytes bytes = store_.Open(id);
+    Lexer lexer(*bytes.Stream);
+    lexer.Next();
+    const Token generation = lexer.Next();
+    return generation.Kind == TokenKind::Integer ? StrToIntDef(generation.Text, -1) : -1;
 }
 
 void TPDFAnalyst::CheckObjectId(int32_t id) const
@@ -116,18 +119,18 @@ std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int
         return std::nullopt;
     if (!Impl::HasBytes(*this, id))
         throw EPdfError(message::kGetObjectFailed, id);
-    const int64_t offset = objectOffsets_[static_cast<size_t>(id)];
-    // Checked before allocating: a count beyond the file's end can only fail, and no real
-    // object comes near the limit.
-    if (count < 0 || count > stream_->Size() - offset)
+    PositionKeeper keeper(*stream_);
+    ObjectBytes bytes = store_.Open(id);
+    const int64_t offset = bytes.Start;
+    // Checked before allocating: a count beyond the end can only fail, and no real object
+    // comes near the limit.
+    if (count < 0 || count > bytes.Stream->Size() - offset)
         throw EReadError(offset);
     if (count > kMaxObjectCopy)
         throw EPdfError(message::kObjectTooLarge, id, offset);
-    PositionKeeper keeper(*stream_);
-    stream_->Seek(offset);
-    std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    stream_->ReadExact(bytes.data(), bytes.size());
-    return bytes;
+    std::vector<uint8_t> copy(static_cast<size_t>(count));
+    bytes.Stream->ReadExact(copy.data(), copy.size());
+    return copy;
 }
 
 int64_t TPDFAnalyst::GetObjectSize(int32_t id)
@@ -137,17 +140,16 @@ int64_t TPDFAnalyst::GetObjectSize(int32_t id)
         return 0;
     if (!Impl::HasBytes(*this, id))
         throw EPdfError(message::kGetObjectFailed, id);
-    const int64_t offset = objectOffsets_[static_cast<size_t>(id)];
     PositionKeeper keeper(*stream_);
-    stream_->Seek(offset);
-    ObjectWalker walker(*this);
-    std::string token = walker.Next();
+    ObjectBytes bytes = store_.Open(id);
+    ObjectWalker walker(*this, *bytes.Stream);
+    Token token = walker.Next();
     while (!walker.AtEnd(token))
         token = walker.Next();
     // Without its "endobj" the object has no end that a copy or a blanking could trust.
-    if (token != "endobj"sv)
-        throw EPdfError(message::kGetObjectFailed, id, offset);
-    return stream_->Position() - offset;
+    if (!token.IsKeyword("endobj"))
+        throw EPdfError(message::kGetObjectFailed, id, bytes.Start);
+    return bytes.Stream->Position() - bytes.Start;
 }
 
 std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
@@ -165,15 +167,16 @@ int32_t TPDFAnalyst::ReadIntegerObject(int32_t id)
     if (!Impl::HasBytes(*this, id))
         return 0;
     PositionKeeper keeper(*stream_);
-    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
-    SkipObjectHeader(*stream_);
+    ObjectBytes bytes = store_.Open(id);
+    Lexer lexer(*bytes.Stream);
+    SkipHeader(lexer);
     for (;;) {
-        const std::string token = ReadToken(*stream_);
-        if (token == "%"sv)
-            SkipLine(*stream_);
-        else if (token.front() >= '1' && token.front() <= '9')
-            return StrToIntDef(token, 0);
-        else if (token == "endobj"sv)
+        const Token token = lexer.Next();
+        if (token.Kind == TokenKind::End)
+            throw EReadError(token.Offset);
+        if (token.Kind == TokenKind::Integer && token.Text.front() >= '1' && token.Text.front() <= '9')
+            return StrToIntDef(token.Text, 0);
+        if (token.IsKeyword("endobj"))
             return 0;
     }
 }
@@ -182,16 +185,22 @@ int32_t TPDFAnalyst::ReadIntegerValue()
 {
     if (!stream_)
         return 0;
-    PositionKeeper keeper(*stream_);
+    return Impl::ReadIntegerValue(*this, *stream_);
+}
+
+int32_t TPDFAnalyst::Impl::ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& stream)
+{
+    PositionKeeper keeper(stream);
     try {
-        const std::string first = ReadToken(*stream_);
-        const std::string second = ReadToken(*stream_);
-        const std::string third = ReadToken(*stream_);
-        if (StrToIntDef(second, -1) != -1 && third == "R"sv) {
-            const int32_t id = StrToIntDef(first, -1);
-            return IsValidId(id) ? ReadIntegerObject(id) : 0;
+        Lexer lexer(stream);
+        const Token first = lexer.Next();
+        const Token second = lexer.Next();
+        const Token third = lexer.Next();
+        if (second.Kind == TokenKind::Integer && StrToIntDef(second.Text, -1) != -1 && third.IsKeyword("R")) {
+            const int32_t id = StrToIntDef(first.Text, -1);
+            return analyst.IsValidId(id) ? analyst.ReadIntegerObject(id) : 0;
         }
-        return StrToIntDef(first, 0);
+        return first.Kind == TokenKind::Integer ? StrToIntDef(first.Text, 0) : 0;
     } catch (const EPdfError&) {
         return 0;
     }
@@ -202,26 +211,34 @@ bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
     if (!Impl::HasBytes(*this, id))
         return false;
     PositionKeeper keeper(*stream_);
-    stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
-    SkipObjectHeader(*stream_);
-    if (ReadToken(*stream_) != "["sv)
+    ObjectBytes bytes = store_.Open(id);
+    Lexer lexer(*bytes.Stream);
+    SkipHeader(lexer);
+    if (lexer.Next().Kind != TokenKind::ArrayOpen)
         return false;
-    return ReadReferenceGroups(*this, *stream_, list);
+    return ReadReferenceGroups(*this, lexer, list);
 }
 
 void TPDFAnalyst::ReadReferences(StringList& list)
 {
     if (!stream_)
         return;
-    PositionKeeper keeper(*stream_);
-    const std::string token = ReadToken(*stream_);
-    if (token == "["sv) {
-        ReadReferenceGroups(*this, *stream_, list);
+    Impl::ReadReferences(*this, *stream_, list);
+}
+
+void TPDFAnalyst::Impl::ReadReferences(TPDFAnalyst& analyst, ByteStream& stream, StringList& list)
+{
+    PositionKeeper keeper(stream);
+    Lexer lexer(stream);
+    const Token token = lexer.Next();
+    if (token.Kind == TokenKind::ArrayOpen) {
+        ReadReferenceGroups(analyst, lexer, list);
         return;
     }
     // A single reference: to an array of kids, or to one node itself.
-    if (IsValidIdText(token) && !ReadRefArrayObject(StrToIntDef(token, -1), list))
-        list.push_back(token);
+    if (token.Kind == TokenKind::Integer && analyst.IsValidIdText(token.Text) &&
+        !analyst.ReadRefArrayObject(StrToIntDef(token.Text, -1), list))
+        list.push_back(token.Text);
 }
 
 }  // namespace pdfparavel

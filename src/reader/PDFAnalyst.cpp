@@ -1,4 +1,6 @@
 #include "reader/AnalystImpl.h"
+#include "reader/PdfObject.h"
+#include "reader/StreamData.h"
 
 #include <algorithm>
 #include <set>
@@ -15,10 +17,8 @@ constexpr char kBroken[] = "このファイルは壊れています";
 constexpr char kNotPdf[] = "このファイルはPDFファイルではありません。";
 constexpr char kNoEndMarker[] = "%%EOFがありません。";
 constexpr char kStartXrefUnreadable[] = "相互参照テーブルの位置を正確に取得できませんでした。";
-constexpr char kXrefPosition[] = "相互参照テーブルの位置が不正です。";
 constexpr char kXrefLoop[] = "相互参照テーブルが循環しています。";
 constexpr char kXrefFirstNumber[] = "相互参照テーブルの先頭オブジェクト番号が不正です。";
-constexpr char kXrefCount[] = "相互参照テーブルの項目数が不正です。";
 constexpr char kTrailerBad[] = "trailerが正しくありません。";
 constexpr char kRootFailed[] = "RootIDの取得に失敗しました。";
 constexpr char kPrevFailed[] = "PrevIDの取得に失敗しました。";
@@ -32,6 +32,11 @@ constexpr int64_t kMinEntrySize = 19;
 constexpr size_t kMaxStartXrefLength = 32;
 // A file identifier is two short strings; a longer /ID value is not captured.
 constexpr size_t kMaxTrailerIdLength = 4096;
+// The widths of a cross-reference stream's fields: a type byte or two, offsets of up to
+// eight bytes, generations and indexes of up to four.
+constexpr int64_t kMaxFieldWidths[3] = {4, 8, 4};
+// The first object of a linearized file stands within its first kilobyte.
+constexpr int64_t kLinearizedWindow = 1024;
 
 // Reads a stream backwards from its end, one block per system call.
 class BackwardReader {
@@ -79,34 +84,46 @@ bool IsUsableOffset(int64_t offset)
     return offset >= 0 && offset <= kMaxOffset;
 }
 
-// Reads the next token and goes back unless it is `expected`.
-bool NextTokenIs(ByteStream& stream, std::string_view expected)
+// What one trailer dictionary says, whether it stands after a table or is a stream's own.
+struct TrailerFacts {
+    std::string Root;
+    std::string Info;
+    std::string Prev;
+    std::string Size;
+    std::string XrefStream;
+    std::string Id;
+    bool HasPrev = false;
+    bool HasXrefStream = false;
+    bool Encrypted = false;
+};
+
+// The raw bytes [start, end) of the stream, or nothing when they are too long for an /ID.
+std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end)
 {
-    const int64_t position = stream.Position();
-    if (ReadToken(stream) == expected)
-        return true;
-    stream.Seek(position);
-    return false;
+    if (start < 0 || end < start || end - start > static_cast<int64_t>(kMaxTrailerIdLength))
+        return {};
+    PositionKeeper keeper(stream);
+    std::string bytes(static_cast<size_t>(end - start), '\0');
+    stream.Seek(start);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    return bytes;
 }
 
-// The raw bytes of an /ID value such as "[<ab><cd>]". The value is measured in a bounded copy,
-// so a damaged one leaves the trailer scan exactly where it was.
-std::string CaptureTrailerId(ByteStream& stream)
+// The decimal text of a value that may stand for a number: an integer, or a reference's number.
+std::string NumberText(const PdfObject* value)
 {
-    const int64_t start = stream.Position();
-    std::vector<uint8_t> window(kMaxTrailerIdLength);
-    window.resize(stream.Read(window.data(), window.size()));
-    stream.Seek(start);
-    MemoryStream copy(std::move(window));
-    try {
-        SkipBlanks(copy);
-        const int64_t open = copy.Position();
-        if (ReadToken(copy) != "["sv || !SkipArray(copy))
-            return {};
-        return copy.Text().substr(static_cast<size_t>(open), static_cast<size_t>(copy.Position() - open));
-    } catch (const EReadError&) {
-        return {};
-    }
+    if (!value || (value->Type != PdfObject::Kind::Integer && value->Type != PdfObject::Kind::Reference))
+        return "x";
+    return std::to_string(value->Integer);
+}
+
+// An unsigned big-endian field of a cross-reference stream row.
+uint64_t Field(const uint8_t* row, int64_t width)
+{
+    uint64_t value = 0;
+    for (int64_t i = 0; i < width; ++i)
+        value = (value << 8) | row[i];
+    return value;
 }
 
 }  // namespace
@@ -129,8 +146,16 @@ public:
         const std::string& version = analyst_.version_;
         if (version.size() < 3)
             analyst_.Fail(kNotPdf);
-        if (StrToIntDef(std::string{version[0], version[2]}, 15) >= 15)
-            analyst_.Fail(message::kUnsupported);
+    }
+
+    // 1.0 to 1.7 and 2.x are read. Checked only after the chain, so that an encrypted file
+    // always gets the encryption message.
+    bool VersionSupported() const
+    {
+        const std::string& version = analyst_.version_;
+        if (version.size() != 3 || version[1] != '.' || !IsDigit(version[0]) || !IsDigit(version[2]))
+            return false;
+        return (version[0] == '1' && version[2] <= '7') || version[0] == '2';
     }
 
     // The number in front of the end marker: only the last startxref of the file counts.
@@ -167,22 +192,48 @@ public:
                 analyst_.Fail(kXrefLoop, -1, offset);
             offset = ReadSection(offset);
         }
+        // New objects are numbered from the newest /Size on, past every number the file may use.
+        if (newestSize_ > analyst_.store_.Count() && newestSize_ <= TableLimit())
+            analyst_.store_.Grow(static_cast<int32_t>(newestSize_));
+        analyst_.objectCount_ = analyst_.store_.Count();
     }
 
 private:
     // One section and its trailer; returns the trailer's /Prev, or -1.
     int64_t ReadSection(int64_t offset)
     {
+        const bool newest = analyst_.xrefSections_.empty();
         analyst_.xrefOffsets_.push_back(std::to_string(offset));
         stream_.Seek(offset);
         char keyword[4];
         stream_.ReadExact(keyword, sizeof keyword);
-        if (std::string_view(keyword, sizeof keyword) != "xref"sv)
-            analyst_.Fail(kXrefPosition, -1, offset);
+        if (std::string_view(keyword, sizeof keyword) != "xref"sv) {
+            analyst_.xrefSections_.push_back({offset, XrefKind::Stream});
+            return ApplyTrailer(ReadStreamSection(offset), newest);
+        }
+        analyst_.xrefSections_.push_back({offset, XrefKind::Table});
         do {
             ReadSubsection();
-        } while (!NextTokenIs(stream_, "trailer"));
-        return ReadTrailer(analyst_.xrefOffsets_.size() == 1);
+        } while (!NextIsTrailer());
+        const TrailerFacts facts = ReadTableTrailer();
+        // A hybrid file: the stream lists the objects the table leaves out, before older sections.
+        if (facts.HasXrefStream) {
+            const int64_t streamOffset = StrToInt64Def(facts.XrefStream, -1);
+            if (!IsUsableOffset(streamOffset) || streamOffset >= stream_.Size())
+                analyst_.Fail(message::kXrefPosition, -1, offset);
+            ReadStreamSection(streamOffset);
+        }
+        return ApplyTrailer(facts, newest);
+    }
+
+    // Reads the next token and goes back unless it is "trailer".
+    bool NextIsTrailer()
+    {
+        const int64_t position = stream_.Position();
+        if (Lexer(stream_).Next().IsKeyword("trailer"))
+            return true;
+        stream_.Seek(position);
+        return false;
     }
 
     void ReadSubsection()
@@ -195,8 +246,8 @@ private:
         // nor a forged first number make them far larger than the file.
         const int64_t room = (stream_.Size() - stream_.Position()) / kMinEntrySize;
         if (count < 0 || count > room || first + count > TableLimit())
-            analyst_.Fail(kXrefCount, -1, stream_.Position());
-        GrowTables(static_cast<int32_t>(first + count));
+            analyst_.Fail(message::kXrefCount, -1, stream_.Position());
+        analyst_.store_.Grow(static_cast<int32_t>(first + count));
         SkipBlanks(stream_);
         for (int64_t i = 0; i < count; ++i)
             ReadEntry(static_cast<int32_t>(first + i));
@@ -205,15 +256,6 @@ private:
     int64_t TableLimit() const
     {
         return ObjectNumberLimit(stream_.Size());
-    }
-
-    void GrowTables(int32_t size)
-    {
-        if (size <= analyst_.objectCount_)
-            return;
-        analyst_.objectOffsets_.resize(static_cast<size_t>(size), -1);
-        analyst_.freeObjects_.resize(static_cast<size_t>(size), false);
-        analyst_.objectCount_ = size;
     }
 
     // Ten digits of offset, the generation, the type byte and a line end of one or two bytes.
@@ -228,50 +270,201 @@ private:
                 stream_.Seek(stream_.Position() - 1);
         }
         // An older section never overrides what a newer one said.
-        if (analyst_.objectOffsets_[static_cast<size_t>(number)] != -1)
+        if (analyst_.store_.IsListed(number))
             return;
         const int64_t offset = StrToInt64Def(std::string_view(entry, 10), -1);
         if (offset < 0)
-            analyst_.Fail(kXrefCount, number, start);
-        analyst_.objectOffsets_[static_cast<size_t>(number)] = offset;
+            analyst_.Fail(message::kXrefCount, number, start);
         if (entry[17] == 'f')
-            analyst_.freeObjects_[static_cast<size_t>(number)] = true;
+            analyst_.store_.SetFree(number, offset);
+        else
+            analyst_.store_.SetInFile(number, offset);
     }
 
-    // Scans on to "startxref", past the end of the dictionary; returns /Prev or -1.
-    int64_t ReadTrailer(bool newest)
+    // The keys of a table's trailer, read up to "startxref": a damaged value elsewhere in the
+    // dictionary does not hide the keys the reader needs.
+    TrailerFacts ReadTableTrailer()
     {
-        SkipBlanks(stream_);
-        char open[2];
-        stream_.ReadExact(open, sizeof open);
-        if (std::string_view(open, sizeof open) != "<<"sv)
-            analyst_.Fail(kTrailerBad, -1, stream_.Position() - 2);
-        int64_t previous = -1;
-        for (std::string token = ReadToken(stream_); token != "startxref"sv; token = ReadToken(stream_)) {
-            if (token == "/Root"sv) {
-                ReadTrailerId(analyst_.rootId_, kRootFailed);
-            } else if (token == "/Info"sv) {
-                ReadTrailerId(analyst_.infoId_, kInfoFailed);
-            } else if (token == "/Prev"sv) {
-                previous = StrToInt64Def(ReadToken(stream_), -1);
-                if (!IsUsableOffset(previous))
-                    analyst_.Fail(kPrevFailed, -1, stream_.Position());
-            } else if (token == "/Encrypt"sv) {
-                analyst_.encrypted_ = true;
-            } else if (token == "/XRefStm"sv) {
-                // A hybrid file: some objects are listed only in a cross-reference stream.
-                analyst_.Fail(message::kUnsupported, -1, stream_.Position());
-            } else if (token == "/ID"sv && newest) {
-                analyst_.trailerId_ = CaptureTrailerId(stream_);
+        Lexer lexer(stream_);
+        const Token open = lexer.Next();
+        if (open.Kind != TokenKind::DictOpen)
+            analyst_.Fail(kTrailerBad, -1, open.Offset);
+        TrailerFacts facts;
+        for (Token token = lexer.Next(); !token.IsKeyword("startxref"); token = lexer.Next()) {
+            if (token.Kind == TokenKind::End)
+                throw EReadError(token.Offset);
+            if (token.Kind != TokenKind::Name)
+                continue;
+            if (token.Text == "Root") {
+                facts.Root = lexer.Next().Text;
+            } else if (token.Text == "Info") {
+                facts.Info = lexer.Next().Text;
+            } else if (token.Text == "Prev") {
+                facts.Prev = lexer.Next().Text;
+                facts.HasPrev = true;
+            } else if (token.Text == "Size") {
+                facts.Size = lexer.Next().Text;
+            } else if (token.Text == "XRefStm") {
+                facts.XrefStream = lexer.Next().Text;
+                facts.HasXrefStream = true;
+            } else if (token.Text == "Encrypt") {
+                facts.Encrypted = true;
+            } else if (token.Text == "ID") {
+                facts.Id = CaptureId();
             }
         }
+        return facts;
+    }
+
+    std::string CaptureId()
+    {
+        const int64_t start = stream_.Position();
+        try {
+            ObjectParser parser(stream_, -1);
+            const PdfObject value = parser.ParseValue();
+            if (value.Type == PdfObject::Kind::Array)
+                return CaptureRange(stream_, value.Start, value.End);
+        } catch (const EPdfError&) {
+            // A damaged /ID is not captured; the scan goes on from where the value began.
+        }
+        stream_.Seek(start);
+        return {};
+    }
+
+    // A cross-reference stream at the offset: its entries go into the store; its dictionary is the trailer.
+    TrailerFacts ReadStreamSection(int64_t offset)
+    {
+        stream_.Seek(offset);
+        PdfObject xref;
+        try {
+            ObjectParser parser(stream_, -1);
+            xref = parser.ParseIndirect();
+        } catch (const EReadError&) {
+            throw;
+        } catch (const EPdfError& error) {
+            analyst_.Fail(message::kXrefPosition, error.ObjectNumber(), offset);
+        }
+        const PdfObject* type = xref.Get("Type");
+        if (xref.Type != PdfObject::Kind::Stream || !type || !type->IsName("XRef"))
+            analyst_.Fail(message::kXrefPosition, -1, offset);
+        ReadStreamEntries(xref, offset);
+
+        TrailerFacts facts;
+        if (const PdfObject* root = xref.Get("Root"))
+            facts.Root = NumberText(root);
+        if (const PdfObject* info = xref.Get("Info"))
+            facts.Info = NumberText(info);
+        if (const PdfObject* previous = xref.Get("Prev")) {
+            facts.Prev = NumberText(previous);
+            facts.HasPrev = true;
+        }
+        facts.Size = NumberText(xref.Get("Size"));
+        facts.Encrypted = xref.Get("Encrypt") != nullptr;
+        if (const PdfObject* id = xref.Get("ID"); id && id->Type == PdfObject::Kind::Array)
+            facts.Id = CaptureRange(stream_, id->Start, id->End);
+        return facts;
+    }
+
+    void ReadStreamEntries(const PdfObject& xref, int64_t offset)
+    {
+        const PdfObject* widths = xref.Get("W");
+        const PdfObject* sizeValue = xref.Get("Size");
+        if (!widths || widths->Type != PdfObject::Kind::Array || widths->Items.size() != 3 || !sizeValue)
+            analyst_.Fail(message::kXrefCount, -1, offset);
+        int64_t width[3];
+        int64_t rowWidth = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            width[i] = widths->Items[i].IntegerOr(-1);
+            if (width[i] < 0 || width[i] > kMaxFieldWidths[i])
+                analyst_.Fail(message::kXrefCount, -1, offset);
+            rowWidth += width[i];
+        }
+        const int64_t size = sizeValue->IntegerOr(-1);
+        if (rowWidth == 0 || size < 0 || size > TableLimit())
+            analyst_.Fail(message::kXrefCount, -1, offset);
+
+        // /Index: pairs of first number and count, all inside /Size.
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        if (const PdfObject* index = xref.Get("Index")) {
+            if (index->Type != PdfObject::Kind::Array || index->Items.size() % 2 != 0)
+                analyst_.Fail(message::kXrefCount, -1, offset);
+            for (size_t i = 0; i < index->Items.size(); i += 2)
+                ranges.emplace_back(index->Items[i].IntegerOr(-1), index->Items[i + 1].IntegerOr(-1));
+        } else {
+            ranges.emplace_back(0, size);
+        }
+        int64_t total = 0;
+        for (const auto& [first, count] : ranges) {
+            if (first < 0 || count < 0 || first + count > size)
+                analyst_.Fail(message::kXrefCount, -1, offset);
+            total += count;
+            if (total > size)
+                analyst_.Fail(message::kXrefCount, -1, offset);
+        }
+        // The decoded rows can never be more than the entries need (with a predictor byte each
+        // and a little slack for padding): anything longer is refused, not allocated.
+        const auto limit = static_cast<size_t>(std::min<int64_t>(
+            static_cast<int64_t>(kMaxDecodedStream), total * (rowWidth + 1) + 64 * 1024));
+        std::vector<uint8_t> data;
+        try {
+            data = DecodeStream(stream_, xref, -1, limit);
+        } catch (const EReadError&) {
+            throw;
+        } catch (const EPdfError& error) {
+            analyst_.Fail(error.what(), -1, offset);
+        }
+        if (static_cast<int64_t>(data.size()) < total * rowWidth)
+            analyst_.Fail(message::kXrefCount, -1, offset);
+
+        analyst_.store_.Grow(static_cast<int32_t>(size));
+        const uint8_t* row = data.data();
+        for (const auto& [first, count] : ranges) {
+            for (int64_t i = 0; i < count; ++i, row += rowWidth) {
+                const auto number = static_cast<int32_t>(first + i);
+                // A missing type field means type 1.
+                const uint64_t type = width[0] == 0 ? 1 : Field(row, width[0]);
+                const uint64_t second = Field(row + width[0], width[1]);
+                const uint64_t third = Field(row + width[0] + width[1], width[2]);
+                if (type == 0) {
+                    analyst_.store_.SetFree(number, 0);
+                } else if (type == 1) {
+                    if (second > static_cast<uint64_t>(kMaxOffset))
+                        analyst_.Fail(message::kXrefCount, number, offset);
+                    analyst_.store_.SetInFile(number, static_cast<int64_t>(second));
+                } else if (type == 2) {
+                    if (second >= static_cast<uint64_t>(size) || third > static_cast<uint64_t>(kMaxObjectCount))
+                        analyst_.Fail(message::kXrefCount, number, offset);
+                    analyst_.store_.SetInObjectStream(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
+                }
+                // Other types are reserved: such entries are ignored, as if the object were absent.
+            }
+        }
+    }
+
+    // Takes the trailer's keys the reader keeps; returns /Prev or -1.
+    int64_t ApplyTrailer(const TrailerFacts& facts, bool newest)
+    {
+        if (!facts.Root.empty())
+            ReadTrailerId(facts.Root, analyst_.rootId_, kRootFailed);
+        if (!facts.Info.empty())
+            ReadTrailerId(facts.Info, analyst_.infoId_, kInfoFailed);
+        if (facts.Encrypted)
+            analyst_.encrypted_ = true;
+        if (newest) {
+            analyst_.trailerId_ = facts.Id;
+            newestSize_ = StrToInt64Def(facts.Size, -1);
+        }
+        if (!facts.HasPrev)
+            return -1;
+        const int64_t previous = StrToInt64Def(facts.Prev, -1);
+        if (!IsUsableOffset(previous))
+            analyst_.Fail(kPrevFailed, -1, stream_.Position());
         return previous;
     }
 
     // The newest trailer that has the key wins; older values are read and dropped.
-    void ReadTrailerId(int32_t& field, const char* failure)
+    void ReadTrailerId(const std::string& token, int32_t& field, const char* failure)
     {
-        const std::string token = ReadToken(stream_);
         if (field != -1)
             return;
         field = StrToIntDef(token, -1);
@@ -281,6 +474,7 @@ private:
 
     TPDFAnalyst& analyst_;
     ByteStream& stream_;
+    int64_t newestSize_ = -1;
 };
 
 TPDFAnalyst::TPDFAnalyst()
@@ -292,9 +486,8 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear()
 {
+    store_.Reset(nullptr);
     stream_.reset();
-    objectOffsets_ = {};
-    freeObjects_ = {};
     version_.clear();
     fileName_.clear();
     objectCount_ = -1;
@@ -310,7 +503,10 @@ void TPDFAnalyst::Clear()
     hasStructTree_ = false;
     mediaBox_ = {};
     xrefOffsets_.clear();
+    xrefSections_.clear();
     trailerId_.clear();
+    catalogVersion_.clear();
+    linearized_ = false;
 }
 
 int64_t ObjectNumberLimit(int64_t fileSize)
@@ -336,6 +532,7 @@ void TPDFAnalyst::Open(const std::string& fileName)
 {
     Clear();
     stream_ = std::make_unique<FileStream>(fileName, FileStream::Mode::ReadShared);
+    store_.Reset(stream_.get());
     fileName_ = fileName;
     Impl::Analyse(*this);
 }
@@ -346,13 +543,32 @@ void TPDFAnalyst::OpenStream(std::unique_ptr<ByteStream> stream, const std::stri
     if (!stream)
         throw EPdfError(message::kStreamInvalid);
     stream_ = std::move(stream);
+    store_.Reset(stream_.get());
     fileName_ = fileName;
     Impl::Analyse(*this);
 }
 
 bool TPDFAnalyst::Impl::HasBytes(const TPDFAnalyst& analyst, int32_t id)
 {
-    return analyst.stream_ && analyst.IsValidId(id) && analyst.objectOffsets_[static_cast<size_t>(id)] >= 0;
+    return analyst.stream_ && analyst.IsValidId(id) && analyst.store_.HasBytes(id);
+}
+
+void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
+{
+    PositionKeeper keeper(*analyst.stream_);
+    analyst.stream_->Seek(0);
+    Lexer lexer(*analyst.stream_);
+    const Token first = lexer.Next();
+    if (first.Kind != TokenKind::Integer || first.Offset > kLinearizedWindow)
+        return;
+    analyst.stream_->Seek(first.Offset);
+    try {
+        ObjectParser parser(*analyst.stream_, -1);
+        const PdfObject object = parser.ParseIndirect();
+        analyst.linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr;
+    } catch (const EPdfError&) {
+        // Not a dictionary that opens a linearized file.
+    }
 }
 
 void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
@@ -360,6 +576,13 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
     XrefReader reader(analyst);
     reader.ReadHeader();
     reader.ReadChain(reader.FindStartXref());
+    // An encrypted file is reported as encrypted whatever else it holds; its object streams
+    // cannot be read without its key, so reading stops here for a catalog that lives in one.
+    if (analyst.encrypted_ &&
+        (!reader.VersionSupported() || analyst.store_.Place(analyst.rootId_) == ObjectPlace::InObjectStream))
+        return;
+    if (!reader.VersionSupported())
+        analyst.Fail(message::kUnsupported);
     // The catalog and the page-tree root must be objects that have bytes in the file.
     const auto usable = [&analyst](int32_t id) { return HasBytes(analyst, id) && !analyst.IsFree(id); };
     if (!usable(analyst.rootId_))
@@ -369,6 +592,7 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
         analyst.Fail(kPagesMissing, analyst.pagesId_, -1);
     ReadPageCount(analyst);
     ReadFirstPage(analyst);
+    ReadLinearized(analyst);
 }
 
 }  // namespace pdfparavel

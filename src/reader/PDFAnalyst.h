@@ -4,7 +4,10 @@
 // cross-reference tables and trailers, gives access to its objects and reads
 // its catalog and page tree.
 
+#include "platform/ByteClass.h"
 #include "platform/Stream.h"
+#include "reader/Lexer.h"
+#include "reader/ObjectStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +23,6 @@ using StringList = std::vector<std::string>;
 
 // Limits far above anything a real file holds; past them a file is refused with a
 // message instead of making the reader allocate or work without bound.
-// The longest token kept: bytes of a longer run are read but not kept.
-inline constexpr size_t kMaxTokenLength = 64 * 1024;
 // The largest object copied into memory (catalogs and information dictionaries are a few kilobytes).
 inline constexpr int64_t kMaxObjectCopy = 64 * 1024 * 1024;
 // The most references a page tree's /Kids arrays may list in all.
@@ -33,9 +34,6 @@ inline constexpr int64_t kMaxFileOffset = 9'999'999'999;
 int64_t ObjectNumberLimit(int64_t fileSize);
 
 // ---- Token scanner -------------------------------------------------------
-
-bool IsBlank(uint8_t byte);      // LF, CR, space, tab, form feed, NUL
-bool IsDelimiter(uint8_t byte);  // the blanks and % ( ) / < > [ ]
 
 void SkipBlanks(ByteStream& stream);
 void SkipLine(ByteStream& stream);
@@ -62,6 +60,14 @@ int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
 
 // ---- TPDFAnalyst ---------------------------------------------------------
 
+enum class XrefKind : uint8_t { Table, Stream };
+
+struct XrefSection {
+    int64_t Offset = -1;
+    XrefKind Kind = XrefKind::Table;
+    bool operator==(const XrefSection&) const = default;
+};
+
 class TPDFAnalyst {
 public:
     TPDFAnalyst();
@@ -78,7 +84,12 @@ public:
 
     // Fields, read access.
     ByteStream* Stream() const { return stream_.get(); }
-    const std::vector<int64_t>& ObjectOffsets() const { return objectOffsets_; }
+    // The byte offset of each object that lives in the file itself (free entries give theirs
+    // too); -1 for the others, also for members of object streams.
+    const std::vector<int64_t>& ObjectOffsets() const { return store_.Offsets(); }
+    // Where each object lives, and its bytes wherever that is.
+    ObjectStore& Objects() { return store_; }
+    const ObjectStore& Objects() const { return store_; }
     bool IsFree(int32_t id) const;
     const std::string& Version() const { return version_; }
     const std::string& FileName() const { return fileName_; }
@@ -95,6 +106,11 @@ public:
     bool HasStructTree() const { return hasStructTree_; }
     PdfRect MediaBox() const { return mediaBox_; }
     const StringList& XrefOffsets() const { return xrefOffsets_; }
+    // The cross-reference sections along /Prev, newest first.
+    const std::vector<XrefSection>& XrefSections() const { return xrefSections_; }
+    // The catalog's /Version (a later version than the header's), empty when it has none.
+    const std::string& CatalogVersion() const { return catalogVersion_; }
+    bool Linearized() const { return linearized_; }
     // The raw bytes of the newest trailer's /ID array value ("[<...><...>]"), empty when it has none.
     const std::string& TrailerId() const { return trailerId_; }
 
@@ -125,13 +141,13 @@ private:
     friend struct Impl;
     friend class XrefReader;
     friend class PageTreeWalk;
+    friend class ObjectWalker;
 
     // Fail with the place of the fault, for the detailed report.
     [[noreturn]] void Fail(const std::string& message, int32_t objectNumber, int64_t offset);
 
     std::unique_ptr<ByteStream> stream_;
-    std::vector<int64_t> objectOffsets_;
-    std::vector<bool> freeObjects_;
+    ObjectStore store_;
     std::string version_;
     std::string fileName_;
     int32_t objectCount_ = -1;
@@ -147,7 +163,10 @@ private:
     bool hasStructTree_ = false;
     PdfRect mediaBox_;
     StringList xrefOffsets_;
+    std::vector<XrefSection> xrefSections_;
     std::string trailerId_;
+    std::string catalogVersion_;
+    bool linearized_ = false;
 };
 
 // Returns normally when fileName does not exist or may be overwritten; raises

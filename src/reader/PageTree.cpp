@@ -5,9 +5,6 @@
 
 namespace pdfparavel {
 
-// Literal comparisons check the length first and compare bytes only when it matches.
-using namespace std::string_view_literals;
-
 namespace {
 
 constexpr char kNoFirstPages[] = "FirstPagesが存在しません。";
@@ -16,14 +13,16 @@ constexpr char kPageTreeTooDeep[] = "ページツリーの階層が深すぎま�
 constexpr char kPageTreeTooLarge[] = "ページツリーが大きすぎます。";
 
 // The number of a reference value (the generation and "R" that follow are left for later); -1 otherwise.
-int32_t ReadIdValue(ByteStream& stream)
+int32_t ReadIdValue(Lexer& lexer)
 {
-    return StrToIntDef(ReadToken(stream), -1);
+    const Token token = lexer.Next();
+    return token.Kind == TokenKind::Integer ? StrToIntDef(token.Text, -1) : -1;
 }
 
 // The raw bytes after /MediaBox through the first "]".
-std::string ReadMediaBoxText(ByteStream& stream)
+std::string ReadMediaBoxText(Lexer& lexer)
 {
+    ByteStream& stream = lexer.Stream();
     std::string text;
     for (;;) {
         const uint8_t byte = stream.ReadByte();
@@ -96,18 +95,18 @@ private:
     // A node is a page when the token /Page occurs in it; reading stops there.
     PageNode ReadNode(int32_t id)
     {
-        TPDFAnalyst::Impl::CheckHeader(analyst_, id);
+        ObjectBytes bytes = TPDFAnalyst::Impl::OpenChecked(analyst_, id);
         if (visited_[static_cast<size_t>(id)])
             throw EPdfError(kPageTreeLoop, id);
         visited_[static_cast<size_t>(id)] = true;
         PageNode node;
-        ObjectWalker walker(analyst_);
-        for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-            if (token == "/Kids"sv) {
+        ObjectWalker walker(analyst_, *bytes.Stream);
+        for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+            if (IsName(token, "Kids")) {
                 const size_t before = node.Kids.size();
-                analyst_.ReadReferences(node.Kids);
+                TPDFAnalyst::Impl::ReadReferences(analyst_, *bytes.Stream, node.Kids);
                 CountEntries(id, node.Kids.size() - before);
-            } else if (token == "/Page"sv) {
+            } else if (IsName(token, "Page")) {
                 node.IsPage = true;
                 break;
             }
@@ -121,7 +120,7 @@ private:
     {
         entries_ += count;
         if (entries_ > kMaxPageTreeEntries)
-            throw EPdfError(kPageTreeTooLarge, id, analyst_.objectOffsets_[static_cast<size_t>(id)]);
+            throw EPdfError(kPageTreeTooLarge, id, analyst_.ObjectOffsets()[static_cast<size_t>(id)]);
     }
 
     TPDFAnalyst& analyst_;
@@ -130,43 +129,48 @@ private:
     size_t entries_ = 0;
 };
 
-void TPDFAnalyst::Impl::CheckHeader(TPDFAnalyst& analyst, int32_t id)
+ObjectBytes TPDFAnalyst::Impl::OpenChecked(TPDFAnalyst& analyst, int32_t id)
 {
     if (!HasBytes(analyst, id))
         throw EPdfError(message::kBadObjectId, id);
-    const int64_t offset = analyst.objectOffsets_[static_cast<size_t>(id)];
-    analyst.stream_->Seek(offset);
-    if (ReadToken(*analyst.stream_) != std::to_string(id))
-        throw EPdfError(message::kBadObjectId, id, offset);
+    ObjectBytes bytes = analyst.store_.Open(id);
+    const Token number = Lexer(*bytes.Stream).Next();
+    if (number.Kind != TokenKind::Integer || number.Text != std::to_string(id))
+        throw EPdfError(message::kBadObjectId, id, bytes.Start);
+    return bytes;
 }
 
 void TPDFAnalyst::Impl::ReadCatalog(TPDFAnalyst& analyst)
 {
-    ByteStream& stream = *analyst.stream_;
-    PositionKeeper keeper(stream);
-    CheckHeader(analyst, analyst.rootId_);
-    ObjectWalker walker(analyst);
-    for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-        if (token == "/StructTreeRoot"sv)
+    PositionKeeper keeper(*analyst.stream_);
+    ObjectBytes bytes = OpenChecked(analyst, analyst.rootId_);
+    ObjectWalker walker(analyst, *bytes.Stream);
+    Lexer& lexer = walker.Tokens();
+    for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+        if (IsName(token, "StructTreeRoot")) {
             analyst.hasStructTree_ = true;
-        else if (token == "/Outlines"sv)
-            analyst.outlinesId_ = ReadIdValue(stream);
-        else if (token == "/Pages"sv)
-            analyst.pagesId_ = ReadIdValue(stream);
-        else if (token == "/Metadata"sv)
-            analyst.metadataId_ = ReadIdValue(stream);
+        } else if (IsName(token, "Outlines")) {
+            analyst.outlinesId_ = ReadIdValue(lexer);
+        } else if (IsName(token, "Pages")) {
+            analyst.pagesId_ = ReadIdValue(lexer);
+        } else if (IsName(token, "Metadata")) {
+            analyst.metadataId_ = ReadIdValue(lexer);
+        } else if (IsName(token, "Version")) {
+            const Token value = lexer.Next();
+            if (value.Kind == TokenKind::Name && analyst.catalogVersion_.empty())
+                analyst.catalogVersion_ = value.Text;
+        }
     }
 }
 
 void TPDFAnalyst::Impl::ReadPageCount(TPDFAnalyst& analyst)
 {
-    ByteStream& stream = *analyst.stream_;
-    PositionKeeper keeper(stream);
-    CheckHeader(analyst, analyst.pagesId_);
-    ObjectWalker walker(analyst);
-    for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-        if (token == "/Count"sv)
-            analyst.pageCount_ = analyst.ReadIntegerValue();
+    PositionKeeper keeper(*analyst.stream_);
+    ObjectBytes bytes = OpenChecked(analyst, analyst.pagesId_);
+    ObjectWalker walker(analyst, *bytes.Stream);
+    for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+        if (IsName(token, "Count"))
+            analyst.pageCount_ = ReadIntegerValue(analyst, *bytes.Stream);
     }
 }
 
@@ -201,14 +205,14 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
     std::set<int32_t> visited;
     while (Impl::HasBytes(*this, id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) &&
            visited.insert(id).second) {
-        stream_->Seek(objectOffsets_[static_cast<size_t>(id)]);
+        ObjectBytes bytes = store_.Open(id);
         int32_t parent = -1;
-        ObjectWalker walker(*this);
-        for (std::string token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
-            if (token == "/Parent"sv)
-                parent = ReadIdValue(*stream_);
-            else if (token == "/MediaBox"sv)
-                return ReadMediaBoxText(*stream_);
+        ObjectWalker walker(*this, *bytes.Stream);
+        for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+            if (IsName(token, "Parent"))
+                parent = ReadIdValue(walker.Tokens());
+            else if (IsName(token, "MediaBox"))
+                return ReadMediaBoxText(walker.Tokens());
         }
         id = parent;
     }

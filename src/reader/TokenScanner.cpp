@@ -13,29 +13,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
-enum ByteClass : uint8_t { kRegular, kBlank, kDelimiter };
-
-// White space as PDF defines it (NUL, tab, LF, FF, CR, space) and the eight other delimiters.
-constexpr std::array<uint8_t, 256> MakeByteClasses()
-{
-    std::array<uint8_t, 256> classes{};
-    for (const int byte : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20})
-        classes[static_cast<size_t>(byte)] = kBlank;
-    for (const char byte : std::string_view("%()/<>[]"))
-        classes[static_cast<uint8_t>(byte)] = kDelimiter;
-    return classes;
-}
-
-constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
-
 void StepBack(ByteStream& stream)
 {
     stream.Seek(stream.Position() - 1);
-}
-
-bool IsDigit(int byte)
-{
-    return byte >= '0' && byte <= '9';
 }
 
 bool StartsNumber(char byte)
@@ -87,16 +67,6 @@ std::optional<int32_t> ParseRectNumber(std::string_view text)
 
 }  // namespace
 
-bool IsBlank(uint8_t byte)
-{
-    return kByteClasses[byte] == kBlank;
-}
-
-bool IsDelimiter(uint8_t byte)
-{
-    return kByteClasses[byte] != kRegular;
-}
-
 void SkipBlanks(ByteStream& stream)
 {
     while (IsBlank(stream.ReadByte())) {
@@ -119,13 +89,13 @@ std::string ReadToken(ByteStream& stream)
     std::string token;
     for (;;) {
         const uint8_t byte = stream.ReadByte();
-        const uint8_t kind = kByteClasses[byte];
-        if (kind == kRegular) {
+        const ByteClass kind = ClassOf(byte);
+        if (kind == ByteClass::Regular) {
             if (token.size() < kMaxTokenLength)
                 token.push_back(static_cast<char>(byte));
             continue;
         }
-        if (kind == kBlank || !token.empty()) {
+        if (kind == ByteClass::Blank || !token.empty()) {
             StepBack(stream);
             return token;
         }

@@ -1,5 +1,6 @@
 #include "text/PDFCode.h"
 
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 
 #include <algorithm>
@@ -16,12 +17,7 @@ constexpr int EndOfStream = -1;
 // The same blank bytes as the reader's token scanner.
 bool IsBlankByte(int byte)
 {
-    return byte == '\n' || byte == '\r' || byte == ' ' || byte == '\t' || byte == '\f' || byte == 0;
-}
-
-bool IsDigitByte(int byte)
-{
-    return byte >= '0' && byte <= '9';
+    return byte >= 0 && IsBlank(static_cast<uint8_t>(byte));
 }
 
 int HexValue(char digit)
@@ -115,7 +111,7 @@ private:
                 pending_ = following;
             return;
         }
-        if (IsDigitByte(byte)) {
+        if (IsDigit(byte)) {
             bytes.push_back(ParseOctalEscape(byte));
             return;
         }
@@ -130,7 +126,7 @@ private:
         std::string digits(1, static_cast<char>(first));
         while (digits.size() < 3) {
             const int byte = Next();
-            if (!IsDigitByte(byte)) {
+            if (!IsDigit(byte)) {
                 pending_ = byte;
                 break;
             }
@@ -362,7 +358,7 @@ int OctalValue(std::string_view digits)
 {
     int value = 0;
     for (const char digit : digits)
-        value = value * 8 + (IsDigitByte(digit) ? digit - '0' : 0);
+        value = value * 8 + (IsDigit(digit) ? digit - '0' : 0);
     return value;
 }
 

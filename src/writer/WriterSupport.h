@@ -2,6 +2,7 @@
 
 // Small pieces shared by the writer's units.
 
+#include "platform/ScopeGuard.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -14,26 +15,6 @@ inline constexpr std::string_view kInUseMessage = "このファイルは使用�
 inline constexpr std::string_view kDamagedMessage = "このPDFファイルは破損しているか対応できない形式です。";
 inline constexpr std::string_view kEncryptedMessage = "暗号化されているファイルには対応していません。";
 inline constexpr std::string_view kBadCatalogMessage = "カタログの形式が不正なため保存できません。";
-
-// Puts a stream back where it stood, on every way out of a scope.
-class PositionKeeper {
-public:
-    explicit PositionKeeper(ByteStream& stream) : stream_(stream), position_(stream.Position()) {}
-    ~PositionKeeper()
-    {
-        try {
-            stream_.Seek(position_);
-        } catch (...) {
-            // The position was valid when it was taken; a destructor cannot report anyway.
-        }
-    }
-    PositionKeeper(const PositionKeeper&) = delete;
-    PositionKeeper& operator=(const PositionKeeper&) = delete;
-
-private:
-    ByteStream& stream_;
-    int64_t position_;
-};
 
 inline std::string Decimal(int64_t value)
 {

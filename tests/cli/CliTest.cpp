@@ -107,7 +107,7 @@ TEST(CliShow, BadFilesGiveOneMessage)
         const char* message;
     } cases[] = {
         {"not a pdf", "hello world\n", "このファイルはPDFファイルではありません。"},
-        {"too new", MinimalPdf("", "", 1, "1.5"), "このファイルは未対応の形式です。"},
+        {"too new", MinimalPdf("", "", 1, "3.0"), "このファイルは未対応の形式です。"},
         {"no end marker", "%PDF-1.4\n1 0 obj\n", "%%EOFがありません。"},
     };
     for (const Case& c : cases) {

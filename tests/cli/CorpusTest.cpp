@@ -72,7 +72,9 @@ TEST(Corpus, EveryFileGivesItsFactsOrOneClearRefusal)
     for (const CorpusRow& row : rows) {
         SCOPED_TRACE(row.File);
         const std::string path = testing::CorpusPath(row);
-        if (row.Expect == "read")
+        // Beyond the classic files marked "read", every sound unencrypted file opens: cross-reference
+        // streams, object streams, hybrids and versions up to 2.0.
+        if (row.Expect == "read" || (row.Encryption == "none" && row.Damaged == "no"))
             CheckReadable(path, row);
         else
             CheckRefused(path);

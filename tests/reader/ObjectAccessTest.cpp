@@ -182,7 +182,7 @@ TEST_F(ObjectAccess, IntegerObjectIsTheFirstTokenStartingWithOneToNine)
 {
     EXPECT_EQ(analyst_.ReadIntegerObject(7), 12);
     EXPECT_EQ(analyst_.ReadIntegerObject(17), 1);
-    EXPECT_EQ(analyst_.ReadIntegerObject(8), 0);  // strings are not stepped over: "endobj" in one ends it
+    EXPECT_EQ(analyst_.ReadIntegerObject(8), 42);  // an "endobj" inside a string or a comment does not end it
     EXPECT_EQ(analyst_.ReadIntegerObject(16), 3);  // -5 and 0 are not recognised
     EXPECT_EQ(analyst_.ReadIntegerObject(15), 0);
     ExpectPositionKept();

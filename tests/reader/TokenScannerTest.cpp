@@ -12,7 +12,7 @@ using namespace std::string_view_literals;
 TEST(ByteClasses, WhiteSpaceAndDelimitersAreThoseOfPdf)
 {
     const std::string_view blanks = "\0\t\n\f\r "sv;
-    const std::string_view delimiters = "%()/<>[]";
+    const std::string_view delimiters = "%()/<>[]{}";
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<uint8_t>(value);
         const bool blank = blanks.find(static_cast<char>(byte)) != std::string_view::npos;
@@ -41,7 +41,8 @@ const TokenRun kTokenRuns[] = {
     {"1\t2\f3\0 4\r"sv, {"1", "2", "3", "4"}},
     {"/[ ", {"/", "["}},
     {"/ x ", {"/", "x"}},
-    {"\x80\xFF{}\\ ", {"\x80\xFF{}\\"}},
+    {"\x80\xFF\\ ", {"\x80\xFF\\"}},
+    {"a{b} ", {"a", "{", "b", "}"}},
     {"a%b ", {"a", "%", "b"}},
     {"  \r\n\t\f", {}},
     {"trailing", {}},

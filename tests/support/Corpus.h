@@ -19,6 +19,9 @@ struct CorpusRow {
     std::string InfoId;
     std::string Title;  // UTF-8, escapes undone
     std::string Author;
+    std::string Structure;   // "classic", "stream", "hybrid" or "damaged"
+    std::string Encryption;  // "none" or the kind
+    std::string Damaged;     // "yes" or "no"
 };
 
 std::string CorpusFolder();

@@ -1,0 +1,214 @@
+#include "reader/Lexer.h"
+
+#include "platform/ByteClass.h"
+
+namespace pdfparavel {
+
+namespace {
+
+constexpr int kEnd = -1;
+
+void Keep(std::string& text, int byte)
+{
+    if (text.size() < kMaxTokenLength)
+        text.push_back(static_cast<char>(byte));
+}
+
+bool IsRealText(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(static_cast<uint8_t>(text[i])))
+            digits = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits && point;
+}
+
+}  // namespace
+
+bool IsIntegerText(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!IsDigit(static_cast<uint8_t>(text[i])))
+            return false;
+    return true;
+}
+
+void Lexer::StepBack()
+{
+    stream_.Seek(stream_.Position() - 1);
+}
+
+void Lexer::SkipSpace()
+{
+    for (;;) {
+        int byte = stream_.ReadByteOrEnd();
+        if (byte == kEnd)
+            return;
+        if (byte == '%') {
+            // A comment counts as white space wherever white space may stand.
+            while (byte != kEnd && byte != '\n' && byte != '\r')
+                byte = stream_.ReadByteOrEnd();
+            continue;
+        }
+        if (!IsBlank(static_cast<uint8_t>(byte))) {
+            StepBack();
+            return;
+        }
+    }
+}
+
+Token Lexer::Next()
+{
+    SkipSpace();
+    Token token;
+    token.Offset = stream_.Position();
+    const int byte = stream_.ReadByteOrEnd();
+    if (byte == kEnd) {
+        token.Kind = TokenKind::End;
+        return token;
+    }
+    switch (byte) {
+    case '/':
+        token.Kind = TokenKind::Name;
+        ReadName(token.Text);
+        return token;
+    case '(':
+        token.Kind = TokenKind::String;
+        token.Text.push_back('(');
+        ReadLiteralString(token.Text);
+        return token;
+    case '<':
+        if (stream_.ReadByteOrEnd() == '<') {
+            token.Kind = TokenKind::DictOpen;
+            return token;
+        }
+        StepBack();
+        token.Kind = TokenKind::HexString;
+        token.Text.push_back('<');
+        ReadHexString(token.Text);
+        return token;
+    case '>':
+        if (stream_.ReadByteOrEnd() == '>') {
+            token.Kind = TokenKind::DictClose;
+            return token;
+        }
+        StepBack();
+        token.Kind = TokenKind::Unexpected;
+        token.Text.push_back('>');
+        return token;
+    case '[':
+        token.Kind = TokenKind::ArrayOpen;
+        return token;
+    case ']':
+        token.Kind = TokenKind::ArrayClose;
+        return token;
+    case ')':
+    case '{':
+    case '}':
+        token.Kind = TokenKind::Unexpected;
+        token.Text.push_back(static_cast<char>(byte));
+        return token;
+    default:
+        StepBack();
+        ReadRegularRun(token.Text);
+        token.Kind = ClassifyRun(token.Text);
+        return token;
+    }
+}
+
+Token Lexer::Peek()
+{
+    const int64_t position = stream_.Position();
+    Token token = Next();
+    stream_.Seek(position);
+    return token;
+}
+
+TokenKind Lexer::ClassifyRun(std::string_view run)
+{
+    if (IsIntegerText(run))
+        return TokenKind::Integer;
+    if (IsRealText(run))
+        return TokenKind::Real;
+    return TokenKind::Keyword;
+}
+
+void Lexer::ReadRegularRun(std::string& text)
+{
+    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+        if (IsDelimiter(static_cast<uint8_t>(byte))) {
+            StepBack();
+            return;
+        }
+        Keep(text, byte);
+    }
+}
+
+void Lexer::ReadName(std::string& text)
+{
+    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+        if (IsDelimiter(static_cast<uint8_t>(byte))) {
+            StepBack();
+            return;
+        }
+        if (byte == '#') {
+            // Two hexadecimal digits stand for one byte; anything else is kept as written.
+            const int64_t afterMark = stream_.Position();
+            const int high = HexValue(stream_.ReadByteOrEnd());
+            const int low = high < 0 ? -1 : HexValue(stream_.ReadByteOrEnd());
+            if (high >= 0 && low >= 0) {
+                Keep(text, high * 16 + low);
+                continue;
+            }
+            stream_.Seek(afterMark);
+        }
+        Keep(text, byte);
+    }
+}
+
+void Lexer::ReadLiteralString(std::string& text)
+{
+    // Unescaped parentheses nest: "(a (b) c)" is one string.
+    int depth = 1;
+    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+        Keep(text, byte);
+        if (byte == '(') {
+            ++depth;
+        } else if (byte == ')') {
+            if (--depth == 0)
+                return;
+        } else if (byte == '\\') {
+            // The escaped byte never opens or closes; digits and line ends need no look-ahead
+            // because none of them is a parenthesis or a backslash.
+            const int escaped = stream_.ReadByteOrEnd();
+            if (escaped == kEnd)
+                return;
+            Keep(text, escaped);
+        }
+    }
+}
+
+void Lexer::ReadHexString(std::string& text)
+{
+    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+        Keep(text, byte);
+        if (byte == '>')
+            return;
+    }
+}
+
+}  // namespace pdfparavel

@@ -1,0 +1,68 @@
+#pragma once
+
+// The one lexer of the program: it alone skips white space and comments and turns bytes
+// into typed tokens, each with the offset of its first byte.
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pdfparavel {
+
+enum class TokenKind : uint8_t {
+    End,           // no more bytes
+    Integer,       // Text: the digits with their sign
+    Real,          // Text: as written
+    Name,          // Text: the decoded name without "/" (#xx escapes resolved)
+    String,        // Text: the raw bytes of a literal string, parentheses included
+    HexString,     // Text: the raw bytes of a hexadecimal string, angle brackets included
+    ArrayOpen,     // [
+    ArrayClose,    // ]
+    DictOpen,      // <<
+    DictClose,     // >>
+    Keyword,       // Text: a run of regular bytes that is no number (obj, R, true, stream, ...)
+    Unexpected,    // Text: a stray delimiter: ")", a lone ">", "{" or "}"
+};
+
+struct Token {
+    TokenKind Kind = TokenKind::End;
+    int64_t Offset = -1;
+    std::string Text;
+
+    bool Is(TokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
+    bool IsKeyword(std::string_view text) const { return Is(TokenKind::Keyword, text); }
+};
+
+// The longest token kept: bytes of a longer run are read but not kept.
+inline constexpr size_t kMaxTokenLength = 64 * 1024;
+
+class Lexer {
+public:
+    explicit Lexer(ByteStream& stream) : stream_(stream) {}
+
+    // The next token; the stream stands just after it. Unfinished strings end at the end of
+    // the data (a damaged file is measured, never read past its end).
+    Token Next();
+    // The next token without consuming it.
+    Token Peek();
+    // Skips white space and comments; the stream stands on the next token's first byte.
+    void SkipSpace();
+    ByteStream& Stream() { return stream_; }
+
+private:
+    void ReadRegularRun(std::string& text);
+    void ReadLiteralString(std::string& text);
+    void ReadHexString(std::string& text);
+    void ReadName(std::string& text);
+    void StepBack();
+    static TokenKind ClassifyRun(std::string_view run);
+
+    ByteStream& stream_;
+};
+
+// A run of regular bytes that is an integer ("+12", "-3", "0042").
+bool IsIntegerText(std::string_view text);
+
+}  // namespace pdfparavel

@@ -1,0 +1,278 @@
+#include "reader/ObjectStore.h"
+
+#include "platform/Errors.h"
+#include "platform/ScopeGuard.h"
+#include "reader/ReaderMessages.h"
+#include "reader/StreamData.h"
+
+#include <string>
+
+namespace pdfparavel {
+
+namespace {
+
+[[noreturn]] void RefuseObjectStream(int32_t streamNumber, int64_t offset = -1)
+{
+    throw EPdfError(message::kObjectStreamInvalid, streamNumber, offset);
+}
+
+// Releases a stream number from the set of streams being loaded on every way out.
+class LoadingMark {
+public:
+    LoadingMark(std::set<int32_t>& loading, int32_t number) : loading_(loading), number_(number)
+    {
+        if (!loading_.insert(number).second)
+            RefuseObjectStream(number);
+    }
+    ~LoadingMark() { loading_.erase(number_); }
+    LoadingMark(const LoadingMark&) = delete;
+    LoadingMark& operator=(const LoadingMark&) = delete;
+
+private:
+    std::set<int32_t>& loading_;
+    int32_t number_;
+};
+
+}  // namespace
+
+void ObjectStore::Reset(ByteStream* file)
+{
+    file_ = file;
+    offsets_ = {};
+    free_ = {};
+    streamOf_ = {};
+    indexIn_ = {};
+    cache_.clear();
+    cachedBytes_ = 0;
+    loading_.clear();
+}
+
+void ObjectStore::Grow(int32_t size)
+{
+    if (size <= Count())
+        return;
+    offsets_.resize(static_cast<size_t>(size), -1);
+    free_.resize(static_cast<size_t>(size), false);
+}
+
+bool ObjectStore::IsListed(int32_t id) const
+{
+    if (id < 0 || id >= Count())
+        return false;
+    const auto index = static_cast<size_t>(id);
+    return offsets_[index] != -1 || free_[index] || (index < streamOf_.size() && streamOf_[index] != -1);
+}
+
+void ObjectStore::SetInFile(int32_t id, int64_t offset)
+{
+    if (!IsListed(id))
+        offsets_[static_cast<size_t>(id)] = offset;
+}
+
+void ObjectStore::SetFree(int32_t id, int64_t offset)
+{
+    if (IsListed(id))
+        return;
+    offsets_[static_cast<size_t>(id)] = offset;
+    free_[static_cast<size_t>(id)] = true;
+}
+
+void ObjectStore::SetInObjectStream(int32_t id, int32_t streamNumber, int32_t index)
+{
+    if (IsListed(id))
+        return;
+    // Kept only for files that have object streams at all.
+    if (streamOf_.size() < offsets_.size()) {
+        streamOf_.resize(offsets_.size(), -1);
+        indexIn_.resize(offsets_.size(), -1);
+    }
+    streamOf_[static_cast<size_t>(id)] = streamNumber;
+    indexIn_[static_cast<size_t>(id)] = index;
+}
+
+ObjectPlace ObjectStore::Place(int32_t id) const
+{
+    if (!IsListed(id))
+        return ObjectPlace::Unlisted;
+    const auto index = static_cast<size_t>(id);
+    if (free_[index])
+        return ObjectPlace::Free;
+    if (offsets_[index] != -1)
+        return ObjectPlace::InFile;
+    return ObjectPlace::InObjectStream;
+}
+
+bool ObjectStore::HasBytes(int32_t id) const
+{
+    const ObjectPlace place = Place(id);
+    return place == ObjectPlace::InObjectStream || (place != ObjectPlace::Unlisted && offsets_[static_cast<size_t>(id)] >= 0);
+}
+
+ObjectBytes ObjectStore::Open(int32_t id)
+{
+    ObjectBytes bytes;
+    if (Place(id) != ObjectPlace::InObjectStream) {
+        if (!file_ || !HasBytes(id))
+            throw EPdfError(message::kBadObjectId, id);
+        bytes.Stream = file_;
+        bytes.Start = offsets_[static_cast<size_t>(id)];
+        file_->Seek(bytes.Start);
+        return bytes;
+    }
+    const auto index = static_cast<size_t>(id);
+    const int32_t streamNumber = streamOf_[index];
+    const LoadedStream& loaded = LoadObjectStream(streamNumber);
+    // The entry's index is where the member should stand; the number decides.
+    size_t member = static_cast<size_t>(indexIn_[index]);
+    if (member >= loaded.Members.size() || loaded.Members[member].first != id) {
+        member = loaded.Members.size();
+        for (size_t i = 0; i < loaded.Members.size(); ++i)
+            if (loaded.Members[i].first == id)
+                member = i;
+        if (member == loaded.Members.size())
+            throw EPdfError(message::kGetObjectFailed, id);
+    }
+    const auto from = static_cast<size_t>(loaded.First + loaded.Members[member].second);
+    const size_t to = member + 1 < loaded.Members.size()
+                          ? static_cast<size_t>(loaded.First + loaded.Members[member + 1].second)
+                          : loaded.Data.size();
+    std::string text = std::to_string(id) + " 0 obj\n";
+    text.append(reinterpret_cast<const char*>(loaded.Data.data()) + from, to - from);
+    text += "\nendobj\n";
+    bytes.Copy = std::make_unique<MemoryStream>(text);
+    bytes.Stream = bytes.Copy.get();
+    return bytes;
+}
+
+PdfObject ObjectStore::Parse(int32_t id)
+{
+    ObjectBytes bytes = Open(id);
+    PositionKeeper keeper(*bytes.Stream);
+    ObjectParser parser(*bytes.Stream, id);
+    return parser.ParseIndirect([this](int32_t lengthId) { return ResolveLength(lengthId); });
+}
+
+PdfObject ObjectStore::ParseInFile(int32_t id)
+{
+    if (Place(id) != ObjectPlace::InFile || offsets_[static_cast<size_t>(id)] < 0)
+        throw EPdfError(message::kBadObjectId, id);
+    PositionKeeper keeper(*file_);
+    file_->Seek(offsets_[static_cast<size_t>(id)]);
+    ObjectParser parser(*file_, id);
+    return parser.ParseIndirect([this](int32_t lengthId) { return ResolveLength(lengthId); });
+}
+
+// A stream's /Length given by reference: a plain integer object in the file. Followed one
+// step only, so a length can never lead into another stream's parse.
+int64_t ObjectStore::ResolveLength(int32_t id)
+{
+    if (Place(id) != ObjectPlace::InFile || offsets_[static_cast<size_t>(id)] < 0)
+        return -1;
+    PositionKeeper keeper(*file_);
+    file_->Seek(offsets_[static_cast<size_t>(id)]);
+    ObjectParser parser(*file_, id);
+    try {
+        const Token number = parser.Tokens().Next();
+        const Token generation = parser.Tokens().Next();
+        const Token keyword = parser.Tokens().Next();
+        const Token value = parser.Tokens().Next();
+        if (number.Kind != TokenKind::Integer || generation.Kind != TokenKind::Integer || !keyword.IsKeyword("obj") ||
+            value.Kind != TokenKind::Integer || value.Text.size() > 18)
+            return -1;
+        return std::stoll(value.Text);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+const ObjectStore::LoadedStream& ObjectStore::LoadObjectStream(int32_t streamNumber)
+{
+    if (const auto found = cache_.find(streamNumber); found != cache_.end())
+        return *found->second;
+    LoadingMark mark(loading_, streamNumber);
+    auto loaded = std::make_shared<LoadedStream>(DecodeObjectStream(streamNumber));
+    if (cachedBytes_ + loaded->Data.size() > kObjectStreamCacheBytes) {
+        cache_.clear();
+        cachedBytes_ = 0;
+    }
+    cachedBytes_ += loaded->Data.size();
+    return *cache_.emplace(streamNumber, std::move(loaded)).first->second;
+}
+
+ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
+{
+    // An object stream is itself a plain object of the file, never a member of another.
+    if (Place(streamNumber) != ObjectPlace::InFile)
+        RefuseObjectStream(streamNumber);
+    const PdfObject stream = ParseInFile(streamNumber);
+    const PdfObject* type = stream.Get("Type");
+    if (stream.Type != PdfObject::Kind::Stream || !type || !type->IsName("ObjStm"))
+        RefuseObjectStream(streamNumber, stream.Start);
+    CheckExtends(stream, streamNumber);
+    const int64_t count = stream.Get("N") ? stream.Get("N")->IntegerOr(-1) : -1;
+    const int64_t first = stream.Get("First") ? stream.Get("First")->IntegerOr(-1) : -1;
+    if (count < 0 || first < 0)
+        RefuseObjectStream(streamNumber, stream.Start);
+
+    LoadedStream loaded;
+    if (DecryptStreamData) {
+        // Decryption needs the raw data in hand before it is inflated.
+        std::vector<uint8_t> raw(static_cast<size_t>(stream.DataLength));
+        {
+            PositionKeeper keeper(*file_);
+            file_->Seek(stream.DataStart);
+            file_->ReadExact(raw.data(), raw.size());
+        }
+        DecryptStreamData(streamNumber, stream.Generation, raw);
+        MemoryStream decrypted(std::move(raw));
+        PdfObject plain = stream;
+        plain.DataStart = 0;
+        plain.DataLength = decrypted.Size();
+        loaded.Data = DecodeStream(decrypted, plain, streamNumber, kMaxDecodedStream);
+    } else {
+        loaded.Data = DecodeStream(*file_, stream, streamNumber, kMaxDecodedStream);
+    }
+    if (first > static_cast<int64_t>(loaded.Data.size()) || count > first / 2 + 1)
+        RefuseObjectStream(streamNumber, stream.Start);
+    loaded.First = first;
+
+    // The header: N pairs of object number and offset, offsets rising and inside the data.
+    MemoryStream header(std::string_view(reinterpret_cast<const char*>(loaded.Data.data()), static_cast<size_t>(first)));
+    Lexer lexer(header);
+    const int64_t dataSize = static_cast<int64_t>(loaded.Data.size()) - first;
+    int64_t previous = -1;
+    for (int64_t i = 0; i < count; ++i) {
+        const Token number = lexer.Next();
+        const Token offset = lexer.Next();
+        if (number.Kind != TokenKind::Integer || offset.Kind != TokenKind::Integer || number.Text.size() > 9 ||
+            offset.Text.size() > 12)
+            RefuseObjectStream(streamNumber, stream.Start);
+        const int64_t memberNumber = std::stoll(number.Text);
+        const int64_t memberOffset = std::stoll(offset.Text);
+        if (memberNumber < 0 || memberOffset <= previous || memberOffset >= dataSize)
+            RefuseObjectStream(streamNumber, stream.Start);
+        previous = memberOffset;
+        loaded.Members.emplace_back(static_cast<int32_t>(memberNumber), memberOffset);
+    }
+    return loaded;
+}
+
+// /Extends names the stream this one extends; a chain that comes back to a stream is refused.
+void ObjectStore::CheckExtends(const PdfObject& stream, int32_t streamNumber)
+{
+    std::set<int64_t> seen{streamNumber};
+    const PdfObject* extends = stream.Get("Extends");
+    PdfObject current;
+    for (int step = 0; extends; ++step) {
+        if (extends->Type != PdfObject::Kind::Reference || step >= kMaxExtendsChain ||
+            !seen.insert(extends->Integer).second)
+            RefuseObjectStream(streamNumber, stream.Start);
+        const auto next = static_cast<int32_t>(extends->Integer);
+        if (Place(next) != ObjectPlace::InFile)
+            RefuseObjectStream(streamNumber, stream.Start);
+        current = ParseInFile(next);
+        extends = current.Get("Extends");
+    }
+}
+
+}  // namespace pdfparavel

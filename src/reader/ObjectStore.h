@@ -1,0 +1,87 @@
+#pragma once
+
+// Where every object of a file lives, and its bytes wherever that is: a byte offset in the
+// file, or an object stream and an index in it.
+
+#include "platform/Stream.h"
+#include "reader/PdfObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace pdfparavel {
+
+// Decompressed object streams kept per open file; past this the cache starts again.
+inline constexpr size_t kObjectStreamCacheBytes = 32 * 1024 * 1024;
+// The longest /Extends chain followed; real files have none or one.
+inline constexpr int kMaxExtendsChain = 64;
+
+enum class ObjectPlace : uint8_t { Unlisted, Free, InFile, InObjectStream };
+
+// The bytes of one object as "N G obj ... endobj": the file itself positioned at the object,
+// or, for an object stream's member, a copy with that header and end around it.
+struct ObjectBytes {
+    ByteStream* Stream = nullptr;
+    std::unique_ptr<MemoryStream> Copy;
+    int64_t Start = 0;
+};
+
+class ObjectStore {
+public:
+    // Decrypts the raw data of an object stream before it is decompressed (object number and
+    // generation of the stream). Cross-reference streams are never encrypted and never pass here.
+    using StreamDecryption = std::function<void(int32_t number, int32_t generation, std::vector<uint8_t>& data)>;
+
+    void Reset(ByteStream* file);
+    int32_t Count() const { return static_cast<int32_t>(offsets_.size()); }
+    void Grow(int32_t size);
+
+    // An older section never overrides what a newer one said: these set only unlisted numbers.
+    bool IsListed(int32_t id) const;
+    void SetInFile(int32_t id, int64_t offset);
+    void SetFree(int32_t id, int64_t offset);
+    void SetInObjectStream(int32_t id, int32_t streamNumber, int32_t index);
+
+    ObjectPlace Place(int32_t id) const;
+    bool IsFree(int32_t id) const { return id >= 0 && id < Count() && free_[static_cast<size_t>(id)]; }
+    // The byte offset an entry gave (also free entries), or -1.
+    const std::vector<int64_t>& Offsets() const { return offsets_; }
+    // True when the object's bytes can be had: listed with an offset or in an object stream.
+    bool HasBytes(int32_t id) const;
+
+    // The object's bytes; raises EPdfError when an object stream cannot give them.
+    ObjectBytes Open(int32_t id);
+    // The object parsed; raises EPdfError naming the object when it cannot be.
+    PdfObject Parse(int32_t id);
+
+    StreamDecryption DecryptStreamData;
+
+private:
+    struct LoadedStream {
+        std::vector<uint8_t> Data;
+        std::vector<std::pair<int32_t, int64_t>> Members;  // object number, offset from /First
+        int64_t First = 0;
+    };
+
+    const LoadedStream& LoadObjectStream(int32_t streamNumber);
+    LoadedStream DecodeObjectStream(int32_t streamNumber);
+    void CheckExtends(const PdfObject& stream, int32_t streamNumber);
+    PdfObject ParseInFile(int32_t id);
+    int64_t ResolveLength(int32_t id);
+
+    ByteStream* file_ = nullptr;
+    std::vector<int64_t> offsets_;
+    std::vector<bool> free_;
+    // Members of object streams: the stream's number and the index in it, -1 otherwise.
+    std::vector<int32_t> streamOf_;
+    std::vector<int32_t> indexIn_;
+    std::map<int32_t, std::shared_ptr<LoadedStream>> cache_;
+    size_t cachedBytes_ = 0;
+    std::set<int32_t> loading_;
+};
+
+}  // namespace pdfparavel

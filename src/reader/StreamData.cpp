@@ -1,0 +1,182 @@
+#include "reader/StreamData.h"
+
+#include "platform/Errors.h"
+#include "platform/ScopeGuard.h"
+#include "reader/ReaderMessages.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pdfparavel {
+
+namespace {
+
+[[noreturn]] void Broken(int32_t objectNumber)
+{
+    throw EPdfError(message::kCompressedDataBroken, objectNumber);
+}
+
+class InflateState {
+public:
+    InflateState(int32_t objectNumber)
+    {
+        if (inflateInit(&state_) != Z_OK)
+            Broken(objectNumber);
+    }
+    ~InflateState() { inflateEnd(&state_); }
+    InflateState(const InflateState&) = delete;
+    InflateState& operator=(const InflateState&) = delete;
+    z_stream& State() { return state_; }
+
+private:
+    z_stream state_{};
+};
+
+int PaethPredictor(int left, int above, int upperLeft)
+{
+    const int estimate = left + above - upperLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toAbove = std::abs(estimate - above);
+    const int toUpperLeft = std::abs(estimate - upperLeft);
+    if (toLeft <= toAbove && toLeft <= toUpperLeft)
+        return left;
+    if (toAbove <= toUpperLeft)
+        return above;
+    return upperLeft;
+}
+
+int64_t Parameter(const PdfObject& parameters, std::string_view key, int64_t fallback)
+{
+    const PdfObject* value = parameters.IsDictionary() ? parameters.Get(key) : nullptr;
+    return value ? value->IntegerOr(fallback) : fallback;
+}
+
+// The one filter name and its parameters; an array of one filter counts as that filter.
+const PdfObject* Single(const PdfObject* value)
+{
+    if (value && value->Type == PdfObject::Kind::Array)
+        return value->Items.size() == 1 ? &value->Items[0] : nullptr;
+    return value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limit, int32_t objectNumber)
+{
+    InflateState inflater(objectNumber);
+    z_stream& state = inflater.State();
+    state.next_in = const_cast<Bytef*>(compressed.data());
+    state.avail_in = static_cast<uInt>(compressed.size());
+    std::vector<uint8_t> output;
+    constexpr size_t kStep = 64 * 1024;
+    for (;;) {
+        if (output.size() >= limit)
+            throw EPdfError(message::kCompressedDataTooLarge, objectNumber);
+        const size_t before = output.size();
+        const size_t room = std::min(kStep, limit - before);
+        output.resize(before + room);
+        state.next_out = output.data() + before;
+        state.avail_out = static_cast<uInt>(room);
+        const int result = inflate(&state, Z_NO_FLUSH);
+        output.resize(before + room - state.avail_out);
+        if (result == Z_STREAM_END)
+            return output;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            Broken(objectNumber);
+        // Input used up without the end of the data: it was cut short.
+        if (state.avail_in == 0 && state.avail_out != 0)
+            Broken(objectNumber);
+    }
+}
+
+std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& parameters, int32_t objectNumber)
+{
+    const int64_t predictor = Parameter(parameters, "Predictor", 1);
+    if (predictor == 1)
+        return data;
+    const int64_t colors = Parameter(parameters, "Colors", 1);
+    const int64_t bits = Parameter(parameters, "BitsPerComponent", 8);
+    const int64_t columns = Parameter(parameters, "Columns", 1);
+    if (colors < 1 || colors > 32 || columns < 1 || columns > (1 << 24) ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        Broken(objectNumber);
+    const auto rowBytes = static_cast<size_t>((colors * bits * columns + 7) / 8);
+    const auto pixelBytes = static_cast<size_t>(std::max<int64_t>(1, (colors * bits + 7) / 8));
+    if (predictor == 2) {
+        if (bits != 8)
+            Broken(objectNumber);
+        for (size_t row = 0; row + rowBytes <= data.size(); row += rowBytes)
+            for (size_t i = pixelBytes; i < rowBytes; ++i)
+                data[row + i] = static_cast<uint8_t>(data[row + i] + data[row + i - pixelBytes]);
+        return data;
+    }
+    if (predictor < 10 || predictor > 15)
+        Broken(objectNumber);
+    // PNG: each row starts with its own filter type byte.
+    std::vector<uint8_t> output;
+    output.reserve(data.size() / (rowBytes + 1) * rowBytes);
+    std::vector<uint8_t> above(rowBytes, 0);
+    for (size_t row = 0; row + rowBytes + 1 <= data.size(); row += rowBytes + 1) {
+        const uint8_t type = data[row];
+        const uint8_t* in = data.data() + row + 1;
+        std::vector<uint8_t> current(rowBytes);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
+            const int up = above[i];
+            const int upperLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
+            int value = in[i];
+            switch (type) {
+            case 0:
+                break;
+            case 1:
+                value += left;
+                break;
+            case 2:
+                value += up;
+                break;
+            case 3:
+                value += (left + up) / 2;
+                break;
+            case 4:
+                value += PaethPredictor(left, up, upperLeft);
+                break;
+            default:
+                Broken(objectNumber);
+            }
+            current[i] = static_cast<uint8_t>(value);
+        }
+        output.insert(output.end(), current.begin(), current.end());
+        above = std::move(current);
+    }
+    return output;
+}
+
+std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit)
+{
+    const PdfObject* filterEntry = stream.Get("Filter");
+    const PdfObject* filter = Single(filterEntry);
+    const PdfObject* parameters = Single(stream.Get("DecodeParms"));
+    const bool noFilter = !filterEntry || filterEntry->Type == PdfObject::Kind::Null ||
+                          (filterEntry->Type == PdfObject::Kind::Array && filterEntry->Items.empty());
+    const bool flate = filter && filter->IsName("FlateDecode");
+    if (!noFilter && !flate)
+        throw EPdfError(message::kUnsupported, objectNumber, stream.Start);
+    if (!flate && static_cast<uint64_t>(stream.DataLength) > limit)
+        throw EPdfError(message::kCompressedDataTooLarge, objectNumber, stream.DataStart);
+    // The compressed bytes are at most the size of the file; whatever is read is bounded by
+    // the stream's length, which was checked against the file.
+    std::vector<uint8_t> raw(static_cast<size_t>(stream.DataLength));
+    {
+        PositionKeeper keeper(source);
+        source.Seek(stream.DataStart);
+        source.ReadExact(raw.data(), raw.size());
+    }
+    if (!flate)
+        return raw;
+    std::vector<uint8_t> data = Inflate(raw, limit, objectNumber);
+    return parameters ? Unpredict(std::move(data), *parameters, objectNumber) : data;
+}
+
+}  // namespace pdfparavel

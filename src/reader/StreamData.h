@@ -1,0 +1,28 @@
+#pragma once
+
+// The data of the streams the reader itself must decode: cross-reference streams and object
+// streams. Only /FlateDecode (with its predictors) is needed for them.
+
+#include "platform/Stream.h"
+#include "reader/PdfObject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pdfparavel {
+
+// Decompressed data is never allowed to grow beyond this; a stream that would is refused
+// before its bytes are allocated.
+inline constexpr size_t kMaxDecodedStream = 256 * 1024 * 1024;
+
+// Inflates zlib data, refusing output beyond `limit` bytes and data that ends early.
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limit, int32_t objectNumber);
+
+// Undoes a PNG (10..15) or TIFF (2) predictor in place.
+std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& parameters, int32_t objectNumber);
+
+// The decoded data of a stream object parsed from `source`: no filter or /FlateDecode,
+// with the predictor of its /DecodeParms.
+std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit);
+
+}  // namespace pdfparavel
