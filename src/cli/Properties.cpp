@@ -107,6 +107,15 @@ Json PropertiesJson(const Document& document)
     return out;
 }
 
+// The cross-reference sections newest first, each with its offset and kind.
+static Json XrefSectionsJson(const TPDFAnalyst& analyst)
+{
+    Json sections = Json::array();
+    for (const XrefSection& section : analyst.XrefSections())
+        sections.push_back({{"offset", section.Offset}, {"kind", section.Kind == XrefKind::Stream ? "stream" : "table"}});
+    return sections;
+}
+
 Json DocumentJson(const Document& document)
 {
     const TPDFAnalyst& analyst = document.Analyst;
@@ -127,6 +136,9 @@ Json DocumentJson(const Document& document)
     out["pages"] = NumberList(document.Pages);
     out["mediaBox"] = Json::array({box.Left, box.Bottom, box.Right, box.Top});
     out["xrefOffsets"] = NumberList(analyst.XrefOffsets());
+    out["xrefSections"] = XrefSectionsJson(analyst);
+    out["catalogVersion"] = analyst.CatalogVersion().empty() ? Json(nullptr) : Json(analyst.CatalogVersion());
+    out["linearized"] = analyst.Linearized();
     out.update(PropertiesJson(document));
     // The XMP properties that mirror the information, null without readable metadata.
     Json xmp = nullptr;

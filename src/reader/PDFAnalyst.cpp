@@ -565,7 +565,10 @@ void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
     try {
         ObjectParser parser(*analyst.stream_, -1);
         const PdfObject object = parser.ParseIndirect();
-        analyst.linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr;
+        // Its /L is the length of the file as linearized; an update appended since ends it.
+        const PdfObject* length = object.Get("L");
+        analyst.linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr &&
+                              length && length->IntegerOr(-1) == analyst.stream_->Size();
     } catch (const EPdfError&) {
         // Not a dictionary that opens a linearized file.
     }

@@ -65,7 +65,7 @@ struct PageReference {
 PageReference OpenActionPage(TPDFAnalyst& analyst, const TPDFOpenAction& action)
 {
     const int32_t page = action.PageId != -1 ? action.PageId : analyst.FirstPageId();
-    if (!analyst.IsValidId(page) || analyst.IsFree(page) || analyst.ObjectOffsets()[static_cast<size_t>(page)] < 0)
+    if (!analyst.IsValidId(page) || analyst.IsFree(page) || !analyst.Objects().HasBytes(page))
         return {};
     const int32_t generation = analyst.GetGeneration(page);
     if (generation < 0)
@@ -223,6 +223,9 @@ private:
     {
         const int64_t start = source_.Position();
         int64_t next = source_.Size();
+        // A catalog copied out of an object stream holds nothing else.
+        if (&source_ != analyst_.Stream())
+            return next;
         for (const int64_t offset : analyst_.ObjectOffsets())
             if (offset > start && offset < next)
                 next = offset;
@@ -401,14 +404,15 @@ private:
 
 std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
 {
-    ByteStream* source = analyst.Stream();
     const int32_t root = analyst.RootId();
-    if (!source || !analyst.IsValidId(root) || analyst.ObjectOffsets()[static_cast<size_t>(root)] < 0)
+    if (!analyst.Stream() || !analyst.IsValidId(root) || !analyst.Objects().HasBytes(root))
         throw EPdfError(std::string(kDamagedMessage), root);
     if (!MemManager)
         throw EInvalidOperation("オブジェクトの記録領域がありません。");
-    PositionKeeper keep(*source);
-    source->Seek(analyst.ObjectOffsets()[static_cast<size_t>(root)]);
+    PositionKeeper keep(*analyst.Stream());
+    // The catalog's bytes wherever they live; one from an object stream is written as a plain object.
+    ObjectBytes catalog = analyst.Objects().Open(root);
+    ByteStream* source = catalog.Stream;
     SkipObjectHeader(*source);
     std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n";
     CatalogRewrite(analyst, *source, DocView, Changes, text).Run();

@@ -52,7 +52,7 @@ void RefuseUnsavable(const TPDFAnalyst& analyst)
     if (!analyst.Stream() || analyst.Failed() || analyst.ObjectCount() < 1 || analyst.XrefOffsets().empty())
         throw EPdfError(std::string(kDamagedMessage));
     const int32_t root = analyst.RootId();
-    if (!analyst.IsValidId(root) || analyst.IsFree(root) || analyst.ObjectOffsets()[static_cast<size_t>(root)] < 0)
+    if (!analyst.IsValidId(root) || analyst.IsFree(root) || !analyst.Objects().HasBytes(root))
         throw EPdfError(std::string(kDamagedMessage), root);
 }
 

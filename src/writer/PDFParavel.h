@@ -90,6 +90,8 @@ public:
     // the metadata stream object. Nothing when the packet cannot be read or edited.
     void PrepareMetadata(TPDFAnalyst& analyst);
     void WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output);
+    // The section as a cross-reference stream object with the trailer's keys, for sources whose newest section is one.
+    void WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output);
     TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
 
     TPDFDocView DocView;

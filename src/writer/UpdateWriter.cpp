@@ -3,6 +3,7 @@
 
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
+#include "reader/PdfObject.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Md5.h"
@@ -158,9 +159,30 @@ struct SignatureHints {
     bool MaySign = false;
 };
 
+// The top-level /SigFlags, /AcroForm and /Perms of an object that lives in an object stream.
+void ScanParsedObject(TPDFAnalyst& analyst, int32_t id, SignatureHints& hints)
+{
+    const PdfObject object = analyst.Objects().Parse(id);
+    if (const PdfObject* flags = object.Get("SigFlags"))
+        hints.SigFlags |= static_cast<int32_t>(flags->IntegerOr(0) & 0x7FFFFFFF);
+    if (const PdfObject* form = object.Get("AcroForm")) {
+        hints.MaySign = true;
+        if (form->Type == PdfObject::Kind::Reference)
+            hints.AcroFormId = static_cast<int32_t>(form->Integer);
+        else if (form->IsDictionary() && form->Get("SigFlags"))
+            hints.SigFlags |= static_cast<int32_t>(form->Get("SigFlags")->IntegerOr(0) & 0x7FFFFFFF);
+    }
+    if (object.Get("Perms"))
+        hints.MaySign = true;
+}
+
 // Scans one object for /SigFlags, /AcroForm and /Perms, wherever they stand.
 void ScanForSignatureHints(TPDFAnalyst& analyst, int32_t id, SignatureHints& hints)
 {
+    if (analyst.Objects().Place(id) == ObjectPlace::InObjectStream) {
+        ScanParsedObject(analyst, id, hints);
+        return;
+    }
     ByteStream& stream = *analyst.Stream();
     PositionKeeper keep(stream);
     stream.Seek(analyst.ObjectOffsets()[static_cast<size_t>(id)]);
@@ -415,6 +437,13 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
 {
     if (analyst.XrefOffsets().empty())
         throw EPdfError(std::string(kDamagedMessage));
+    // The update's section is of the kind of the source's newest: a reader that understands
+    // the source's sections understands the update's.
+    if (analyst.XrefSections().front().Kind == XrefKind::Stream) {
+        WriteInfoObject(output);
+        WriteXrefStream(analyst, output);
+        return;
+    }
     WriteInfoObject(output);
     WriteMetadataObject(output);
     WriteXrefSection(analyst, output);
@@ -433,6 +462,52 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
         text += "/ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]\n";
     }
     text += ">>\nstartxref\n" + Decimal(RecordedOffset(count)) + "\n%%EOF\n";
+    output.WriteText(text);
+}
+
+// The bytes a big-endian field of `width` bytes needs for `value`.
+static int ByteWidth(int64_t value)
+{
+    int width = 1;
+    while (width < 8 && (value >> (8 * width)) != 0)
+        ++width;
+    return width;
+}
+
+void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
+{
+    const int32_t first = analyst.ObjectCount();
+    const int32_t count = MemManager->Count;
+    const int32_t number = count + 1;
+    const int64_t offset = output.Position();
+    RecordOffset(offset);
+    std::string trailerId;
+    if (const auto permanent = FirstIdString(analyst.TrailerId())) {
+        Md5 md5;
+        md5.Update(analyst.TrailerId());
+        md5.Update(ReadRange(output, RecordedOffset(first - 1), offset));
+        output.Seek(offset);
+        trailerId = " /ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]";
+    }
+    // Type 1 entries (the generation field is left out: it is 0) for the objects written and
+    // the stream itself, uncompressed and with offsets just wide enough.
+    const int width = ByteWidth(offset);
+    std::string data;
+    const auto addEntry = [&data, width](int64_t entryOffset) {
+        data.push_back('\x01');
+        for (int shift = width - 1; shift >= 0; --shift)
+            data.push_back(static_cast<char>((entryOffset >> (8 * shift)) & 0xFF));
+    };
+    for (int32_t index = first - 1; index <= count - 1; ++index)
+        addEntry(RecordedOffset(index));
+    addEntry(offset);
+    std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
+                       Decimal(width) + " 0] /Index [" + Decimal(first) + " " + Decimal(int64_t{number} + 1 - first) +
+                       "] /Root " + Decimal(first) + " 0 R /Info " + Decimal(count) + " 0 R /Prev " +
+                       analyst.XrefOffsets().front() + trailerId + " /Length " + Decimal(static_cast<int64_t>(data.size())) +
+                       " >>\nstream\n";
+    text += data;
+    text += "\nendstream\nendobj\nstartxref\n" + Decimal(offset) + "\n%%EOF\n";
     output.WriteText(text);
 }
 

@@ -1,5 +1,7 @@
 #include "PdfBuilder.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,67 @@ std::string LineEnd(std::string_view style)
     return " \n";
 }
 
+// The big-endian bytes of a cross-reference stream field.
+void PutField(std::string& row, uint64_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i)
+        row.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// PNG row filters (1 Sub, 2 Up, 3 Average, 4 Paeth) or TIFF 2 over rows of `width` bytes.
+std::string Predict(const std::string& rows, size_t width, std::string_view predictor)
+{
+    if (predictor == "tiff") {
+        std::string out = rows;
+        for (size_t row = 0; row < rows.size(); row += width)
+            for (size_t i = width - 1; i >= 1; --i)
+                out[row + i] = static_cast<char>(rows[row + i] - rows[row + i - 1]);
+        return out;
+    }
+    const int type = predictor == "sub" ? 1 : predictor == "up" ? 2 : predictor == "average" ? 3 : predictor == "paeth" ? 4 : 0;
+    std::string out;
+    std::string above(width, '\0');
+    for (size_t row = 0; row < rows.size(); row += width) {
+        out.push_back(static_cast<char>(type));
+        for (size_t i = 0; i < width; ++i) {
+            const int x = static_cast<uint8_t>(rows[row + i]);
+            const int a = i ? static_cast<uint8_t>(rows[row + i - 1]) : 0;
+            const int b = static_cast<uint8_t>(above[i]);
+            const int c = i ? static_cast<uint8_t>(above[i - 1]) : 0;
+            int guess = 0;
+            if (type == 1)
+                guess = a;
+            else if (type == 2)
+                guess = b;
+            else if (type == 3)
+                guess = (a + b) / 2;
+            else if (type == 4) {
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                guess = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            out.push_back(static_cast<char>(x - guess));
+        }
+        above = rows.substr(row, width);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Deflate(std::string_view data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), 9) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
 struct Builder {
     std::string out;
     std::map<int, int64_t> offsets;        // every object written so far
@@ -46,6 +109,120 @@ struct Builder {
     std::map<int, int> generations;        // of every object written so far
     std::vector<int> pendingFree;
     std::vector<int64_t> sections;
+    // Members of object streams: number -> (stream, index), until a cross-reference stream lists them.
+    std::map<int, std::pair<int, int>> pendingMembers;
+    // The object stream being written: its number, its members' offsets, their bytes.
+    int objectStream = -1;
+    std::vector<std::pair<int, size_t>> members;
+    std::string memberBytes;
+    int highest = 0;
+
+    void Append(std::string_view text)
+    {
+        (objectStream == -1 ? out : memberBytes).append(text);
+    }
+
+    // "N 0 obj << /Type /ObjStm /N n /First f [extra] /Length L >> stream ... endstream endobj",
+    // uncompressed so the members stay readable in the fixture.
+    void EndObjectStream(std::string_view extra)
+    {
+        std::string header;
+        for (const auto& [number, offset] : members)
+            header += std::to_string(number) + " " + std::to_string(offset) + " ";
+        const std::string data = header + memberBytes;
+        const int number = objectStream;
+        objectStream = -1;
+        offsets[number] = static_cast<int64_t>(out.size());
+        pending[number] = static_cast<int64_t>(out.size());
+        pendingGeneration[number] = 0;
+        generations[number] = 0;
+        highest = std::max(highest, number);
+        out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
+               std::to_string(header.size()) + std::string(extra) + " /Length " + std::to_string(data.size()) +
+               " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        for (size_t i = 0; i < members.size(); ++i)
+            pendingMembers[members[i].first] = {number, static_cast<int>(i)};
+        members.clear();
+        memberBytes.clear();
+    }
+
+    // A cross-reference stream object N for the entries since the last section (and itself):
+    // words are N, the three widths, the predictor (none, sub, up, average, paeth, tiff) and
+    // "hidden" for a hybrid's stream, which lists only object-stream members and is no section
+    // of its own; `extra` goes into the dictionary as written.
+    void XrefStream(const std::vector<std::string>& words, std::string_view extra)
+    {
+        const int number = std::stoi(words.at(1));
+        const int width[3] = {std::stoi(words.at(2)), std::stoi(words.at(3)), std::stoi(words.at(4))};
+        const std::string predictor = words.size() > 5 ? words[5] : "none";
+        const bool hidden = words.size() > 6 && words[6] == "hidden";
+        const int64_t self = static_cast<int64_t>(out.size());
+        struct Row {
+            int type;
+            uint64_t second;
+            uint64_t third;
+        };
+        std::map<int, Row> rows;
+        if (sections.empty() && !hidden)
+            rows[0] = {0, 0, 65535};
+        for (const auto& [member, place] : pendingMembers)
+            rows[member] = {2, static_cast<uint64_t>(place.first), static_cast<uint64_t>(place.second)};
+        if (!hidden) {
+            for (const auto& [object, offset] : pending)
+                rows[object] = {1, static_cast<uint64_t>(offset), static_cast<uint64_t>(pendingGeneration[object])};
+            for (const int object : pendingFree)
+                rows[object] = {0, 0, 65535};
+            rows[number] = {1, static_cast<uint64_t>(self), 0};
+        }
+        highest = std::max(highest, number);
+        for (const auto& [object, row] : rows)
+            highest = std::max(highest, object);
+        std::string data;
+        std::string index;
+        int runStart = -1;
+        int next = -1;
+        for (const auto& [object, row] : rows) {
+            if (object != next) {
+                if (runStart != -1)
+                    index += std::to_string(runStart) + " " + std::to_string(next - runStart) + " ";
+                runStart = object;
+            }
+            next = object + 1;
+            PutField(data, static_cast<uint64_t>(row.type), width[0]);
+            PutField(data, row.second, width[1]);
+            PutField(data, row.third, width[2]);
+        }
+        index += std::to_string(runStart) + " " + std::to_string(next - runStart);
+        const size_t rowWidth = static_cast<size_t>(width[0] + width[1] + width[2]);
+        std::string filter;
+        if (predictor != "none") {
+            const int code = predictor == "tiff" ? 2 : 12;
+            filter = " /Filter /FlateDecode /DecodeParms << /Predictor " + std::to_string(code) + " /Columns " +
+                     std::to_string(rowWidth) + " >>";
+            data = Deflate(Predict(data, rowWidth, predictor));
+        }
+        std::string previous;
+        if (!hidden && !sections.empty())
+            previous = " /Prev " + std::to_string(sections.back());
+        if (!hidden)
+            sections.push_back(self);
+        offsets[number] = self;
+        generations[number] = 0;
+        out += std::to_string(number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(highest + 1) + " /W [" +
+               std::to_string(width[0]) + " " + std::to_string(width[1]) + " " + std::to_string(width[2]) +
+               "] /Index [" + index + "]" + filter + previous + std::string(extra) + " /Length " +
+               std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        pendingMembers.clear();
+        if (hidden) {
+            // The stream object itself is listed by the table that follows.
+            pending[number] = self;
+            pendingGeneration[number] = 0;
+            return;
+        }
+        pending.clear();
+        pendingGeneration.clear();
+        pendingFree.clear();
+    }
 
     void Xref(std::string_view end)
     {
@@ -78,12 +255,24 @@ struct Builder {
 
     void Placeholder(std::string_view inside)
     {
-        const auto words = Words(inside);
+        const auto words = Words(inside.substr(0, inside.find('|')));
         if (words.empty())
             throw std::invalid_argument("empty placeholder");
         const std::string& verb = words[0];
-        if (verb == "obj" && words.size() == 3) {
+        if (verb == "member" && words.size() == 2 && objectStream != -1) {
+            members.emplace_back(std::stoi(words[1]), memberBytes.size());
+            highest = std::max(highest, std::stoi(words[1]));
+        } else if (verb == "objstm" && words.size() == 2) {
+            objectStream = std::stoi(words[1]);
+        } else if (verb == "endobjstm") {
+            const size_t bar = inside.find('|');
+            EndObjectStream(bar == std::string_view::npos ? "" : inside.substr(bar + 1));
+        } else if (verb == "xrefstream" && words.size() >= 5) {
+            const size_t bar = inside.find('|');
+            XrefStream(Words(inside.substr(0, bar)), bar == std::string_view::npos ? "" : inside.substr(bar + 1));
+        } else if (verb == "obj" && words.size() == 3) {
             const int number = std::stoi(words[1]);
+            highest = std::max(highest, number);
             offsets[number] = static_cast<int64_t>(out.size());
             pending[number] = static_cast<int64_t>(out.size());
             pendingGeneration[number] = std::stoi(words[2]);
@@ -128,10 +317,10 @@ std::string PdfTemplate::Build(std::string_view text)
     while (position < text.size()) {
         const size_t open = text.find("{{", position);
         if (open == std::string_view::npos) {
-            builder.out.append(text.substr(position));
+            builder.Append(text.substr(position));
             break;
         }
-        builder.out.append(text.substr(position, open - position));
+        builder.Append(text.substr(position, open - position));
         const size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos)
             throw std::invalid_argument("unclosed placeholder");

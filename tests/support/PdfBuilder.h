@@ -15,6 +15,13 @@
 //   {{offset N}}     the decimal offset of object N
 //   {{xrefat K}}     the offset of section K (0 = first written)
 //   {{len TEXT}}     the decimal length of TEXT (for stream /Length values)
+//   {{objstm N}} ... {{endobjstm| EXTRA}}   an uncompressed object stream N; between the two,
+//                    {{member K}} starts member K; EXTRA (e.g. " /Extends 7 0 R") goes into its dictionary
+//   {{xrefstream N W0 W1 W2 PREDICTOR [hidden]| EXTRA}}  a cross-reference stream object N listing
+//                    the objects and members since the last section and itself, with the widths,
+//                    an explicit /Index of its runs, /Prev to the last section, EXTRA in the dictionary;
+//                    PREDICTOR none (no filter), or Flate with sub, up, average, paeth (PNG) or tiff;
+//                    "hidden": a hybrid's stream of members only, listed by the {{xref}} table after it
 
 #include <cstdint>
 #include <map>
@@ -52,6 +59,9 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+
+// zlib's compress2 at level 9: the data of a /FlateDecode stream.
+std::string Deflate(std::string_view data);
 
 // Runs a shell command, returning its exit status and standard output.
 struct CommandResult {

@@ -17,7 +17,7 @@ TEST(CorpusSaveTest, EveryReadableFileSavesToAFileOthersAccept)
         GTEST_SKIP() << "no corpus at " << CorpusFolder() << ": the real-world files were not saved";
     ASSERT_TRUE(ToolAvailable("qpdf"));
     for (const CorpusRow& row : rows) {
-        if (row.Expect != "read")
+        if (row.Expect != "read" && (row.Encryption != "none" || row.Damaged != "no"))
             continue;
         SCOPED_TRACE(row.File);
         TempDir folder;
