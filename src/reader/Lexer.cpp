@@ -89,7 +89,7 @@ Token Lexer::Next()
     case '(':
         token.Kind = TokenKind::String;
         token.Text.push_back('(');
-        ReadLiteralString(token.Text);
+        ReadLiteralStringBody(stream_, &token.Text);
         return token;
     case '<':
         if (stream_.ReadByteOrEnd() == '<') {
@@ -180,12 +180,15 @@ void Lexer::ReadName(std::string& text)
     }
 }
 
-void Lexer::ReadLiteralString(std::string& text)
+void ReadLiteralStringBody(ByteStream& stream, std::string* text)
 {
-    // Unescaped parentheses nest: "(a (b) c)" is one string.
+    const auto keep = [text](int byte) {
+        if (text)
+            Keep(*text, byte);
+    };
     int depth = 1;
-    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
-        Keep(text, byte);
+    for (int byte = stream.ReadByteOrEnd(); byte != kEnd; byte = stream.ReadByteOrEnd()) {
+        keep(byte);
         if (byte == '(') {
             ++depth;
         } else if (byte == ')') {
@@ -194,10 +197,10 @@ void Lexer::ReadLiteralString(std::string& text)
         } else if (byte == '\\') {
             // The escaped byte never opens or closes; digits and line ends need no look-ahead
             // because none of them is a parenthesis or a backslash.
-            const int escaped = stream_.ReadByteOrEnd();
+            const int escaped = stream.ReadByteOrEnd();
             if (escaped == kEnd)
                 return;
-            Keep(text, escaped);
+            keep(escaped);
         }
     }
 }

@@ -53,7 +53,6 @@ public:
 
 private:
     void ReadRegularRun(std::string& text);
-    void ReadLiteralString(std::string& text);
     void ReadHexString(std::string& text);
     void ReadName(std::string& text);
     void StepBack();
@@ -61,6 +60,10 @@ private:
 
     ByteStream& stream_;
 };
+
+// Reads a literal string's bytes after its "(" through the matching ")" (unescaped
+// parentheses nest), or to the end of the data; keeps them in `text` when given.
+void ReadLiteralStringBody(ByteStream& stream, std::string* text);
 
 // A run of regular bytes that is an integer ("+12", "-3", "0042").
 bool IsIntegerText(std::string_view text);

@@ -107,41 +107,7 @@ std::string ReadToken(ByteStream& stream)
 
 void SkipLiteralString(ByteStream& stream)
 {
-    // Unescaped parentheses nest: "(a (b) c)" is one string.
-    int depth = 1;
-    for (;;) {
-        const int byte = stream.ReadByteOrEnd();
-        if (byte < 0)
-            return;
-        if (byte == '(') {
-            ++depth;
-        } else if (byte == ')') {
-            if (--depth == 0)
-                return;
-        } else if (byte == '\\') {
-            const int escaped = stream.ReadByteOrEnd();
-            if (escaped < 0)
-                return;
-            if (escaped == '\r') {
-                const int next = stream.ReadByteOrEnd();
-                if (next < 0)
-                    return;
-                if (next != '\n')
-                    StepBack(stream);
-            } else if (IsDigit(escaped)) {
-                // At most two more digits; any other byte is looked at again as a string byte.
-                for (int more = 0; more < 2; ++more) {
-                    const int next = stream.ReadByteOrEnd();
-                    if (next < 0)
-                        return;
-                    if (!IsDigit(next)) {
-                        StepBack(stream);
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    ReadLiteralStringBody(stream, nullptr);
 }
 
 void SkipObjectHeader(ByteStream& stream)

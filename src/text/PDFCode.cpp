@@ -20,15 +20,10 @@ bool IsBlankByte(int byte)
     return byte >= 0 && IsBlank(static_cast<uint8_t>(byte));
 }
 
-int HexValue(char digit)
+// A digit that is no hexadecimal digit counts as 0.
+int HexDigitValue(char digit)
 {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return 0;
+    return std::max(0, HexValue(static_cast<uint8_t>(digit)));
 }
 
 void StepBack(ByteStream& stream, size_t count)
@@ -337,7 +332,7 @@ int HexToBytes(std::string_view digits, std::string& bytes)
     bytes.clear();
     bytes.reserve(digits.size() / 2);
     for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<char>(HexValue(digits[i]) * 16 + HexValue(digits[i + 1])));
+        bytes.push_back(static_cast<char>(HexDigitValue(digits[i]) * 16 + HexDigitValue(digits[i + 1])));
     return static_cast<int>(bytes.size());
 }
 

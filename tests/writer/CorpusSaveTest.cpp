@@ -28,12 +28,7 @@ TEST(CorpusSaveTest, EveryReadableFileSavesToAFileOthersAccept)
             TPDFAnalyst analyst;
             analyst.Open(source);
             pageCount = analyst.PageCount();
-            TPDFParavel writer;
-            LoadWriter(writer, analyst);
-            writer.Changes = TPDFChangeSet::Nothing();
-            writer.Changes.Title = true;
-            writer.DocInfo.Title = "Paravel";
-            writer.Save(analyst, target);
+            SaveWithTitle(analyst, target, "Paravel");
         }
         const bool sourceWarns = RunCommand("qpdf --check '" + source + "' >/dev/null 2>&1").Status == 3;
         ExpectQpdfAccepts(target, sourceWarns);

@@ -48,12 +48,7 @@ void SaveTitleAndCheck(const std::string& source, const std::string& target, Xre
         analyst.ListPages(&sourcePages);
         EXPECT_EQ(sourcePages, QpdfPages(source));
         EXPECT_EQ(analyst.XrefSections().front().Kind, expectedKind);
-        TPDFParavel writer;
-        LoadWriter(writer, analyst);
-        writer.Changes = TPDFChangeSet::Nothing();
-        writer.Changes.Title = true;
-        writer.DocInfo.Title = "Paravel";
-        writer.Save(analyst, target);
+        SaveWithTitle(analyst, target, "Paravel");
     }
     ExpectQpdfAccepts(target);
     EXPECT_EQ(PdfInfoField(target, "Title"), "Paravel");

@@ -47,6 +47,16 @@ void LoadWriter(TPDFParavel& writer, TPDFAnalyst& analyst)
     writer.DocView.Assign(view);
 }
 
+void SaveWithTitle(TPDFAnalyst& analyst, const std::string& target, const std::string& title)
+{
+    TPDFParavel writer;
+    LoadWriter(writer, analyst);
+    writer.Changes = TPDFChangeSet::Nothing();
+    writer.Changes.Title = true;
+    writer.DocInfo.Title = title;
+    writer.Save(analyst, target);
+}
+
 void StartUpdate(TPDFParavel& writer, int32_t count)
 {
     writer.MemManager = std::make_unique<TPDFObjMemManager>(count + 1, 1000);

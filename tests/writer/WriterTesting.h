@@ -24,6 +24,9 @@ std::string PdfWithCatalog(std::string_view catalogBody, std::string_view infoBo
 // they apply the user's edits.
 void LoadWriter(TPDFParavel& writer, TPDFAnalyst& analyst);
 
+// Saves the analyst's file to `target` with only the title changed.
+void SaveWithTitle(TPDFAnalyst& analyst, const std::string& target, const std::string& title);
+
 // Prepares the object buffer as a save does, with `count` as the number of the new catalog minus 1.
 void StartUpdate(TPDFParavel& writer, int32_t count);
 
