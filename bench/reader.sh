@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times opening a large classic-xref PDF and listing its pages against `qpdf --show-npages`
-# on the same files, in one run: 20,000 and 2,000 pages. Prints the median wall time and the
+# and pdfinfo on the same files, in one run: 20,000 and 2,000 pages, and the 20,000 pages
+# with object streams and a cross-reference stream. Prints the median wall time and the
 # processor time per run, each with its ratio (target: at most 0.5), and the peak resident
 # memory beside the file size.
 # Usage: bench/reader.sh BUILD_DIR [REPETITIONS]
@@ -10,6 +11,7 @@ repetitions=${2:-9}
 generator="$build/bin/make_big_pdf"
 [ -x "$generator" ] || { echo "missing $generator (cmake --build $build --target make_big_pdf)" >&2; exit 1; }
 command -v qpdf >/dev/null || { echo "qpdf is needed" >&2; exit 1; }
+command -v pdfinfo >/dev/null || { echo "pdfinfo is needed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 1; }
 mkdir -p "$build/bench"
 
@@ -54,19 +56,26 @@ ratio() {
 }
 
 echo "median wall time and processor time per run over $repetitions runs; peak resident memory"
-printf '%-6s %8s  %-26s %8s %8s %6s %8s %8s %6s %8s %8s\n' pages "file KB" ours "wall ms" "qpdf ms" ratio \
-  "cpu ms" "qpdf ms" ratio "peak KB" "qpdf KB"
-for pages in 20000 2000; do
-  file="$build/bench/pages-$pages.pdf"
+printf '%-13s %8s  %-26s %8s %8s %6s %8s %6s %8s %8s %6s %8s %8s\n' pages "file KB" ours "wall ms" "qpdf ms" ratio \
+  "pdfinfo" ratio "cpu ms" "qpdf ms" ratio "peak KB" "qpdf KB"
+# "-stream": the same file turned by qpdf into object streams with a cross-reference stream.
+for case in 20000 2000 20000-stream; do
+  pages=${case%-stream}
+  file="$build/bench/pages-$case.pdf"
   "$generator" "$file" --pages "$pages"
+  if [ "$case" != "$pages" ]; then
+    qpdf --object-streams=generate "$file" "$file.x" && mv "$file.x" "$file"
+  fi
   read -r -a ours <<<"$(ours_for "$file")"
   qpdf=(qpdf --show-npages)
   ours_wall=$(median_ms "${ours[@]}" "$file")
   qpdf_wall=$(median_ms "${qpdf[@]}" "$file")
+  pdfinfo_wall=$(median_ms pdfinfo "$file")
   ours_cpu=$(cpu_ms "${ours[@]}" "$file")
   qpdf_cpu=$(cpu_ms "${qpdf[@]}" "$file")
-  printf '%-6s %8s  %-26s %8s %8s %6s %8s %8s %6s %8s %8s\n' "$pages" "$(( $(stat -c %s "$file") / 1024 ))" \
+  printf '%-13s %8s  %-26s %8s %8s %6s %8s %6s %8s %8s %6s %8s %8s\n' "$case" "$(( $(stat -c %s "$file") / 1024 ))" \
     "$(basename "${ours[0]}") ${ours[*]:1}" "$ours_wall" "$qpdf_wall" "$(ratio "$ours_wall" "$qpdf_wall")" \
+    "$pdfinfo_wall" "$(ratio "$ours_wall" "$pdfinfo_wall")" \
     "$ours_cpu" "$qpdf_cpu" "$(ratio "$ours_cpu" "$qpdf_cpu")" \
     "$(peak_kb "${ours[@]}" "$file")" "$(peak_kb "${qpdf[@]}" "$file")"
 done

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times one save of a generated ~100 MB classic-xref PDF (open, new title, incremental
+# Times one save of a generated ~100 MB classic-xref PDF, and of the same file with object
+# streams and a cross-reference stream, (open, new title, incremental
 # update, fsync) against `cp` followed by `sync` of the copy (the same durability) and
 # a full rewrite by qpdf, in one run. Prints seconds, the ratio to cp+sync and peak RSS.
 # Usage: bench/save.sh BUILD_DIR [SIZE_MB]
@@ -62,15 +63,20 @@ best_of_three() {
   echo "$best"
 }
 
+# report MB [stream]: "stream" turns the source into one with object streams and a
+# cross-reference stream (content streams left as they are), so the update writes a stream.
 report() {
-  local mb=$1 in="$work/in-$1.pdf"
+  local mb=$1 kind=${2:-table} in="$work/in-$1.pdf"
   make_pdf "$in" "$mb"
+  if [ "$kind" = stream ]; then
+    qpdf --object-streams=generate --compress-streams=n "$in" "$in.x" && mv "$in.x" "$in"
+  fi
   cat "$in" >/dev/null  # everyone starts from a warm page cache
   local ours cp qp
   ours=$(best_of_three "$save_once" "$in" "$work/out.pdf" x)
   cp=$(best_of_three sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
   qp=$(best_of_three qpdf "$in" "$work/out.pdf")
-  echo "source: $(du -m "$in" | cut -f1) MB, $(grep -c '^xref' "$in") xref section"
+  echo "source: $(du -m "$in" | cut -f1) MB, newest cross-reference section: $kind"
   printf '  %-12s %8s s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
   printf '  %-12s %8s s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
   printf '  %-12s %8s s  peak RSS %8s kB\n' "qpdf" "${qp% *}" "${qp#* }"
@@ -81,3 +87,4 @@ report() {
 
 report "$((size_mb / 10))"
 report "$size_mb"
+report "$size_mb" stream

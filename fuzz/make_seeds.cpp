@@ -48,6 +48,25 @@ std::vector<std::string> Documents()
                            "{{xref lf}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n{{xrefat 0}}\n%%EOF\n"
                            "{{obj 5 0}}\n<< /Title (New) /Producer <4142> >>\nendobj\n{{free 4}}"
                            "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF"),
+        // An object stream (extending another) under a compressed cross-reference stream.
+        PdfTemplate::Build("%PDF-1.5\n{{objstm 8}}{{member 6}}<< /Title (Base) >>{{endobjstm}}"
+                           "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R /Version /2.0 >> {{member 2}}<< "
+                           "/Type /Pages /Kids [3 0 R] /Count 1 >>{{endobjstm| /Extends 8 0 R}}"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{xrefstream 7 1 2 1 paeth| /Root 1 0 R /Info 6 0 R /ID [<aa> <bb>]}}{{startxref}}\n%%EOF\n"),
+        // A hybrid file: the table's trailer points at a stream listing the object-stream members.
+        PdfTemplate::Build("%PDF-1.5\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{objstm 4}}{{member 2}}<< /Type /Pages /Kids [3 0 R] /Count 1 >> {{member 5}}<< /Title "
+                           "(New) >>{{endobjstm}}{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{xrefstream 6 1 2 1 up hidden}}{{xref}}trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R "
+                           "/XRefStm {{offset 6}} >>\n{{startxref}}\n%%EOF\n"),
+        // A table revised by an uncompressed cross-reference stream with wide fields.
+        PdfTemplate::Build("%PDF-1.7\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{xref}}trailer\n<< /Size 4 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"
+                           "{{obj 4 0}}\n<< /Title (New) >>\nendobj\n"
+                           "{{xrefstream 5 2 8 4 tiff| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n"),
     };
 }
 
