@@ -134,7 +134,8 @@ SourceState ObserveSource(TPDFAnalyst& analyst)
         state.Size = source.Size();
     }
     Md5 md5;
-    const int64_t catalog = analyst.ObjectOffsets()[static_cast<size_t>(analyst.RootId())];
+    // A catalog in an object stream has no offset of its own: the file's start stands in for it.
+    const int64_t catalog = std::max<int64_t>(0, analyst.ObjectOffsets()[static_cast<size_t>(analyst.RootId())]);
     DigestOfRange(source, catalog, std::min(catalog + kDigestSpan, state.Size), md5);
     DigestOfRange(source, std::max<int64_t>(0, state.Size - kDigestSpan), state.Size, md5);
     state.Digest = md5.Finish();
