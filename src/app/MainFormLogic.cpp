@@ -275,6 +275,7 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     pageList_.clear();
     shown_.reset();
     shownInfoEntries_.clear();
+    shownInfoWhole_ = true;
     shownViewEntries_.clear();
     ClearEdits();
     state_.Button3Enabled = false;
@@ -477,9 +478,23 @@ bool TMainFormLogic::ConfirmCertifiedChange()
     return shell_.ConfirmCertifiedChange(MessageCertifiedNoChanges);
 }
 
+bool TMainFormLogic::ConfirmFreshInformation()
+{
+    if (shownInfoWhole_ || !keepOtherInfoEntries_)
+        return true;
+    if (!shell_.ConfirmWarning(MessageInfoNotWhole))
+        return false;
+    for (const TTextField& field : TextFields)
+        (state_.*field.Box).clear();
+    state_.Edit8.clear();
+    state_.Edit11.clear();
+    keepOtherInfoEntries_ = false;
+    return true;
+}
+
 void TMainFormLogic::Button3Click()
 {
-    if (!CheckPageNumber() || !ConfirmCertifiedChange())
+    if (!CheckPageNumber() || !ConfirmCertifiedChange() || !ConfirmFreshInformation())
         return;
     std::string fileName = saveFileName_;
     if (!shell_.ExecuteSaveDialog(fileName))
@@ -498,7 +513,7 @@ TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSou
 {
     if (!CheckPageNumber())
         return TSaveOutcome::PageNumberRefused;
-    if (!ConfirmCertifiedChange())
+    if (!ConfirmCertifiedChange() || !ConfirmFreshInformation())
         return TSaveOutcome::Cancelled;
     SaveDocument(fileName, replaceSource);
     return TSaveOutcome::Saved;
@@ -526,6 +541,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     FillDocInfo(info);
     FillDocView(view);
     info.RawEntries = shownInfoEntries_;
+    info.ReadWhole = shownInfoWhole_;
     view.RawEntries = shownViewEntries_;
     maker->DocInfo.Assign(info);
     maker->DocView.Assign(view);
@@ -539,6 +555,7 @@ void TMainFormLogic::RememberShownState(const TPDFDocInfo& info, const TPDFDocVi
 {
     shown_ = state_;
     shownInfoEntries_ = info.RawEntries;
+    shownInfoWhole_ = info.ReadWhole;
     shownViewEntries_ = view.RawEntries;
 }
 

@@ -36,6 +36,9 @@ inline constexpr std::string_view MessageEncrypted = "暗号化されている�
 inline constexpr std::string_view MessageReadFailed = "情報の読み取りに失敗しました。";
 inline constexpr std::string_view MessagePageNumber = "ページ番号が不正です。範囲内にしてください。";
 inline constexpr std::string_view MessageFileInUse = "このファイルは使用中です。別名で保存してください。";
+inline constexpr std::string_view MessageInfoNotWhole =
+    "文書情報を最後まで読み込めませんでした。このまま保存すると読めなかった値が失われるため、"
+    "文書情報を空から作り直して保存します。続けますか?";
 inline constexpr std::string_view MessageCertifiedNoChanges =
     "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
 
@@ -255,6 +258,9 @@ public:
     bool CheckPageNumber();
     // True when the open document is not certified against every change, or the user goes on.
     bool ConfirmCertifiedChange();
+    // When the information dictionary could not be read whole, a save may only start it
+    // afresh: asks, and on yes empties the information boxes and drops the old entries.
+    bool ConfirmFreshInformation();
 
     // The page count the window works with: the reader's, or the number of pages
     // listed when the page tree gives no count.
@@ -293,6 +299,7 @@ private:
     std::vector<TPDFRawEntry> shownInfoEntries_;
     std::vector<TPDFRawEntry> shownViewEntries_;
     bool keepOtherInfoEntries_ = true;
+    bool shownInfoWhole_ = true;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;

@@ -4,6 +4,7 @@
 #include "reader/PDFAnalyst.h"
 #include "text/PDFCode.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace pdfparavel {
@@ -139,6 +140,49 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     }
 }
 
+// The bytes [begin, end) of another stream, read in place: an object is walked where it
+// stands, however large, and nothing past its end is ever taken for part of it.
+class WindowStream final : public ByteStream {
+public:
+    WindowStream(ByteStream& inner, int64_t begin, int64_t end) : inner_(inner), end_(end), position_(begin) {}
+
+    int64_t Position() const override { return position_; }
+    int64_t Size() const override { return end_; }
+    void Seek(int64_t position) override
+    {
+        if (position < 0)
+            throw EReadError(position);
+        position_ = position;
+    }
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (position_ >= end_)
+            return 0;
+        inner_.Seek(position_);
+        const size_t got = inner_.Read(buffer, static_cast<size_t>(std::min<int64_t>(end_ - position_, count)));
+        position_ += static_cast<int64_t>(got);
+        return got;
+    }
+    int ReadByteOrEnd() override
+    {
+        if (position_ >= end_)
+            return -1;
+        if (inner_.Position() != position_)
+            inner_.Seek(position_);
+        const int byte = inner_.ReadByteOrEnd();
+        if (byte >= 0)
+            ++position_;
+        return byte;
+    }
+    void Write(const void*, size_t) override { throw EPdfError("読み込み専用です。"); }
+    void SetSize(int64_t) override { throw EPdfError("読み込み専用です。"); }
+
+private:
+    ByteStream& inner_;
+    int64_t end_;
+    int64_t position_;
+};
+
 }  // namespace
 
 int PeekSignificant(ByteStream& stream)
@@ -183,16 +227,20 @@ std::vector<TPDFRawEntry> ReadDictionary(ByteStream& stream)
     return ReadDictionaryBody(stream);
 }
 
-std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream)
+std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed)
 {
     std::vector<TPDFRawEntry> entries;
+    if (closed)
+        *closed = false;
     for (;;) {
         const int byte = PeekSignificant(stream);
         if (byte == EndOfStream)
             return entries;
         if (byte == '>') {
             stream.Skip(1);
-            Accept(stream, '>');
+            const bool both = Accept(stream, '>');
+            if (closed)
+                *closed = both;
             return entries;
         }
         if (byte != '/') {
@@ -217,6 +265,53 @@ std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream)
         if (stream.Position() > valueStart)
             entries.push_back({ReadSpan(stream, keyStart, keyEnd), ReadSpan(stream, valueStart, stream.Position())});
     }
+}
+
+std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id, bool& whole, bool* isStream)
+{
+    if (isStream)
+        *isStream = false;
+    ByteStream* stream = analyst.Stream();
+    // An object that is not there has no values to lose.
+    whole = !analyst.IsValidId(id) || analyst.IsFree(id) || analyst.ObjectOffsets()[static_cast<size_t>(id)] < 0;
+    if (!stream || whole)
+        return {};
+    const int64_t here = stream->Position();
+    std::vector<TPDFRawEntry> entries;
+    try {
+        const int64_t offset = analyst.ObjectOffsets()[static_cast<size_t>(id)];
+        WindowStream object(*stream, offset, offset + analyst.GetObjectSize(id));
+        SkipObjectHeader(object);
+        if (PeekSignificant(object) == '<') {
+            object.Skip(1);
+            bool closed = false;
+            if (Accept(object, '<'))
+                entries = ReadDictionaryBody(object, &closed);
+            PeekSignificant(object);
+            const std::string next = ReadRun(object);
+            whole = closed && (next == "endobj" || next == "stream");
+            if (isStream)
+                *isStream = whole && next == "stream";
+        }
+    } catch (const EPdfError&) {
+        // An object without its end, or one the file cannot give, was not read whole.
+        whole = false;
+    }
+    stream->Seek(here);
+    return entries;
+}
+
+bool IsDocumentStructure(const TPDFAnalyst& analyst, int32_t id, const std::vector<TPDFRawEntry>& entries)
+{
+    if (id == analyst.RootId() || id == analyst.PagesId() || id == analyst.FirstPageId())
+        return true;
+    for (const TPDFRawEntry& entry : entries) {
+        if (entry.Key == "/Kids" || entry.Key == "/Parent" || entry.Key == "/Pages")
+            return true;
+        if (entry.Key == "/Type" && (entry.Value == "/Catalog" || entry.Value == "/Pages" || entry.Value == "/Page"))
+            return true;
+    }
+    return false;
 }
 
 std::string ReadArrayElement(ByteStream& stream)

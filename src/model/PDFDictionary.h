@@ -31,8 +31,19 @@ bool SkipValue(ByteStream& stream);
 // when the value is not a dictionary.
 std::vector<TPDFRawEntry> ReadDictionary(ByteStream& stream);
 // With the stream just inside "<<": the entries up to the closing ">>". An entry
-// whose value is missing or unfinished is left out.
-std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream);
+// whose value is missing or unfinished is left out. `closed` tells whether the ">>" came.
+std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed = nullptr);
+
+// The dictionary of object `id` read in place from the analyst's stream (no copy of the
+// object, whatever its size). `whole` is true only when the object is a dictionary read
+// to its closing ">>" and followed by its "endobj" or, for a stream, "stream" (`isStream`).
+std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id, bool& whole,
+                                               bool* isStream = nullptr);
+
+// True when object `id` with these entries is part of the document's structure (the
+// catalog, a page-tree node, a page) and so never an information dictionary, whatever
+// a trailer's /Info says.
+bool IsDocumentStructure(const TPDFAnalyst& analyst, int32_t id, const std::vector<TPDFRawEntry>& entries);
 
 // The next element of an array as its exact bytes; empty at the closing "]" (which
 // stays in the stream), at "endobj" and at the end of the stream.

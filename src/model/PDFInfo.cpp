@@ -87,6 +87,7 @@ void TPDFDocInfo::Assign(const TPersistent& source)
     SetValues(info->Title, info->Subject, info->Author, info->Keywords, info->Creator, info->Producer,
               info->CreationDate(), info->ModDate(), info->Trapped);
     RawEntries = info->RawEntries;
+    ReadWhole = info->ReadWhole;
 }
 
 void TPDFDocInfo::SetValues(const std::string& title, const std::string& subject, const std::string& author,
@@ -127,9 +128,16 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte)
     // Gathered apart and then assigned: a date the file lacks keeps this object's value.
     TPDFDocInfo found;
     // A damaged dictionary gives what could be read; nothing here stops the file from opening.
+    found.ReadWhole = false;
     try {
-        if (const auto stream = OpenObjectValue(*analyst, analyst->InfoId()))
-            found.RawEntries = ReadDictionary(*stream);
+        // Read where it stands, not copied first: an information dictionary of any size is read whole.
+        bool isStream = false;
+        found.RawEntries = ReadObjectDictionary(*analyst, analyst->InfoId(), found.ReadWhole, &isStream);
+        // An /Info that leads to a page, the page tree or a stream has no information to show or keep.
+        if (isStream || IsDocumentStructure(*analyst, analyst->InfoId(), found.RawEntries)) {
+            found.RawEntries.clear();
+            found.ReadWhole = true;
+        }
         for (const TPDFRawEntry& entry : found.RawEntries) {
             for (const TextKey& text : TextKeys) {
                 if (entry.Key == text.Key)

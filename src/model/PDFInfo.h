@@ -61,6 +61,10 @@ public:
     // its value's exact bytes: the writer keeps unchanged values exactly as they were.
     // Filled by LoadFromAnalyst and copied by Assign.
     std::vector<TPDFRawEntry> RawEntries;
+    // False when the information dictionary could not be read to its closing ">>" (damaged,
+    // cut, not a dictionary): RawEntries then may lack values the file holds, and a save
+    // that keeps the old entries must not go ahead. Copied by Assign.
+    bool ReadWhole = true;
 
 private:
     std::string creationDate_;

@@ -25,6 +25,8 @@ constexpr size_t kCopyBlock = 1024 * 1024;
 // final trailers are far smaller, and the size and time cover the rest.
 constexpr int64_t kDigestSpan = 1024 * 1024;
 constexpr std::string_view kSourceChangedMessage = "コピー元のファイルが保存中に変更されました。";
+constexpr std::string_view kInfoUnreadableMessage =
+    "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。文書情報を空から作り直す場合だけ保存できます。";
 constexpr std::string_view kTooManyObjectsMessage = "オブジェクトの数が多すぎるため保存できません。";
 constexpr std::string_view kVerifyFailedMessage = "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
 
@@ -300,6 +302,9 @@ TPDFParavel::~TPDFParavel() = default;
 TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName)
 {
     RefuseUnsavable(analyst);
+    // Keeping the old entries from a dictionary read only in part would drop the rest.
+    if (Changes.KeepOtherInfoEntries && !DocInfo.ReadWhole)
+        throw EPdfError(std::string(kInfoUnreadableMessage), analyst.InfoId());
     CheckTarget(fileName, analyst, ReplaceSource);
     MemManagerScope scope(MemManager);
     MemManager = std::make_unique<TPDFObjMemManager>(analyst.ObjectCount(), kSaveGrowBy);

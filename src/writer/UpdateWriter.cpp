@@ -1,6 +1,7 @@
 // The information object, the cross-reference section, the trailer, and the
 // blanking of the previous information object.
 
+#include "model/PDFDictionary.h"
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "reader/PdfObject.h"
@@ -324,6 +325,26 @@ int64_t HeaderLength(ByteStream& stream, int64_t offset, int32_t id)
     return -1;
 }
 
+bool CatalogRefersTo(TPDFAnalyst& analyst, int32_t id)
+{
+    bool whole = false;
+    for (const TPDFRawEntry& entry : ReadObjectDictionary(analyst, analyst.RootId(), whole))
+        if (ReferenceTarget(entry.Value) == id)
+            return true;
+    return false;
+}
+
+// Blanking is for an information dictionary only: a dictionary read whole, no stream, not
+// the catalog, a page-tree node or a page, and not also a value of the catalog's own entries
+// (the objects the reader visits anyway). Anything else an /Info may lead to stays as it is.
+bool IsOnlyInformation(TPDFAnalyst& analyst, int32_t id)
+{
+    bool whole = false;
+    bool isStream = false;
+    const std::vector<TPDFRawEntry> entries = ReadObjectDictionary(analyst, id, whole, &isStream);
+    return whole && !isStream && !IsDocumentStructure(analyst, id, entries) && !CatalogRefersTo(analyst, id);
+}
+
 }  // namespace
 
 void TPDFParavel::WriteInfoObject(ByteStream& output)
@@ -517,6 +538,8 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     if (id == -1)
         return TBlankResult::NoOldInfo;
     if (!analyst.Stream() || !IsObjectInUse(analyst, id))
+        return TBlankResult::LeftAlone;
+    if (!IsOnlyInformation(analyst, id))
         return TBlankResult::LeftAlone;
     if (IsSigned(analyst))
         return TBlankResult::LeftAloneSigned;

@@ -6,6 +6,7 @@
 #include "model/PDFInfo.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -329,6 +330,123 @@ TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(std::filesystem::exists(folder.File(name)), !row.Removed);
     }
+}
+
+struct InfoTarget {
+    const char* Name;
+    std::string_view Document;  // a template; /Info names the object under test
+    TBlankResult Expected;
+};
+
+TEST(SaveFaultTest, AnInfoThatLeadsToAnythingButAnInformationDictionaryIsNeverBlanked)
+{
+    const InfoTarget rows[] = {
+        {"PageTreeRoot",
+         "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+         "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+         "{{xref}}trailer\n<< /Size 4 /Root 1 0 R /Info 2 0 R >>\n{{startxref}}\n%%EOF\n",
+         TBlankResult::LeftAlone},
+        {"Page",
+         "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+         "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+         "{{xref}}trailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R >>\n{{startxref}}\n%%EOF\n",
+         TBlankResult::LeftAlone},
+        {"ContentStream",
+         "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+         "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
+         "{{obj 4 0}}\n<< /Length 8 >>\nstream\n0 0 m S\n\nendstream\nendobj\n"
+         "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n",
+         TBlankResult::LeftAlone},
+        {"AlsoAValueOfTheCatalog",
+         "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /PieceInfo 4 0 R >>\nendobj\n"
+         "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+         "{{obj 4 0}}\n<< /Title (Shared) >>\nendobj\n"
+         "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n",
+         TBlankResult::LeftAlone},
+        {"PlainInformation",
+         "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+         "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+         "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n"
+         "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n",
+         TBlankResult::Blanked},
+    };
+    for (const InfoTarget& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TempDir folder;
+        const std::string bytes = PdfTemplate::Build(row.Document);
+        const std::string source = folder.Write("in.pdf", bytes);
+        const std::string target = folder.File("out.pdf");
+        TPDFAnalyst analyst;
+        analyst.Open(source);
+        TPDFParavel writer;
+        LoadWriter(writer, analyst);
+        NewTitle(writer);
+        EXPECT_EQ(writer.Save(analyst, target), row.Expected);
+        const std::string output = ReadFileBytes(target);
+        if (row.Expected != TBlankResult::Blanked) {
+            EXPECT_EQ(output.substr(0, bytes.size()), bytes);
+        }
+        ExpectQpdfAccepts(target);
+        EXPECT_EQ(PdfInfoField(target, "Pages"), "1");
+        EXPECT_EQ(PdfInfoField(target, "Title"), "New Title");
+    }
+}
+
+// A document whose information dictionary holds a value of `hole` zero bytes, written as
+// a hole in the file where the file system allows it.
+std::string WriteDocumentWithHugeInformation(const std::string& path, int64_t hole)
+{
+    const std::string head = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n");
+    const std::string infoStart = "4 0 obj\n<< /Title (Old) /Author (Kept Author) /Huge (";
+    const int64_t infoOffset = static_cast<int64_t>(head.size());
+    const std::string tail = ") /Subject (Kept Subject) >>\nendobj\n";
+    const int64_t xrefOffset = infoOffset + static_cast<int64_t>(infoStart.size()) + hole + static_cast<int64_t>(tail.size());
+    char entry[32];
+    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+    for (const char* header : {"1 0 obj", "2 0 obj", "3 0 obj"}) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(head.find(header)));
+        xref += entry;
+    }
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(infoOffset));
+    xref += entry;
+    const std::string end = tail + xref + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+                            std::to_string(xrefOffset) + "\n%%EOF\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string start = head + infoStart;
+    if (fd < 0 || ::write(fd, start.data(), start.size()) != static_cast<ssize_t>(start.size()) ||
+        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole) != static_cast<ssize_t>(end.size()))
+        throw std::runtime_error("cannot write the large document");
+    ::close(fd);
+    return path;
+}
+
+TEST(SaveFaultTest, AnInformationDictionaryOfSeventyMegabytesKeepsEveryValue)
+{
+    TempDir folder;
+    constexpr int64_t kHole = 70 * 1024 * 1024;
+    const std::string source = WriteDocumentWithHugeInformation(folder.File("in.pdf"), kHole);
+    const std::string target = folder.File("out.pdf");
+    ASSERT_FALSE(SaveWith(source, target).Failed());
+    TPDFAnalyst analyst;
+    analyst.Open(target);
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    EXPECT_TRUE(info.ReadWhole);
+    EXPECT_EQ(info.Title, "New Title");
+    EXPECT_EQ(info.Author, "Kept Author");
+    EXPECT_EQ(info.Subject, "Kept Subject");
+    bool hugeKept = false;
+    for (const TPDFRawEntry& entry : info.RawEntries)
+        hugeKept = hugeKept || (entry.Key == "/Huge" && entry.Value.size() == static_cast<size_t>(kHole) + 2);
+    EXPECT_TRUE(hugeKept);
 }
 
 }  // namespace

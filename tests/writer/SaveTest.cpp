@@ -129,7 +129,7 @@ TEST(SaveTest, DeeplyNestedValuesAreKeptAndDoNotStopTheSave)
 }
 
 // A value that never ends would take the object's "endobj" along into the new information.
-TEST(SaveTest, AnUnendedStringInTheInformationIsNotCarriedIntoTheUpdate)
+TEST(SaveTest, AnInformationDictionaryNotReadWholeIsOnlyEverStartedAfresh)
 {
     for (const std::string_view value : {"<01 02", "(open"}) {
         SCOPED_TRACE(value);
@@ -137,7 +137,15 @@ TEST(SaveTest, AnUnendedStringInTheInformationIsNotCarriedIntoTheUpdate)
         const std::string source =
             folder.Write("in.pdf", MinimalPdf("<< /Title (Old) /Producer " + std::string(value)));
         const std::string target = folder.File("out.pdf");
-        SaveFile(source, target, NewTitle);
+        // Keeping the old entries would keep only those that could be read.
+        EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }),
+                  "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。"
+                  "文書情報を空から作り直す場合だけ保存できます。");
+        EXPECT_FALSE(std::filesystem::exists(target));
+        SaveFile(source, target, [](TPDFParavel& writer) {
+            NewTitle(writer);
+            writer.Changes.KeepOtherInfoEntries = false;
+        });
         // The source's own damage stays where it was, as qpdf's warnings about it.
         ExpectQpdfAccepts(target, true);
         EXPECT_EQ(ReadTitle(target), "New Title");
