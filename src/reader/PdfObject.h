@@ -14,6 +14,10 @@
 
 namespace pdfparavel {
 
+// A dictionary entry. A named type rather than std::pair: a pair of an incomplete type
+// inside the type itself is not accepted by every standard library.
+struct PdfEntry;
+
 struct PdfObject {
     enum class Kind : uint8_t { Null, Boolean, Integer, Real, String, Name, Array, Dictionary, Reference, Stream };
 
@@ -26,7 +30,7 @@ struct PdfObject {
     // Real: as written; String: the raw bytes with their delimiters; Name: decoded, without "/".
     std::string Text;
     std::vector<PdfObject> Items;                              // array
-    std::vector<std::pair<std::string, PdfObject>> Entries;   // dictionary and stream, file order
+    std::vector<PdfEntry> Entries;                            // dictionary and stream, file order
     // Where the value's bytes start and end in the parsed data.
     int64_t Start = -1;
     int64_t End = -1;
@@ -40,6 +44,12 @@ struct PdfObject {
     const PdfObject* Get(std::string_view key) const;
     // A direct integer, or the fallback.
     int64_t IntegerOr(int64_t fallback) const { return Type == Kind::Integer ? Integer : fallback; }
+};
+
+struct PdfEntry {
+    PdfEntry(std::string key, PdfObject value) : first(std::move(key)), second(std::move(value)) {}
+    std::string first;
+    PdfObject second;
 };
 
 // Limits far above anything real files hold; past them parsing stops with a message naming

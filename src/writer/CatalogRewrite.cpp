@@ -85,14 +85,16 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
         const std::string_view zoom = ZoomTextOf(action.Zoom);
         if (zoom.empty())
             return {};
-        return head + "/XYZ -32768 -32768 " + std::string(zoom) + " ]\n";
+        // null keeps the viewer's current position; a number such as -32768 would be taken
+        // as a coordinate far below the page.
+        return head + "/XYZ null null " + std::string(zoom) + " ]\n";
     }
     case 2:
         return head + "/Fit]\n";
     case 3:
-        return head + "/FitH -32768]\n";
+        return head + "/FitH null]\n";
     case 7:
-        return head + "/FitBH -32768 ]\n";
+        return head + "/FitBH null ]\n";
     default:
         if (reference.Page == analyst.FirstPageId())
             return {};

@@ -79,7 +79,7 @@ const CatalogCase kCatalogCases[] = {
          w.DocView.ViewerPreferences.CenterWindow = 1;
      },
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnRight\n /PageMode /UseOutlines\n"
-     " /OpenAction [4 0 R /FitH -32768]\n /ViewerPreferences << /FitWindow true /CenterWindow true >>\n >>\n"
+     " /OpenAction [4 0 R /FitH null]\n /ViewerPreferences << /FitWindow true /CenterWindow true >>\n >>\n"
      "endobj\n"},
     {"AllDefaultsOnTheFirstPage", "<< /Type /Catalog /Pages 2 0 R >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
@@ -166,20 +166,20 @@ TEST(CatalogOpenActionTest, EachKindOnAnotherPage)
         std::string_view Entry;
     };
     const Row rows[] = {
-        {1, 16, "/OpenAction [4 0 R /XYZ -32768 -32768 16 ]\n"},
-        {1, 8, "/OpenAction [4 0 R /XYZ -32768 -32768 8 ]\n"},
-        {1, 4, "/OpenAction [4 0 R /XYZ -32768 -32768 4 ]\n"},
-        {1, 2, "/OpenAction [4 0 R /XYZ -32768 -32768 2 ]\n"},
-        {1, 1.5, "/OpenAction [4 0 R /XYZ -32768 -32768 1.5 ]\n"},
-        {1, 1.25, "/OpenAction [4 0 R /XYZ -32768 -32768 1.25 ]\n"},
-        {1, 1, "/OpenAction [4 0 R /XYZ -32768 -32768 1 ]\n"},
-        {1, 0.75, "/OpenAction [4 0 R /XYZ -32768 -32768 0.75 ]\n"},
-        {1, 0.5, "/OpenAction [4 0 R /XYZ -32768 -32768 0.5 ]\n"},
-        {1, 0.25, "/OpenAction [4 0 R /XYZ -32768 -32768 0.25 ]\n"},
+        {1, 16, "/OpenAction [4 0 R /XYZ null null 16 ]\n"},
+        {1, 8, "/OpenAction [4 0 R /XYZ null null 8 ]\n"},
+        {1, 4, "/OpenAction [4 0 R /XYZ null null 4 ]\n"},
+        {1, 2, "/OpenAction [4 0 R /XYZ null null 2 ]\n"},
+        {1, 1.5, "/OpenAction [4 0 R /XYZ null null 1.5 ]\n"},
+        {1, 1.25, "/OpenAction [4 0 R /XYZ null null 1.25 ]\n"},
+        {1, 1, "/OpenAction [4 0 R /XYZ null null 1 ]\n"},
+        {1, 0.75, "/OpenAction [4 0 R /XYZ null null 0.75 ]\n"},
+        {1, 0.5, "/OpenAction [4 0 R /XYZ null null 0.5 ]\n"},
+        {1, 0.25, "/OpenAction [4 0 R /XYZ null null 0.25 ]\n"},
         {1, 3, ""},
         {2, -1, "/OpenAction [4 0 R /Fit]\n"},
-        {3, -1, "/OpenAction [4 0 R /FitH -32768]\n"},
-        {7, -1, "/OpenAction [4 0 R /FitBH -32768 ]\n"},
+        {3, -1, "/OpenAction [4 0 R /FitH null]\n"},
+        {7, -1, "/OpenAction [4 0 R /FitBH null ]\n"},
         {0, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
         {4, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
         {5, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
