@@ -273,14 +273,16 @@ std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id,
         *isStream = false;
     ByteStream* stream = analyst.Stream();
     // An object that is not there has no values to lose.
-    whole = !analyst.IsValidId(id) || analyst.IsFree(id) || analyst.ObjectOffsets()[static_cast<size_t>(id)] < 0;
+    whole = !analyst.IsValidId(id) || analyst.IsFree(id) || !analyst.Objects().HasBytes(id);
     if (!stream || whole)
         return {};
     const int64_t here = stream->Position();
     std::vector<TPDFRawEntry> entries;
     try {
-        const int64_t offset = analyst.ObjectOffsets()[static_cast<size_t>(id)];
-        WindowStream object(*stream, offset, offset + analyst.GetObjectSize(id));
+        // The object's bytes wherever they live: in the file, or copied out of an object stream.
+        const int64_t size = analyst.GetObjectSize(id);
+        ObjectBytes bytes = analyst.Objects().Open(id);
+        WindowStream object(*bytes.Stream, bytes.Start, bytes.Start + size);
         SkipObjectHeader(object);
         if (PeekSignificant(object) == '<') {
             object.Skip(1);

@@ -55,7 +55,7 @@ struct PdfEntry {
 // Limits far above anything real files hold; past them parsing stops with a message naming
 // the object and the offset instead of taking memory or stack without bound.
 inline constexpr int kMaxNesting = 256;
-inline constexpr size_t kMaxObjectTokens = 4'000'000;
+inline constexpr size_t kMaxObjectTokens = 100'000;
 
 // A stream's /Length given as a reference is looked up through the store; the parser itself
 // never reads other objects.
