@@ -4,6 +4,8 @@
 # update, fsync) against `cp` followed by `sync` of the copy (the same durability) and
 # a full rewrite by qpdf, in one run. Prints seconds, the ratio to cp+sync and peak RSS.
 # Usage: bench/save.sh BUILD_DIR [SIZE_MB]
+# With ENCRYPT set to what follows qpdf's --encrypt (for example ENCRYPT="'' owner 256 --"),
+# the source is encrypted by qpdf first, with an empty user password, so the save encrypts too.
 set -euo pipefail
 build=${1:?usage: save.sh BUILD_DIR [SIZE_MB]}
 size_mb=${2:-100}
@@ -70,6 +72,10 @@ report() {
   make_pdf "$in" "$mb"
   if [ "$kind" = stream ]; then
     qpdf --object-streams=generate --compress-streams=n "$in" "$in.x" && mv "$in.x" "$in"
+  fi
+  if [ -n "${ENCRYPT:-}" ]; then
+    eval qpdf --allow-weak-crypto --object-streams=disable --encrypt "$ENCRYPT" "'$in'" "'$in.encrypted'"
+    mv "$in.encrypted" "$in"
   fi
   cat "$in" >/dev/null  # everyone starts from a warm page cache
   local ours cp qp

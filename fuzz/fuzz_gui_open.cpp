@@ -15,11 +15,14 @@ using namespace pdfparavel;
 
 class QuietShell final : public TDesktoplessShellServices {
 public:
+    // An encrypted file's message names its own cause; every other one is a fixed message.
     void ShowError(std::string_view text) override
     {
-        if (text != MessageDamaged && text != MessageEncrypted && text != MessageReadFailed)
+        if (text.empty())
             std::abort();
+        FixedMessage = text == MessageDamaged || text == MessageReadFailed;
     }
+    bool FixedMessage = true;
     bool ConfirmWarning(std::string_view) override { return false; }
 };
 
@@ -39,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const TOpenOutcome outcome = form.OpenDocument(path);
         if ((outcome == TOpenOutcome::Shown) != form.State().Button3Enabled)
+            std::abort();
+        if (!shell.FixedMessage && outcome != TOpenOutcome::Encrypted)
             std::abort();
     } catch (const EPdfError&) {
         // The window's top-level report shows such an error; the window goes on.

@@ -90,6 +90,27 @@ std::string TShellServices::ResolveShortcut(const std::string& path)
     return pdfparavel::ResolveShortcut(path);
 }
 
+std::optional<std::string> TShellServices::AskPassword(TPasswordRequest, std::string_view)
+{
+    return std::nullopt;
+}
+
+std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName)
+{
+    const std::string name = "「" + std::string(fileName) + "」";
+    switch (request) {
+    case TPasswordRequest::Open:
+        return name + "はパスワードで保護されています。\nパスワードを入力してください。";
+    case TPasswordRequest::OpenAgain:
+        return "パスワードが正しくありません。\n" + name + "のパスワードをもう一度入力してください。";
+    case TPasswordRequest::Owner:
+        return name + "は作成者の設定により変更が禁止されています。\n保存するには所有者パスワードを入力してください。";
+    case TPasswordRequest::OwnerAgain:
+        return "所有者パスワードが正しくありません。\nもう一度入力してください。";
+    }
+    return {};
+}
+
 // ---- Mappings --------------------------------------------------------------
 
 TPageModeRadio RadioOfPageMode(uint8_t pageMode, uint8_t nonFullScreenPageMode)
@@ -279,18 +300,8 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     shownViewEntries_.clear();
     ClearEdits();
     state_.Button3Enabled = false;
-    analyst_ = std::make_unique<TPDFAnalyst>();
-
-    try {
-        analyst_->Open(path);
-    } catch (const EFileOpenError& error) {
-        // Locked, unreadable, a pipe: the file may be sound, so say what kept it closed.
-        ShowOpenError(error.what());
-        return TOpenOutcome::Damaged;
-    } catch (const std::exception&) {
-        ShowOpenError(MessageDamaged);
-        return TOpenOutcome::Damaged;
-    }
+    if (const auto failure = OpenAnalyst(path))
+        return *failure;
     if (analyst_->PageCount() < 1) {
         // Without /Count the caption counts the listed pages, as Label1 does. A
         // listing error is raised again, unguarded, where the pages are listed below.
@@ -303,10 +314,6 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     state_.Caption += CaptionDetails();
     if (analyst_->ObjectCount() == 0)
         return TOpenOutcome::NoObjects;
-    if (analyst_->Encrypted()) {
-        ShowOpenError(MessageEncrypted);
-        return TOpenOutcome::Encrypted;
-    }
 
     pageList_.clear();
     analyst_->ListPages(&pageList_);
@@ -357,6 +364,77 @@ void TMainFormLogic::ShowOpenError(std::string_view message)
     shell_.ShowControls(state_);
     EndBusy();
     shell_.ShowError(message);
+}
+
+std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
+{
+    std::optional<std::string> password = openPassword_;
+    for (;;) {
+        analyst_ = std::make_unique<TPDFAnalyst>();
+        analyst_->SetPassword(password);
+        try {
+            analyst_->Open(path);
+            analyst_->RethrowSecurityError();
+            return std::nullopt;
+        } catch (const EPasswordError& error) {
+            const bool wrong = error.WhatFailed() == EPasswordError::Reason::Wrong;
+            // The window shows what it has and stops being busy while the dialog is up.
+            shell_.ShowControls(state_);
+            EndBusy();
+            password = shell_.AskPassword(wrong ? TPasswordRequest::OpenAgain : TPasswordRequest::Open,
+                                          FileNamePart(path));
+            if (!password) {
+                state_.Caption += CaptionDetails();
+                ShowOpenError(error.what());
+                return TOpenOutcome::Encrypted;
+            }
+            BeginBusy();
+        } catch (const EEncryptionError& error) {
+            // Encrypted in a way this program does not read: the message names the way.
+            state_.Caption += CaptionDetails();
+            ShowOpenError(error.what());
+            return TOpenOutcome::Encrypted;
+        } catch (const EFileOpenError& error) {
+            // Locked, unreadable, a pipe: the file may be sound, so say what kept it closed.
+            ShowOpenError(error.what());
+            return TOpenOutcome::Damaged;
+        } catch (const std::exception&) {
+            ShowOpenError(MessageDamaged);
+            return TOpenOutcome::Damaged;
+        }
+    }
+}
+
+void TMainFormLogic::CheckModifyPermission()
+{
+    permissionsOverridden_ = false;
+    const SecurityHandler* security = analyst_->Security();
+    if (!security || security->Allows(Permission::Modify))
+        return;
+    if (ignorePermissions_) {
+        permissionsOverridden_ = true;
+        return;
+    }
+    const std::string path = analyst_->FileName();
+    TPasswordRequest request = TPasswordRequest::Owner;
+    while (const auto password = shell_.AskPassword(request, FileNamePart(path))) {
+        auto owner = std::make_unique<TPDFAnalyst>();
+        owner->SetPassword(*password);
+        try {
+            owner->Open(path);
+            owner->RethrowSecurityError();
+        } catch (const EPasswordError&) {
+            request = TPasswordRequest::OwnerAgain;
+            continue;
+        }
+        if (owner->Security() && owner->Security()->OwnerAuthenticated()) {
+            // The same file, opened with the owner's rights from here on.
+            analyst_ = std::move(owner);
+            return;
+        }
+        request = TPasswordRequest::OwnerAgain;
+    }
+    throw EPdfError(std::string(MessageModifyDenied));
 }
 
 void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
@@ -535,6 +613,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
         throw EPdfError(std::string(MessageReadFailed));
     if (!replaceSource && fileName == analyst_->FileName())
         throw EPdfError(std::string(MessageFileInUse));
+    CheckModifyPermission();
     auto maker = std::make_unique<TPDFParavel>();
     TPDFDocInfo info;
     TPDFDocView view;

@@ -32,7 +32,6 @@ inline constexpr std::string_view BaseTitle = "PDF Paravel v1.20";
 inline constexpr std::string_view ApplicationTitle = "PDF Paravel";
 
 inline constexpr std::string_view MessageDamaged = "このファイルは破損しているか対応できない形式です。";
-inline constexpr std::string_view MessageEncrypted = "暗号化されているファイルには対応していません。";
 inline constexpr std::string_view MessageReadFailed = "情報の読み取りに失敗しました。";
 inline constexpr std::string_view MessagePageNumber = "ページ番号が不正です。範囲内にしてください。";
 inline constexpr std::string_view MessageFileInUse = "このファイルは使用中です。別名で保存してください。";
@@ -41,6 +40,8 @@ inline constexpr std::string_view MessageInfoNotWhole =
     "文書情報を空から作り直して保存します。続けますか?";
 inline constexpr std::string_view MessageCertifiedNoChanges =
     "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
+inline constexpr std::string_view MessageModifyDenied =
+    "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
 
 // Settings file: section and keys of the window position.
 inline constexpr std::string_view SettingsSection = "frmMain";
@@ -64,6 +65,17 @@ struct TScreenRect {
     int Height = 0;
     bool operator==(const TScreenRect&) const = default;
 };
+
+// Why a password is asked for.
+enum class TPasswordRequest {
+    Open,        // the file is encrypted and the empty password does not open it
+    OpenAgain,   // the password given does not open it
+    Owner,       // the owner denies changes: saving needs the owner password
+    OwnerAgain,  // the password given is not the owner password
+};
+
+// The text of the password dialog for a request about the file named fileName.
+std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName);
 
 // What the logic needs from the desktop. The Qt program implements it with real
 // dialogs and message boxes; tests and the command-line tool give their own.
@@ -101,6 +113,9 @@ public:
     virtual void OpenWithApplication(const std::string& path) = 0;
     // The path of "readme.txt".
     virtual std::string HelpFileName() = 0;
+    // A small dialog with a masked box asking for the password of fileName (its name part).
+    // None when cancelled; a desktop without dialogs never has one to give.
+    virtual std::optional<std::string> AskPassword(TPasswordRequest request, std::string_view fileName);
 };
 
 // A desktop with nothing on it: no dialogs, no settings store, no screens, no help.
@@ -253,6 +268,12 @@ public:
     void SetKeepOtherInfoEntries(bool keep) { keepOtherInfoEntries_ = keep; }
     // What the last save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
+    // The password the next OpenDocument tries before asking (the command line's --password).
+    void SetOpenPassword(std::optional<std::string> password) { openPassword_ = std::move(password); }
+    // On: a file whose owner denies changes is saved without the owner password (the command
+    // line's --ignore-permissions); PermissionsOverridden then tells whether the last save did so.
+    void SetIgnorePermissions(bool ignore) { ignorePermissions_ = ignore; }
+    bool PermissionsOverridden() const { return permissionsOverridden_; }
 
     // Page check of the save button: false after showing the message.
     bool CheckPageNumber();
@@ -272,6 +293,12 @@ public:
 private:
     // Whether fileName is the open document's file, however spelled.
     bool IsOpenFile(const std::string& fileName) const;
+    // Opens analyst_ on path, asking for passwords as long as the user gives them; none when
+    // it opened, otherwise how the open ended (its message shown).
+    std::optional<TOpenOutcome> OpenAnalyst(const std::string& path);
+    // Raises MessageModifyDenied unless the owner allows changes, was authenticated, or the
+    // restriction is knowingly overridden.
+    void CheckModifyPermission();
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
     // The busy cursor of an open: on at most once, off before any message.
     void BeginBusy();
@@ -300,6 +327,9 @@ private:
     std::vector<TPDFRawEntry> shownViewEntries_;
     bool keepOtherInfoEntries_ = true;
     bool shownInfoWhole_ = true;
+    std::optional<std::string> openPassword_;
+    bool ignorePermissions_ = false;
+    bool permissionsOverridden_ = false;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;

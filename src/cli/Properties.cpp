@@ -1,5 +1,7 @@
 #include "Properties.h"
 
+#include "Password.h"
+
 #include "app/MainFormLogic.h"
 #include "platform/Errors.h"
 #include "writer/PDFParavel.h"
@@ -78,11 +80,11 @@ void Flatten(const Json& value, const std::string& prefix, std::vector<std::pair
 
 }  // namespace
 
-void LoadDocument(Document& document, const std::string& path)
+void LoadDocument(Document& document, const std::string& path, const std::optional<std::string>& password)
 {
+    document.Analyst.SetPassword(password);
     document.Analyst.Open(path);
-    if (document.Analyst.Encrypted())
-        throw EPdfError(std::string(MessageEncrypted));
+    document.Analyst.RethrowSecurityError();
     document.Analyst.ListPages(&document.Pages);
     document.Info.LoadFromAnalyst(&document.Analyst, true);
     document.View.LoadFromAnalyst(&document.Analyst);
@@ -93,7 +95,7 @@ void LoadDocument(Document& document, const std::string& path)
 void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,
                        std::ostream& out, std::ostream& err)
 {
-    const Failure failure{error.Detail(), document.Analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
+    const Failure failure = OpenFailure(error, document.Analyst);
     err << path << ": " << failure.Message << "\n";
     if (json)
         out << DumpJson(FailureJson(path, failure), false) << "\n";
@@ -132,6 +134,7 @@ Json DocumentJson(const Document& document)
     out["metadataId"] = analyst.MetadataId();
     out["hasStructTree"] = analyst.HasStructTree();
     out["encrypted"] = analyst.Encrypted();
+    out["encryption"] = EncryptionJson(analyst);
     out["pageCount"] = analyst.PageCount();
     out["pages"] = NumberList(document.Pages);
     out["mediaBox"] = Json::array({box.Left, box.Bottom, box.Right, box.Top});
@@ -151,6 +154,60 @@ Json DocumentJson(const Document& document)
     }
     out["xmp"] = std::move(xmp);
     return out;
+}
+
+Json EncryptionJson(const TPDFAnalyst& analyst)
+{
+    const SecurityHandler* security = analyst.Security();
+    if (!security)
+        return nullptr;
+    Json out = Json::object();
+    out["handler"] = "Standard";
+    out["revision"] = security->Revision();
+    out["keyBits"] = security->KeyBits();
+    out["method"] = MethodName(security->Method());
+    out["userPasswordEmpty"] = security->UserPasswordEmpty();
+    out["ownerPassword"] = security->OwnerAuthenticated();
+    out["metadataEncrypted"] = security->EncryptsMetadata();
+    out["permissions"] = security->AllowedWords();
+    out["denied"] = security->DeniedWords();
+    return out;
+}
+
+namespace {
+
+std::string PermissionLabels(const SecurityHandler& security, bool allowed)
+{
+    std::string labels;
+    for (const PermissionName& name : kPermissionNames) {
+        if (security.Allows(name.Value) == allowed)
+            labels += (labels.empty() ? "" : "、") + std::string(name.Label);
+    }
+    return labels.empty() ? "なし" : labels;
+}
+
+}  // namespace
+
+void WriteEncryptionReadable(const TPDFAnalyst& analyst, std::ostream& out)
+{
+    const SecurityHandler* security = analyst.Security();
+    if (!security)
+        return;
+    out << "\n[暗号化]\n"
+        << "方式 : 標準セキュリティハンドラ リビジョン " << security->Revision() << "  "
+        << MethodName(security->Method()) << " (" << security->KeyBits() << " ビット)\n"
+        << "ユーザーパスワード : " << (security->UserPasswordEmpty() ? "なし (空)" : "あり") << "\n"
+        << "所有者パスワードで開いた : " << (security->OwnerAuthenticated() ? "はい" : "いいえ") << "\n"
+        << "メタデータの暗号化 : " << (security->EncryptsMetadata() ? "する" : "しない") << "\n"
+        << "許可 : " << PermissionLabels(*security, true) << "\n"
+        << "禁止 : " << PermissionLabels(*security, false) << "\n";
+}
+
+Failure OpenFailure(const EPdfError& error, const TPDFAnalyst& analyst)
+{
+    if (dynamic_cast<const EPasswordError*>(&error))
+        return {error.Detail() + PasswordHint, kReasonEncrypted};
+    return {error.Detail(), analyst.Encrypted() ? kReasonEncrypted : kReasonRead};
 }
 
 Json FailureJson(const std::string& path, const Failure& failure)

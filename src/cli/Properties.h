@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +46,15 @@ struct Failure {
     std::string Reason;
 };
 
-// Opens and reads path; raises EPdfError (an encrypted file with the program's message).
-void LoadDocument(Document& document, const std::string& path);
+// Opens and reads path, an encrypted file with `password` or the empty one; raises EPdfError,
+// EEncryptionError (EPasswordError for a missing or wrong password) when it cannot be decrypted.
+void LoadDocument(Document& document, const std::string& path,
+                  const std::optional<std::string>& password = std::nullopt);
+// The encryption of an opened file (null for a plain one), and the same for people.
+Json EncryptionJson(const TPDFAnalyst& analyst);
+void WriteEncryptionReadable(const TPDFAnalyst& analyst, std::ostream& out);
+// A failure's message, with how to give a password where one was missing or wrong.
+Failure OpenFailure(const EPdfError& error, const TPDFAnalyst& analyst);
 
 // A file that could not be read: its message on err, and as JSON on out when asked.
 void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,

@@ -1,5 +1,7 @@
 #include "Set.h"
 
+#include "Password.h"
+
 #include "Files.h"
 #include "FromJson.h"
 #include "Json.h"
@@ -64,6 +66,7 @@ const char* const SetUsage =
     "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
     "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
     "      --force                    変更を許可しない証明署名付きの文書も保存する (証明署名は無効になります)\n"
+    "      --ignore-permissions       作成者が変更を禁止した暗号化ファイルも所有者パスワードなしで保存する\n"
     "      -r                         フォルダーの中の PDF ファイルをすべて (サブフォルダーも)\n"
     "      複数のファイルは 1 ファイル 1 行で報告し、失敗しても続けます (1 つでも失敗すると終了コード 1)。\n"
     "      署名されたファイルでは署名されたバイトを変えないので、署名はその版について有効なままです。\n";
@@ -166,6 +169,10 @@ struct Options {
     std::optional<int> PageMode;
     std::optional<int> NonFullScreenPageMode;
     bool ClearInfo = false;
+    PasswordOptions PasswordSource;
+    // Read once, before the first file: a descriptor gives its line only once.
+    std::optional<std::string> Password;
+    bool IgnorePermissions = false;
 };
 
 void ApplyPageMode(const Options& options, TMainFormState& state)
@@ -221,6 +228,12 @@ Options ParseOptions(const std::vector<std::string>& args)
                 throw UsageError(arg + " には値が必要です。");
             return args[++i];
         };
+        try {
+            if (TakePasswordOption(args, i, options.PasswordSource))
+                continue;
+        } catch (const std::invalid_argument& error) {
+            throw UsageError(error.what());
+        }
         if (arg == "-o" || arg == "--output") {
             options.Output = value();
         } else if (arg == "--backup") {
@@ -274,6 +287,8 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.Edits.push_back([index](TMainFormState& s, const Clock&) { s.ComboBox4 = index; });
         } else if (arg == "--clear-info") {
             options.ClearInfo = true;
+        } else if (arg == "--ignore-permissions") {
+            options.IgnorePermissions = true;
         } else if (!arg.empty() && arg[0] != '-') {
             options.Inputs.push_back(arg);
         } else {
@@ -405,6 +420,9 @@ Failure SaveFailure(const EParavelError& error)
 {
     if (error.what() == std::string_view(MessageFileInUse))
         return {error.Detail(), kReasonRefused};
+    if (error.what() == std::string_view(MessageModifyDenied))
+        return {error.Detail() + " (--password で所有者パスワードを指定するか --ignore-permissions で保存できます)",
+                kReasonRefused};
     if (dynamic_cast<const EFileCreateError*>(&error) || dynamic_cast<const EWriteError*>(&error))
         return {error.Detail(), kReasonWrite};
     return {error.Detail(), kReasonSave};
@@ -479,6 +497,8 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.push_back(blank);
     if (ReadSignatureFacts(const_cast<TPDFAnalyst&>(*form.Analyst())).Signed())
         result.Notes.emplace_back(kSignaturesKept);
+    if (form.PermissionsOverridden())
+        result.Notes.emplace_back("作成者が変更を禁止している文書ですが、--ignore-permissions により保存しました。");
 }
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock)
@@ -488,6 +508,8 @@ FileResult ProcessFile(const std::string& path, const Options& options, const Pr
     TMainFormLogic form(shell, clock);
     form.FormCreate();
     form.FormShow();
+    form.SetOpenPassword(options.Password);
+    form.SetIgnorePermissions(options.IgnorePermissions);
     const TOpenOutcome outcome = form.OpenDocument(path);
     if (outcome != TOpenOutcome::Shown) {
         result.Failed = Failure{OpenFailureText(outcome, shell), outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
@@ -701,8 +723,12 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options options;
     try {
         options = ParseOptions(args);
+        options.Password = ResolvePassword(options.PasswordSource);
     } catch (const UsageError& error) {
         return UsageFailure(error.what(), WantsJson(args), out, err);
+    } catch (const std::runtime_error& error) {
+        err << "pdfparavel-cli: " << error.what() << "\n";
+        return 1;
     }
     std::optional<PropertySource> source;
     try {

@@ -116,7 +116,7 @@ bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, st
     Document document;
     Json history;
     try {
-        LoadDocument(document, path);
+        LoadDocument(document, path, options.Password);
         if (options.History)
             history = HistoryJson(document.Analyst);
     } catch (const EPdfError& error) {
@@ -133,6 +133,7 @@ bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, st
         text << DumpJson(json, !lines) << "\n";
     } else {
         WriteReadable(document, text);
+        WriteEncryptionReadable(document.Analyst, text);
         WriteSignaturesReadable(signatures, text);
         if (options.History)
             WriteHistoryReadable(history, text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ struct ShowOptions {
     bool Json = false;
     bool History = false;   // the information values earlier revisions still hold
     bool Terminal = false;  // standard error is a terminal: progress may be shown
+    std::optional<std::string> Password;  // for encrypted files; none tries the empty one
 };
 
 // Prints what the reader and the settings readers find in a PDF file, readable or as JSON.

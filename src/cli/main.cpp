@@ -1,6 +1,7 @@
 // pdfparavel-cli: the document properties of a PDF file from the command line.
 
 #include "Files.h"
+#include "Password.h"
 #include "Revisions.h"
 #include "Set.h"
 #include "Show.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const std::string kUsage = std::string("使い方:\n") + pdfparavel::cli::ShowUsage + pdfparavel::cli::SetUsage +
-                           pdfparavel::cli::RevisionsUsage +
+                           pdfparavel::cli::RevisionsUsage + pdfparavel::cli::PasswordUsage +
                            "  pdfparavel-cli --help\n"
                            "      この説明を表示します。\n"
                            "終了コード: 0 成功、1 失敗 (失敗ごとに 1 つのメッセージ)、2 使い方の誤り。\n"
@@ -35,7 +36,15 @@ int RunShow(const std::vector<std::string>& args, bool terminal)
     options.Terminal = terminal;
     bool recursive = false;
     std::vector<std::string> paths;
-    for (const std::string& arg : args) {
+    pdfparavel::cli::PasswordOptions password;
+    for (size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
+        try {
+            if (pdfparavel::cli::TakePasswordOption(args, at, password))
+                continue;
+        } catch (const std::invalid_argument& error) {
+            return Usage(error.what());
+        }
         if (arg == "--json")
             options.Json = true;
         else if (arg == "--history")
@@ -49,6 +58,7 @@ int RunShow(const std::vector<std::string>& args, bool terminal)
     }
     if (paths.empty())
         return Usage("ファイルを指定してください。");
+    options.Password = pdfparavel::cli::ResolvePassword(password);
     try {
         paths = pdfparavel::cli::ExpandFiles(paths, recursive);
     } catch (const pdfparavel::cli::UsageError& error) {

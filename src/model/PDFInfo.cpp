@@ -123,7 +123,7 @@ void TPDFDocInfo::ReadPdfDate(ByteStream& stream, std::string& date)
 void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte)
 {
     CheckAnalyst(analyst);
-    if (!analyst->IsValidId(analyst->InfoId()) || analyst->Encrypted())
+    if (!analyst->IsValidId(analyst->InfoId()) || (analyst->Encrypted() && !analyst->Security()))
         return;
     // Gathered apart and then assigned: a date the file lacks keeps this object's value.
     TPDFDocInfo found;

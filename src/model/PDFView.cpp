@@ -156,7 +156,7 @@ void TPDFDocView::Assign(const TPersistent& source)
 void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
 {
     CheckAnalyst(analyst);
-    if (!analyst->IsValidId(analyst->RootId()) || analyst->Encrypted())
+    if (!analyst->IsValidId(analyst->RootId()) || (analyst->Encrypted() && !analyst->Security()))
         return;
     // The catalog was read when the file was opened; an error here is a damaged file and goes to the caller.
     const std::unique_ptr<MemoryStream> catalog = analyst->GetObjectStream(analyst->RootId());

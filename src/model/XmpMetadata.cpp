@@ -204,6 +204,8 @@ std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
     end.resize(stream->Read(end.data(), end.size()));
     if (end != "endstream")
         return std::nullopt;
+    if (const SecurityHandler* security = analyst.Security())
+        return security->DecryptStream(analyst.MetadataId(), analyst.GetGeneration(analyst.MetadataId()), data, true);
     return data;
 }
 

@@ -63,6 +63,13 @@ struct TPDFAnalyst::Impl {
     static void ReadLinearized(TPDFAnalyst& analyst);
     static int32_t ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& stream);
     static void ReadReferences(TPDFAnalyst& analyst, ByteStream& stream, StringList& list);
+    // Reads /Encrypt and authenticates; raises what the handler raises.
+    static void SetUpSecurity(TPDFAnalyst& analyst);
+    // SetUpSecurity, keeping its error for RethrowSecurityError instead of failing the analysis.
+    static void OpenSecurity(TPDFAnalyst& analyst);
+    // An object's text with its strings decrypted.
+    static std::string DecryptObjectText(const TPDFAnalyst& analyst, int32_t id, int32_t generation,
+                                         std::string_view text);
 };
 
 }  // namespace pdfparavel

@@ -159,6 +159,11 @@ std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
         throw EPdfError(message::kGetObjectFailed, id);
     // The line feed lets a scan of the copy find the end of its last token, "endobj".
     bytes->push_back('\n');
+    // Members of object streams came out of a decrypted stream: their strings are plain.
+    if (security_ && store_.Place(id) == ObjectPlace::InFile) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return std::make_unique<MemoryStream>(Impl::DecryptObjectText(*this, id, GetGeneration(id), text));
+    }
     return std::make_unique<MemoryStream>(std::move(*bytes));
 }
 

@@ -95,6 +95,7 @@ struct TrailerFacts {
     bool HasPrev = false;
     bool HasXrefStream = false;
     bool Encrypted = false;
+    std::string Encrypt;  // the /Encrypt value as written
 };
 
 // The raw bytes [start, end) of the stream, or nothing when they are too long for an /ID.
@@ -124,6 +125,27 @@ uint64_t Field(const uint8_t* row, int64_t width)
     for (int64_t i = 0; i < width; ++i)
         value = (value << 8) | row[i];
     return value;
+}
+
+// The value after /Encrypt as written: a reference, or a dictionary written in the trailer.
+std::string CaptureEncryptEntry(ByteStream& stream)
+{
+    SkipBlanks(stream);
+    const int64_t start = stream.Position();
+    const std::string first = ReadToken(stream);
+    if (first == "<"sv) {
+        stream.Seek(start);
+        if (!SkipDictionary(stream))
+            return {};
+    } else {
+        ReadToken(stream);
+        ReadToken(stream);
+    }
+    const int64_t end = stream.Position();
+    std::string text(static_cast<size_t>(end - start), '\0');
+    stream.Seek(start);
+    stream.ReadExact(text.data(), text.size());
+    return text;
 }
 
 }  // namespace
@@ -309,6 +331,7 @@ private:
                 facts.HasXrefStream = true;
             } else if (token.Text == "Encrypt") {
                 facts.Encrypted = true;
+                facts.Encrypt = CaptureEncryptEntry(stream_);
             } else if (token.Text == "ID") {
                 facts.Id = CaptureId();
             }
@@ -360,6 +383,8 @@ private:
         }
         facts.Size = NumberText(xref.Get("Size"));
         facts.Encrypted = xref.Get("Encrypt") != nullptr;
+        if (const PdfObject* encrypt = xref.Get("Encrypt"); encrypt && encrypt->Type == PdfObject::Kind::Reference)
+            facts.Encrypt = std::to_string(encrypt->Integer) + " " + std::to_string(encrypt->Generation) + " R";
         if (const PdfObject* id = xref.Get("ID"); id && id->Type == PdfObject::Kind::Array)
             facts.Id = CaptureRange(stream_, id->Start, id->End);
         return facts;
@@ -450,6 +475,8 @@ private:
             ReadTrailerId(facts.Info, analyst_.infoId_, kInfoFailed);
         if (facts.Encrypted)
             analyst_.encrypted_ = true;
+        if (analyst_.encryptEntry_.empty())
+            analyst_.encryptEntry_ = facts.Encrypt;
         if (newest) {
             analyst_.trailerId_ = facts.Id;
             newestSize_ = StrToInt64Def(facts.Size, -1);
@@ -507,6 +534,9 @@ void TPDFAnalyst::Clear()
     trailerId_.clear();
     catalogVersion_.clear();
     linearized_ = false;
+    encryptEntry_.clear();
+    security_.reset();
+    securityError_ = nullptr;
 }
 
 int64_t ObjectNumberLimit(int64_t fileSize)
@@ -579,9 +609,11 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
     XrefReader reader(analyst);
     reader.ReadHeader();
     reader.ReadChain(reader.FindStartXref());
+    if (analyst.encrypted_)
+        OpenSecurity(analyst);
     // An encrypted file is reported as encrypted whatever else it holds; its object streams
     // cannot be read without its key, so reading stops here for a catalog that lives in one.
-    if (analyst.encrypted_ &&
+    if (analyst.encrypted_ && !analyst.security_ &&
         (!reader.VersionSupported() || analyst.store_.Place(analyst.rootId_) == ObjectPlace::InObjectStream))
         return;
     if (!reader.VersionSupported())
@@ -596,6 +628,25 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
     ReadPageCount(analyst);
     ReadFirstPage(analyst);
     ReadLinearized(analyst);
+}
+
+void TPDFAnalyst::Impl::OpenSecurity(TPDFAnalyst& analyst)
+{
+    try {
+        SetUpSecurity(analyst);
+        // Object streams are decrypted whole before they are inflated; their members' strings are plain.
+        const SecurityHandler* security = analyst.security_.get();
+        analyst.store_.DecryptStreamData = [security](int32_t number, int32_t generation, std::vector<uint8_t>& data) {
+            const std::string plain = security->DecryptStream(
+                number, generation, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false);
+            data.assign(plain.begin(), plain.end());
+        };
+    } catch (const EEncryptionError&) {
+        analyst.securityError_ = std::current_exception();
+    } catch (const EPdfError& error) {
+        analyst.securityError_ =
+            std::make_exception_ptr(EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset()));
+    }
 }
 
 }  // namespace pdfparavel

@@ -8,8 +8,10 @@
 #include "platform/Stream.h"
 #include "reader/Lexer.h"
 #include "reader/ObjectStore.h"
+#include "reader/SecurityHandler.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +115,21 @@ public:
     bool Linearized() const { return linearized_; }
     // The raw bytes of the newest trailer's /ID array value ("[<...><...>]"), empty when it has none.
     const std::string& TrailerId() const { return trailerId_; }
+    // The password the next Open tries on an encrypted file; without one the empty password.
+    // Clear keeps it, so that it is set once before Open.
+    void SetPassword(std::optional<std::string> password) { password_ = std::move(password); }
+    // The handler of an encrypted file whose key was had; none for a plain file. An encrypted
+    // file without one is still analysed (pages, version), but its strings are not read.
+    const SecurityHandler* Security() const { return security_.get(); }
+    // Raises again why an encrypted file has no handler: EPasswordError when a password is
+    // missing or wrong, EEncryptionError naming what else stands in the way. Nothing otherwise.
+    void RethrowSecurityError() const
+    {
+        if (securityError_)
+            std::rethrow_exception(securityError_);
+    }
+    // The newest trailer's /Encrypt value as written ("5 0 R"), for the update's trailer.
+    const std::string& EncryptEntry() const { return encryptEntry_; }
 
     std::function<void(TPDFAnalyst&)> OnError;
 
@@ -167,6 +184,10 @@ private:
     std::string trailerId_;
     std::string catalogVersion_;
     bool linearized_ = false;
+    std::string encryptEntry_;
+    std::optional<std::string> password_;
+    std::unique_ptr<SecurityHandler> security_;
+    std::exception_ptr securityError_;
 };
 
 // Returns normally when fileName does not exist or may be overwritten; raises

@@ -3,6 +3,7 @@
 // The reader's messages that more than one of its units raise.
 
 namespace pdfparavel::message {
+inline constexpr char kEncryptUnreadable[] = "暗号化辞書（/Encrypt）を読み取れません。";
 inline constexpr char kStreamInvalid[] = "ストリームが不正です。";
 inline constexpr char kBadObjectId[] = "オブジェクトIDが不正です。";
 inline constexpr char kGetObjectFailed[] = "オブジェクトの取得に失敗しました。";

@@ -123,16 +123,16 @@ std::vector<std::string> ByteFormsOf(const std::string& utf8)
 std::string Entry(const std::optional<std::string>& value, std::string_view key, size_t size)
 {
     if (!value)
-        throw EPdfError(message::MissingEntry(key));
+        throw EEncryptionError(message::MissingEntry(key));
     if (value->size() < size)
-        throw EPdfError(message::ShortEntry(key, size, value->size()));
+        throw EEncryptionError(message::ShortEntry(key, size, value->size()));
     return value->substr(0, size);
 }
 
 int64_t Number(const std::optional<int64_t>& value, std::string_view key)
 {
     if (!value)
-        throw EPdfError(message::MissingEntry(key));
+        throw EEncryptionError(message::MissingEntry(key));
     return *value;
 }
 
@@ -298,19 +298,19 @@ SecurityHandler::SecurityHandler(const EncryptionValues& values, std::string_vie
 {
     if (values.Filter != "Standard") {
         if (values.Filter.empty())
-            throw EPdfError(message::MissingEntry("Filter"));
+            throw EEncryptionError(message::MissingEntry("Filter"));
         if (values.Filter == "Adobe.PubSec" || values.SubFilter.starts_with("adbe.pkcs7"))
-            throw EPdfError(message::PublicKeyHandler(values.Filter));
-        throw EPdfError(message::UnknownHandler(values.Filter));
+            throw EEncryptionError(message::PublicKeyHandler(values.Filter));
+        throw EEncryptionError(message::UnknownHandler(values.Filter));
     }
     const int64_t v = values.V.value_or(0);
     if (v != 1 && v != 2 && v != 4 && v != 5)
-        throw EPdfError(message::UnknownVersion(v));
+        throw EEncryptionError(message::UnknownVersion(v));
     const int64_t r = Number(values.R, "R");
     if (r < 2 || r > 6)
-        throw EPdfError(message::UnknownRevision(r));
+        throw EEncryptionError(message::UnknownRevision(r));
     if ((v == 5) != (r >= 5))
-        throw EPdfError(message::VersionAndRevisionDisagree(v, r));
+        throw EEncryptionError(message::VersionAndRevisionDisagree(v, r));
     version_ = static_cast<int>(v);
     revision_ = static_cast<int>(r);
     // Written as a signed or as an unsigned 32-bit number; either way the low 32 bits count.
@@ -328,7 +328,7 @@ void SecurityHandler::ReadMethods(const EncryptionValues& values)
         stringMethod_ = streamMethod_ = CryptMethod::Rc4;
         const int64_t bits = version_ == 1 ? 40 : values.Length.value_or(40);
         if (bits < 40 || bits > 128 || bits % 8 != 0)
-            throw EPdfError(message::BadKeyLength(bits));
+            throw EEncryptionError(message::BadKeyLength(bits));
         keyBytes_ = revision_ == 2 ? 5 : static_cast<size_t>(bits / 8);
         return;
     }
@@ -338,7 +338,7 @@ void SecurityHandler::ReadMethods(const EncryptionValues& values)
         const bool fits =
             method && (*method == CryptMethod::Identity || (*method == CryptMethod::AesV3) == (version_ == 5));
         if (!fits)
-            throw EPdfError(message::UnknownCryptMethod(filter.Name, filter.Method));
+            throw EEncryptionError(message::UnknownCryptMethod(filter.Name, filter.Method));
         namedFilters_.emplace_back(filter.Name, *method);
         if (*method == CryptMethod::Rc4 && filter.Length)
             rc4Length = filter.Length;
@@ -358,7 +358,7 @@ void SecurityHandler::ReadMethods(const EncryptionValues& values)
     if (rc4Length)
         bits = *rc4Length <= 16 ? *rc4Length * 8 : *rc4Length;
     if (bits < 40 || bits > 128 || bits % 8 != 0)
-        throw EPdfError(message::BadKeyLength(bits));
+        throw EEncryptionError(message::BadKeyLength(bits));
     keyBytes_ = static_cast<size_t>(bits / 8);
 }
 
@@ -370,7 +370,7 @@ CryptMethod SecurityHandler::NamedFilterMethod(std::string_view name) const
         if (filterName == name)
             return method;
     }
-    throw EPdfError(message::UndefinedCryptFilter(name));
+    throw EEncryptionError(message::UndefinedCryptFilter(name));
 }
 
 void SecurityHandler::Authenticate(const EncryptionValues& values, std::string_view firstId,

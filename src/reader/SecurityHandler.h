@@ -16,12 +16,18 @@
 
 namespace pdfparavel {
 
-// A password was needed and none was given, or the one given is wrong. Kept apart from
-// damage so that the window can ask again.
-class EPasswordError : public EPdfError {
+// The file is encrypted in a way this program cannot open (or not with what it was given);
+// the message says which way. Kept apart from damage so that the user learns the cause.
+class EEncryptionError : public EPdfError {
+public:
+    using EPdfError::EPdfError;
+};
+
+// A password was needed and none was given, or the one given is wrong: the window asks again.
+class EPasswordError : public EEncryptionError {
 public:
     enum class Reason { Needed, Wrong };
-    EPasswordError(Reason reason, const std::string& message) : EPdfError(message), reason_(reason) {}
+    EPasswordError(Reason reason, const std::string& message) : EEncryptionError(message), reason_(reason) {}
     Reason WhatFailed() const { return reason_; }
 
 private:
@@ -63,16 +69,17 @@ struct PermissionName {
     Permission Value;
     int Bit;  // 1-based bit of /P
     const char* Word;
+    const char* Label;  // for people
 };
 inline constexpr PermissionName kPermissionNames[] = {
-    {Permission::Print, 3, "print"},
-    {Permission::Modify, 4, "modify"},
-    {Permission::Copy, 5, "copy"},
-    {Permission::Annotate, 6, "annotate"},
-    {Permission::FillForms, 9, "fill-forms"},
-    {Permission::Accessibility, 10, "accessibility"},
-    {Permission::Assemble, 11, "assemble"},
-    {Permission::PrintHighQuality, 12, "print-high-quality"},
+    {Permission::Print, 3, "print", "印刷"},
+    {Permission::Modify, 4, "modify", "文書の変更"},
+    {Permission::Copy, 5, "copy", "内容のコピー"},
+    {Permission::Annotate, 6, "annotate", "注釈とフォーム"},
+    {Permission::FillForms, 9, "fill-forms", "フォームへの入力"},
+    {Permission::Accessibility, 10, "accessibility", "アクセシビリティのための抽出"},
+    {Permission::Assemble, 11, "assemble", "ページの組み立て"},
+    {Permission::PrintHighQuality, 12, "print-high-quality", "高品質の印刷"},
 };
 const char* MethodName(CryptMethod method);
 

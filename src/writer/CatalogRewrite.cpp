@@ -2,6 +2,7 @@
 // changed replaced by entries built from DocView.
 
 #include "platform/Errors.h"
+#include "reader/DocumentSecurity.h"
 #include "writer/PDFParavel.h"
 #include "writer/WriterSupport.h"
 
@@ -415,10 +416,19 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
     // The catalog's bytes wherever they live; one from an object stream is written as a plain object.
     ObjectBytes catalog = analyst.Objects().Open(root);
     ByteStream* source = catalog.Stream;
+    // An encrypted catalog in the file is rewritten from its decrypted copy (one from an object
+    // stream is plain already); either way it is encrypted again for its new number below.
+    std::unique_ptr<MemoryStream> decrypted;
+    if (analyst.Security() && analyst.Objects().Place(root) == ObjectPlace::InFile) {
+        decrypted = analyst.GetObjectStream(root);
+        catalog.Start = 0;
+        source = decrypted.get();
+    }
     SkipObjectHeader(*source);
-    std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n";
+    const int32_t number = MemManager->Count + 1;
+    std::string text = Decimal(number) + " 0 obj\n";
     CatalogRewrite(analyst, *source, DocView, Changes, text).Run();
-    return text + "\n";
+    return EncryptObjectStrings(analyst.Security(), text + "\n", number, 0);
 }
 
 void TPDFParavel::WriteCatalog(TPDFAnalyst& analyst, ByteStream& output)

@@ -49,7 +49,8 @@ private:
 
 void RefuseUnsavable(const TPDFAnalyst& analyst)
 {
-    if (analyst.Encrypted())
+    // An encrypted file is saved only with the handler that opened it.
+    if (analyst.Encrypted() && !analyst.Security())
         throw EPdfError(std::string(kEncryptedMessage));
     if (!analyst.Stream() || analyst.Failed() || analyst.ObjectCount() < 1 || analyst.XrefOffsets().empty())
         throw EPdfError(std::string(kDamagedMessage));

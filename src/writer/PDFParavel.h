@@ -82,7 +82,7 @@ public:
     // The steps, on an output stream; public for tests.
     void WriteCatalog(TPDFAnalyst& analyst, ByteStream& output);
     void WriteTrailer(TPDFAnalyst& analyst, ByteStream& output);
-    void WriteInfoObject(ByteStream& output);
+    void WriteInfoObject(TPDFAnalyst& analyst, ByteStream& output);
     // The new metadata stream, when PrepareMetadata gave one.
     void WriteMetadataObject(ByteStream& output);
     // Where the catalog has XMP metadata and an information value changed: the packet
@@ -120,6 +120,8 @@ private:
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     // The two objects of the last update as written, for reading them back.
     std::string writtenCatalog_;
+    // The handler the new metadata stream is encrypted with; none for a plain file.
+    const SecurityHandler* metadataSecurity_ = nullptr;
     std::string writtenInfo_;
     std::optional<std::string> newMetadata_;
     int32_t newMetadataId_ = -1;

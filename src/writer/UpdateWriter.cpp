@@ -5,6 +5,7 @@
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "reader/PdfObject.h"
+#include "reader/DocumentSecurity.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Md5.h"
@@ -347,7 +348,7 @@ bool IsOnlyInformation(TPDFAnalyst& analyst, int32_t id)
 
 }  // namespace
 
-void TPDFParavel::WriteInfoObject(ByteStream& output)
+void TPDFParavel::WriteInfoObject(TPDFAnalyst& analyst, ByteStream& output)
 {
     const std::array<InfoField, 8> fields = {{
         {"/Producer", Changes.Producer, DocInfo.Producer, false},
@@ -359,7 +360,8 @@ void TPDFParavel::WriteInfoObject(ByteStream& output)
         {"/CreationDate", Changes.CreationDate, DocInfo.CreationDate(), true},
         {"/ModDate", Changes.ModDate, DocInfo.ModDate(), true},
     }};
-    std::string text = Decimal(MemManager->Count + 1) + " 0 obj\n<<\n";
+    const int32_t number = MemManager->Count + 1;
+    std::string text = Decimal(number) + " 0 obj\n<<\n";
     for (const InfoField& field : fields) {
         if (field.Changed) {
             text += ChangedInfoLine(field);
@@ -370,7 +372,8 @@ void TPDFParavel::WriteInfoObject(ByteStream& output)
     if (Changes.KeepOtherInfoEntries)
         text += OtherInfoLines(DocInfo.RawEntries);
     text += ">>\nendobj\n";
-    WriteObject(output, std::move(text), writtenInfo_);
+    // The values were read decrypted; the new object holds them encrypted for its own number.
+    WriteObject(output, EncryptObjectStrings(analyst.Security(), text, number, 0), writtenInfo_);
 }
 
 void TPDFParavel::WriteObject(ByteStream& output, std::string text, std::string& kept)
@@ -385,8 +388,9 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
 {
     newMetadata_.reset();
     newMetadataId_ = -1;
-    // A new stream of an encrypted file would have to be encrypted too.
-    if (analyst.Encrypted() || !analyst.IsValidId(analyst.MetadataId()))
+    metadataSecurity_ = analyst.Security();
+    // An encrypted file's new stream is encrypted like the rest; without the key nothing is read.
+    if ((analyst.Encrypted() && !metadataSecurity_) || !analyst.IsValidId(analyst.MetadataId()))
         return;
     const std::array<std::pair<TXmpField, InfoField>, 8> fields = {{
         {TXmpField::Title, {"/Title", Changes.Title, DocInfo.Title, false}},
@@ -430,9 +434,13 @@ void TPDFParavel::WriteMetadataObject(ByteStream& output)
     if (!newMetadata_)
         return;
     newMetadataOffset_ = output.Position();
+    // Plain where the file leaves its metadata unencrypted, as the handler knows.
+    const std::string data = metadataSecurity_ ? metadataSecurity_->EncryptStream(newMetadataId_, newMetadataGeneration_,
+                                                                                  *newMetadata_, true)
+                                               : *newMetadata_;
     const std::string text = Decimal(newMetadataId_) + " " + Decimal(newMetadataGeneration_) +
                              " obj\n<< /Type /Metadata /Subtype /XML /Length " +
-                             Decimal(static_cast<int64_t>(newMetadata_->size())) + " >>\nstream\n" + *newMetadata_ +
+                             Decimal(static_cast<int64_t>(data.size())) + " >>\nstream\n" + data +
                              "\nendstream\nendobj\n";
     output.WriteText(text);
 }
@@ -461,17 +469,20 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
     // The update's section is of the kind of the source's newest: a reader that understands
     // the source's sections understands the update's.
     if (analyst.XrefSections().front().Kind == XrefKind::Stream) {
-        WriteInfoObject(output);
+        WriteInfoObject(analyst, output);
         WriteXrefStream(analyst, output);
         return;
     }
-    WriteInfoObject(output);
+    WriteInfoObject(analyst, output);
     WriteMetadataObject(output);
     WriteXrefSection(analyst, output);
     const int32_t count = MemManager->Count;
     std::string text = "trailer\n<<\n/Size " + Decimal(int64_t{count} + 1) + "\n/Info " + Decimal(count) +
                        " 0 R\n/Root " + Decimal(analyst.ObjectCount()) + " 0 R\n/Prev " +
                        analyst.XrefOffsets().front() + "\n";
+    // The same encryption dictionary goes on; the key depends on the unchanged first /ID string.
+    if (analyst.Security())
+        text += "/Encrypt " + analyst.EncryptEntry() + "\n";
     // The file keeps its permanent identifier; the changing half is new for this
     // update and follows from the old identifier and the new bytes alone.
     if (const auto permanent = FirstIdString(analyst.TrailerId())) {
@@ -525,7 +536,9 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
     std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
                        Decimal(width) + " 0] /Index [" + Decimal(first) + " " + Decimal(int64_t{number} + 1 - first) +
                        "] /Root " + Decimal(first) + " 0 R /Info " + Decimal(count) + " 0 R /Prev " +
-                       analyst.XrefOffsets().front() + trailerId + " /Length " + Decimal(static_cast<int64_t>(data.size())) +
+                       analyst.XrefOffsets().front() + trailerId +
+                       (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) + " /Length " +
+                       Decimal(static_cast<int64_t>(data.size())) +
                        " >>\nstream\n";
     text += data;
     text += "\nendstream\nendobj\nstartxref\n" + Decimal(offset) + "\n%%EOF\n";

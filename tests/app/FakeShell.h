@@ -41,6 +41,9 @@ public:
     std::vector<std::string> Opened;
     std::map<std::string, int> Settings;
     std::vector<TScreenRect> Screens{{0, 0, 1920, 1080}};
+    // Next answers of the password dialog; none left cancels. Each question is logged as
+    // "password: <request number>".
+    std::deque<std::string> PasswordAnswers;
 
     bool ExecuteOpenDialog(std::string& fileName) override { return TakeAnswer(OpenAnswers, fileName); }
     bool ExecuteSaveDialog(std::string& fileName) override { return TakeAnswer(SaveAnswers, fileName); }
@@ -77,6 +80,15 @@ public:
     std::vector<TScreenRect> ScreenAreas() override { return Screens; }
     void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
     std::string HelpFileName() override { return "/opt/paravel/readme.txt"; }
+    std::optional<std::string> AskPassword(TPasswordRequest request, std::string_view) override
+    {
+        Log.push_back("password: " + std::to_string(static_cast<int>(request)));
+        if (PasswordAnswers.empty())
+            return std::nullopt;
+        std::string answer = PasswordAnswers.front();
+        PasswordAnswers.pop_front();
+        return answer;
+    }
 };
 
 }  // namespace pdfparavel::testing

@@ -16,6 +16,9 @@
 namespace pdfparavel {
 namespace {
 
+// What the small encrypted fixtures' /O of one byte is refused with.
+constexpr std::string_view kOwnerEntryTooShort = "暗号化辞書の /O が短すぎます（32 バイト必要ですが 1 バイトです）。";
+
 using testing::FakeShell;
 using testing::MinimalPdf;
 using testing::PdfTemplate;
@@ -94,7 +97,7 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
         {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, MessageDamaged, "PDF Paravel v1.20 - text.pdf"},
         {"nostartxref.pdf", "%PDF-1.4\n%%EOF\n", TOpenOutcome::Damaged, MessageDamaged,
          "PDF Paravel v1.20 - nostartxref.pdf"},
-        {"secret.pdf", encrypted, TOpenOutcome::Encrypted, MessageEncrypted,
+        {"secret.pdf", encrypted, TOpenOutcome::Encrypted, kOwnerEntryTooShort,
          "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )"},
         {"Upper.PDF", TwelvePages(), TOpenOutcome::Shown, "",
          "PDF Paravel v1.20 - Upper.PDF ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )"},
@@ -599,9 +602,9 @@ TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
         {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
         {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
         {"secret.pdf", encrypted, false, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
-         MessageEncrypted},
+         kOwnerEntryTooShort},
         {"secret.pdf", encrypted, true, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
-         MessageEncrypted},
+         kOwnerEntryTooShort},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.Name) + (row.Dropped ? " dropped" : " chosen"));

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
@@ -91,6 +93,20 @@ bool TQtShellServices::ConfirmWarning(std::string_view text)
     TToolkitScope toolkit;
     return QMessageBox::warning(owner_, Caption(), FromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel,
                                 QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<std::string> TQtShellServices::AskPassword(TPasswordRequest request, std::string_view fileName)
+{
+    TToolkitScope toolkit;
+    QInputDialog dialog(owner_);
+    dialog.setWindowTitle(Caption());
+    dialog.setLabelText(FromUtf8(PasswordPrompt(request, fileName)));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 void TQtShellServices::ReportError(std::string_view text)

@@ -36,6 +36,7 @@ public:
     std::vector<TScreenRect> ScreenAreas() override;
     void OpenWithApplication(const std::string& path) override;
     std::string HelpFileName() override { return helpFileName_; }
+    std::optional<std::string> AskPassword(TPasswordRequest request, std::string_view fileName) override;
 
     // The top-level error report: the error's text, captioned with the application title.
     virtual void ReportError(std::string_view text);

@@ -1,0 +1,124 @@
+// The window's password questions: opening an encrypted file and saving one whose owner
+// denies changes, answered by a fake desktop.
+
+#include "app/MainFormLogic.h"
+
+#include "FakeShell.h"
+#include "platform/Errors.h"
+#include "support/EncryptedFixtures.h"
+#include "support/FixedClock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+namespace pdfparavel {
+namespace {
+
+// The 40-bit case: user password "user", owner "owner", changes denied.
+const testing::EncryptionCase& RestrictedCase()
+{
+    return testing::EncryptionCases().front();
+}
+
+std::vector<std::string> PasswordQuestions(const testing::FakeShell& shell)
+{
+    std::vector<std::string> asked;
+    for (const std::string& entry : shell.Log) {
+        if (entry.starts_with("password: "))
+            asked.push_back(entry.substr(10));
+    }
+    return asked;
+}
+
+const std::string kOpen = std::to_string(static_cast<int>(TPasswordRequest::Open));
+const std::string kOpenAgain = std::to_string(static_cast<int>(TPasswordRequest::OpenAgain));
+const std::string kOwner = std::to_string(static_cast<int>(TPasswordRequest::Owner));
+const std::string kOwnerAgain = std::to_string(static_cast<int>(TPasswordRequest::OwnerAgain));
+
+TEST(PasswordFlowTest, OpenAsksUntilThePasswordFitsOrTheUserGivesUp)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    struct Row {
+        const char* Name;
+        std::deque<std::string> Answers;
+        TOpenOutcome Outcome;
+        std::vector<std::string> Asked;
+        std::vector<std::string> Errors;
+    };
+    const Row rows[] = {
+        {"cancelled",
+         {},
+         TOpenOutcome::Encrypted,
+         {kOpen},
+         {"パスワードで保護されたファイルです。開くにはパスワードが必要です。"}},
+        {"wrong, then right", {"guess", "user"}, TOpenOutcome::Shown, {kOpen, kOpenAgain}, {}},
+        {"owner password", {"owner"}, TOpenOutcome::Shown, {kOpen}, {}},
+        {"wrong, then cancelled",
+         {"guess"},
+         TOpenOutcome::Encrypted,
+         {kOpen, kOpenAgain},
+         {"パスワードが正しくありません。"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        testing::FakeShell shell;
+        shell.PasswordAnswers = row.Answers;
+        testing::FixedClock clock;
+        TMainFormLogic logic(shell, &clock);
+        EXPECT_EQ(logic.OpenDocument(fixture.Path), row.Outcome);
+        EXPECT_EQ(PasswordQuestions(shell), row.Asked);
+        EXPECT_EQ(shell.Errors, row.Errors);
+        EXPECT_EQ(logic.State().Edit3, row.Outcome == TOpenOutcome::Shown ? "Hello secret" : "");
+        EXPECT_EQ(logic.State().Button3Enabled, row.Outcome == TOpenOutcome::Shown);
+    }
+}
+
+TEST(PasswordFlowTest, SavingWhatTheOwnerDeniedAsksForTheOwnerPassword)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    struct Row {
+        const char* Name;
+        std::deque<std::string> Answers;
+        bool Saved;
+        std::vector<std::string> Asked;
+    };
+    const Row rows[] = {
+        {"cancelled", {}, false, {kOpen, kOwner}},
+        {"user password again, then the owner's", {"user", "owner"}, true, {kOpen, kOwner, kOwnerAgain}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        testing::FakeShell shell;
+        shell.PasswordAnswers = {"user"};
+        shell.PasswordAnswers.insert(shell.PasswordAnswers.end(), row.Answers.begin(), row.Answers.end());
+        testing::FixedClock clock;
+        TMainFormLogic logic(shell, &clock);
+        ASSERT_EQ(logic.OpenDocument(fixture.Path), TOpenOutcome::Shown);
+        logic.State().Edit3 = "Changed";
+        const std::string out = dir.File("saved.pdf");
+        std::filesystem::remove(out);
+        if (row.Saved) {
+            EXPECT_EQ(logic.SaveAs(out), TSaveOutcome::Saved);
+        } else {
+            try {
+                logic.SaveAs(out);
+                ADD_FAILURE() << "saved";
+            } catch (const EPdfError& error) {
+                EXPECT_EQ(error.what(), MessageModifyDenied);
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(out), row.Saved);
+        EXPECT_EQ(PasswordQuestions(shell), row.Asked);
+    }
+}
+
+}  // namespace
+}  // namespace pdfparavel

@@ -1,0 +1,209 @@
+// Encrypted files through the command-line program, checked by qpdf and pdfinfo.
+
+#include "support/EncryptedFixtures.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace pdfparavel {
+namespace {
+
+using testing::EncryptionCase;
+using testing::RunCommand;
+
+const std::string kCli = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";
+constexpr char kNewTitle[] = "Neu 題名 (2)";
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The lines of qpdf --show-encryption that name the revision and the methods.
+std::string EncryptionFacts(const std::string& path, const std::string& password)
+{
+    const auto shown = RunCommand("qpdf --show-encryption --password=" + Quote(password) + " " + Quote(path));
+    std::string facts;
+    size_t start = 0;
+    while (start < shown.Output.size()) {
+        const size_t end = shown.Output.find('\n', start);
+        const std::string line = shown.Output.substr(start, end - start);
+        if (line.starts_with("R = ") || line.find("encryption method") != std::string::npos)
+            facts += line + "\n";
+        start = end == std::string::npos ? shown.Output.size() : end + 1;
+    }
+    return facts;
+}
+
+class EncryptedCliTest : public ::testing::TestWithParam<EncryptionCase> {
+protected:
+    void SetUp() override
+    {
+        if (!testing::ToolAvailable("qpdf"))
+            GTEST_SKIP() << "qpdf is not installed";
+        fixture_ = testing::MakeEncryptedFixture(dir_, GetParam());
+    }
+
+    testing::TempDir dir_;
+    testing::EncryptedFixture fixture_;
+};
+
+TEST_P(EncryptedCliTest, SavedTitleReadsBackEncryptedTheSameWay)
+{
+    const EncryptionCase& row = GetParam();
+    const std::string out = dir_.File("saved.pdf");
+    const auto saved = RunCommand(kCli + " set " + Quote(fixture_.Path) + " -o " + Quote(out) + " --title " +
+                                  Quote(kNewTitle) + " --password " + Quote(row.OwnerPassword) + " 2>&1");
+    ASSERT_EQ(saved.Status, 0) << saved.Output;
+
+    EXPECT_EQ(EncryptionFacts(out, row.UserPassword), EncryptionFacts(fixture_.Path, row.UserPassword));
+    const auto checked = RunCommand("qpdf --check --password=" + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
+    EXPECT_EQ(checked.Status, 0) << checked.Output;
+    const auto json = testing::FlattenJson(
+        RunCommand("qpdf --json --json-key=qpdf --password=" + Quote(row.UserPassword) + " " + Quote(out)).Output);
+    const auto trailerInfo = json.find("qpdf|1|trailer|value|/Info");
+    ASSERT_NE(trailerInfo, json.end());
+    EXPECT_EQ(json.at("qpdf|1|obj:" + trailerInfo->second + "|value|/Title"), std::string("u:") + kNewTitle);
+    // The file's permanent identifier, on which the key depends, is kept.
+    EXPECT_EQ(json.at("qpdf|1|trailer|value|/ID|0"), fixture_.Value("trailer|value|/ID|0"));
+
+    if (testing::ToolAvailable("pdfinfo")) {
+        const auto info = RunCommand("pdfinfo -upw " + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
+        EXPECT_NE(info.Output.find(std::string("Title:           ") + kNewTitle), std::string::npos) << info.Output;
+    }
+    const auto shown = RunCommand(kCli + " show --json --password " + Quote(row.UserPassword) + " " + Quote(out));
+    const auto ours = testing::FlattenJson(shown.Output);
+    EXPECT_EQ(ours.at("encryption|method"), row.Method);
+    EXPECT_EQ(ours.at("encryption|revision"), std::to_string(row.Revision));
+    EXPECT_EQ(ours.at("info|Title"), kNewTitle);
+}
+
+// qpdf writes revision 4 and later as PDF 1.5 and newer, which this reader does not open yet.
+std::vector<EncryptionCase> CasesInPdf14()
+{
+    std::vector<EncryptionCase> cases;
+    for (const EncryptionCase& row : testing::EncryptionCases()) {
+        if (row.Revision <= 3)
+            cases.push_back(row);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(CasesInPdf14()),
+                         [](const ::testing::TestParamInfo<EncryptionCase>& param) {
+                             std::string name = param.param.Name;
+                             for (char& c : name) {
+                                 if (c == '-')
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+// The 40-bit case: user password "user", owner "owner", changes denied.
+const EncryptionCase& RestrictedCase()
+{
+    return testing::EncryptionCases().front();
+}
+
+TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    const std::string file = Quote(fixture.Path);
+    const std::string passwordFile = dir.Write("password.txt", "user\n");
+    struct Row {
+        const char* Name;
+        std::string Command;
+        int Status;
+        const char* Says;
+    };
+    const Row rows[] = {
+        {"option", kCli + " show --password user " + file, 0, "Hello secret"},
+        {"descriptor", kCli + " show --password-fd 3 " + file + " 3<" + Quote(passwordFile), 0, "Hello secret"},
+        {"environment", "PDFPARAVEL_PASSWORD=owner " + kCli + " show " + file, 0, "所有者パスワードで開いた : はい"},
+        {"none, standard input left alone", kCli + " show " + file + " </dev/null", 1,
+         "パスワードで保護されたファイルです。開くにはパスワードが必要です。"},
+        {"wrong", kCli + " show --password guess " + file, 1, "パスワードが正しくありません。"},
+        {"bad descriptor", kCli + " show --password-fd x " + file, 2, "--password-fd の値が不正です: x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto run = RunCommand("env -u PDFPARAVEL_PASSWORD " + row.Command + " 2>&1");
+        EXPECT_EQ(run.Status, row.Status) << run.Output;
+        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
+    }
+}
+
+TEST(EncryptedCliPasswords, ChangesTheOwnerDeniedNeedTheOwnerPasswordOrAnExplicitOverride)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    struct Row {
+        const char* Name;
+        const char* Options;
+        int Status;
+        const char* Says;
+    };
+    const Row rows[] = {
+        {"user password", "--password user", 1, "この文書は作成者の設定により変更が禁止されています。"},
+        {"owner password", "--password owner", 0, ""},
+        {"override, reported", "--password user --ignore-permissions", 0, "--ignore-permissions により保存しました。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string out = dir.File("out.pdf");
+        std::filesystem::remove(out);
+        const auto run = RunCommand(kCli + " set " + Quote(fixture.Path) + " -o " + Quote(out) + " --title T " +
+                                    row.Options + " 2>&1");
+        EXPECT_EQ(run.Status, row.Status) << run.Output;
+        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
+        EXPECT_EQ(std::filesystem::exists(out), row.Status == 0);
+    }
+}
+
+TEST(EncryptedCliPasswords, HandlersThisProgramCannotUseAreNamed)
+{
+    testing::TempDir dir;
+    struct Row {
+        const char* Name;
+        const char* Encrypt;
+        const char* Says;
+    };
+    const Row rows[] = {
+        {"certificate", "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 /R 4 >>",
+         "公開鍵（証明書）で暗号化されたファイル（/Adobe.PubSec）には対応していません。"},
+        {"unknown handler", "<< /Filter /FOPN_foweb /V 1 >>",
+         "未対応のセキュリティハンドラ（/FOPN_foweb）で暗号化されたファイルです。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string path = dir.Write(
+            "handler.pdf", testing::PdfTemplate::Build(
+                               "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                               "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                               "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                               "{{obj 4 0}}\n" +
+                               std::string(row.Encrypt) +
+                               "\nendobj\n{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R "
+                               "/ID [<00112233445566778899aabbccddeeff><00112233445566778899aabbccddeeff>] >>\n"
+                               "{{startxref}}\n%%EOF\n"));
+        const auto run = RunCommand(kCli + " show --json " + Quote(path) + " 2>/dev/null");
+        EXPECT_EQ(run.Status, 1);
+        const auto json = testing::FlattenJson(run.Output);
+        EXPECT_EQ(json.at("error"), row.Says);
+        EXPECT_EQ(json.at("exitReason"), "encrypted");
+    }
+}
+
+}  // namespace
+}  // namespace pdfparavel
