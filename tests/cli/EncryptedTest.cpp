@@ -84,18 +84,7 @@ TEST_P(EncryptedCliTest, SavedTitleReadsBackEncryptedTheSameWay)
     EXPECT_EQ(ours.at("info|Title"), kNewTitle);
 }
 
-// qpdf writes revision 4 and later as PDF 1.5 and newer, which this reader does not open yet.
-std::vector<EncryptionCase> CasesInPdf14()
-{
-    std::vector<EncryptionCase> cases;
-    for (const EncryptionCase& row : testing::EncryptionCases()) {
-        if (row.Revision <= 3)
-            cases.push_back(row);
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(CasesInPdf14()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(testing::EncryptionCases()),
                          [](const ::testing::TestParamInfo<EncryptionCase>& param) {
                              std::string name = param.param.Name;
                              for (char& c : name) {
