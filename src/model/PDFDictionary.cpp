@@ -1,6 +1,7 @@
 #include "model/PDFDictionary.h"
 
 #include "platform/Errors.h"
+#include "reader/DocumentSecurity.h"
 #include "reader/PDFAnalyst.h"
 #include "text/PDFCode.h"
 
@@ -294,6 +295,13 @@ std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id,
             whole = closed && (next == "endobj" || next == "stream");
             if (isStream)
                 *isStream = whole && next == "stream";
+        }
+        // Strings of an encrypted object in the file are ciphertext; members of object streams
+        // came out of their decrypted stream already.
+        if (analyst.Security() && analyst.Objects().Place(id) == ObjectPlace::InFile) {
+            const int32_t generation = analyst.GetGeneration(id);
+            for (TPDFRawEntry& entry : entries)
+                entry.Value = DecryptObjectStrings(analyst.Security(), entry.Value, id, generation);
         }
     } catch (const EPdfError&) {
         // An object without its end, or one the file cannot give, was not read whole.

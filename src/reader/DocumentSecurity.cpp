@@ -324,6 +324,15 @@ std::string EncryptObjectStrings(const SecurityHandler* security, std::string_vi
         objectText, [&](const std::string& bytes) { return security->EncryptString(number, generation, bytes); });
 }
 
+std::string DecryptObjectStrings(const SecurityHandler* security, std::string_view objectText, int32_t number,
+                                 int32_t generation)
+{
+    if (!security)
+        return std::string(objectText);
+    return TransformStrings(
+        objectText, [&](const std::string& bytes) { return security->DecryptString(number, generation, bytes); });
+}
+
 void TPDFAnalyst::Impl::SetUpSecurity(TPDFAnalyst& analyst)
 {
     std::unique_ptr<MemoryStream> copy;
@@ -350,8 +359,7 @@ void TPDFAnalyst::Impl::SetUpSecurity(TPDFAnalyst& analyst)
 std::string TPDFAnalyst::Impl::DecryptObjectText(const TPDFAnalyst& analyst, int32_t id, int32_t generation,
                                                  std::string_view text)
 {
-    return TransformStrings(
-        text, [&](const std::string& bytes) { return analyst.security_->DecryptString(id, generation, bytes); });
+    return DecryptObjectStrings(analyst.security_.get(), text, id, generation);
 }
 
 }  // namespace pdfparavel

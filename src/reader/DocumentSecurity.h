@@ -28,4 +28,9 @@ std::string TransformStrings(std::string_view objectText, const StringTransform&
 std::string EncryptObjectStrings(const SecurityHandler* security, std::string_view objectText, int32_t number,
                                  int32_t generation);
 
+// The text of an object stored in the file, numbered `number` `generation`, with its strings
+// decrypted; the text unchanged when the handler is none.
+std::string DecryptObjectStrings(const SecurityHandler* security, std::string_view objectText, int32_t number,
+                                 int32_t generation);
+
 }  // namespace pdfparavel
