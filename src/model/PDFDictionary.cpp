@@ -135,9 +135,14 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     case '/':
         ReadRun(stream);
         return true;
-    default:
+    default: {
         StepBack(stream);
-        return ReadRun(stream) != "endobj";
+        const std::string run = ReadRun(stream);
+        // A lone delimiter such as "{" makes no run: step over it, or the walk would stand still.
+        if (run.empty())
+            stream.Skip(1);
+        return run != "endobj";
+    }
     }
 }
 

@@ -109,11 +109,20 @@ std::string ReadStringText(ByteStream& stream, int64_t start)
     return text;
 }
 
-// A value of the encryption dictionary as far as the handler needs it.
+// A value of the encryption dictionary as far as the handler needs it. Its entries are a
+// named type: a std::pair holding the type being defined is not accepted by every library.
+struct EncryptEntry;
+
 struct EncryptValue {
     enum class Kind { Other, Name, Number, String, Boolean, Dictionary } Type = Kind::Other;
     std::string Text;
-    std::vector<std::pair<std::string, EncryptValue>> Entries;
+    std::vector<EncryptEntry> Entries;
+};
+
+struct EncryptEntry {
+    EncryptEntry(std::string key, EncryptValue value) : Key(std::move(key)), Value(std::move(value)) {}
+    std::string Key;
+    EncryptValue Value;
 };
 
 EncryptValue ReadEncryptValue(ByteStream& stream, int depth);
