@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         maker.Changes.Title = true;
         try {
             maker.Save(analyst, output);
-        } catch (const EPdfError&) {
-            // A refused save must leave no output behind.
+        } catch (const EParavelError&) {
+            // A refused save, also one whose written file failed the read-back check, must
+            // leave no output behind.
             if (std::filesystem::exists(output))
                 std::abort();
             return 0;
