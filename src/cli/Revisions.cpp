@@ -7,6 +7,7 @@
 #include "model/PDFInfo.h"
 #include "model/Signatures.h"
 #include "platform/Errors.h"
+#include "platform/WindowStream.h"
 #include "writer/SafeTarget.h"
 
 #include <algorithm>
@@ -30,37 +31,6 @@ constexpr std::string_view kStartXref = "startxref";
 // A cross-reference entry takes 20 bytes; 18 is the least a damaged one can take.
 constexpr int64_t kMinEntryBytes = 18;
 
-// The first `size` bytes of another stream, which must outlive this one.
-class PrefixStream final : public ByteStream {
-public:
-    PrefixStream(ByteStream& whole, int64_t size) : whole_(whole), size_(std::min(size, whole.Size())) {}
-
-    int64_t Position() const override { return position_; }
-    int64_t Size() const override { return size_; }
-    void Seek(int64_t position) override
-    {
-        if (position < 0)
-            throw EReadError(position);
-        position_ = position;
-    }
-    size_t Read(void* buffer, size_t count) override
-    {
-        if (position_ >= size_)
-            return 0;
-        const size_t allowed = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - position_));
-        whole_.Seek(position_);
-        const size_t got = whole_.Read(buffer, allowed);
-        position_ += static_cast<int64_t>(got);
-        return got;
-    }
-    void Write(const void*, size_t) override { throw EInvalidOperation("読み取り専用のストリームです。"); }
-    void SetSize(int64_t) override { throw EInvalidOperation("読み取り専用のストリームです。"); }
-
-private:
-    ByteStream& whole_;
-    int64_t size_;
-    int64_t position_ = 0;
-};
 
 // The offset of needle in [from, to) of the stream, -1 when absent.
 int64_t Find(ByteStream& stream, int64_t from, int64_t to, std::string_view needle)
@@ -211,7 +181,7 @@ void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output)
 {
     try {
         TSafeTarget target(output);
-        PrefixStream bytes(*analyst.Stream(), end);
+        WindowStream bytes(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size()));
         std::vector<uint8_t> block(kSearchBlock);
         for (size_t got = bytes.Read(block.data(), block.size()); got > 0; got = bytes.Read(block.data(), block.size()))
             target.Stream().Write(block.data(), got);
@@ -307,7 +277,7 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
 std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
 {
     auto prefix = std::make_unique<TPDFAnalyst>();
-    prefix->OpenStream(std::make_unique<PrefixStream>(*analyst.Stream(), end), analyst.FileName());
+    prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())), analyst.FileName());
     if (prefix->Failed() || prefix->ObjectCount() < 1)
         throw EPdfError(std::string(MessageDamaged));
     return prefix;

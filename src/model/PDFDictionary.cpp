@@ -1,5 +1,7 @@
 #include "model/PDFDictionary.h"
 
+#include "platform/WindowStream.h"
+
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
 #include "reader/PDFAnalyst.h"
@@ -146,48 +148,6 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     }
 }
 
-// The bytes [begin, end) of another stream, read in place: an object is walked where it
-// stands, however large, and nothing past its end is ever taken for part of it.
-class WindowStream final : public ByteStream {
-public:
-    WindowStream(ByteStream& inner, int64_t begin, int64_t end) : inner_(inner), end_(end), position_(begin) {}
-
-    int64_t Position() const override { return position_; }
-    int64_t Size() const override { return end_; }
-    void Seek(int64_t position) override
-    {
-        if (position < 0)
-            throw EReadError(position);
-        position_ = position;
-    }
-    size_t Read(void* buffer, size_t count) override
-    {
-        if (position_ >= end_)
-            return 0;
-        inner_.Seek(position_);
-        const size_t got = inner_.Read(buffer, static_cast<size_t>(std::min<int64_t>(end_ - position_, count)));
-        position_ += static_cast<int64_t>(got);
-        return got;
-    }
-    int ReadByteOrEnd() override
-    {
-        if (position_ >= end_)
-            return -1;
-        if (inner_.Position() != position_)
-            inner_.Seek(position_);
-        const int byte = inner_.ReadByteOrEnd();
-        if (byte >= 0)
-            ++position_;
-        return byte;
-    }
-    void Write(const void*, size_t) override { throw EPdfError("読み込み専用です。"); }
-    void SetSize(int64_t) override { throw EPdfError("読み込み専用です。"); }
-
-private:
-    ByteStream& inner_;
-    int64_t end_;
-    int64_t position_;
-};
 
 }  // namespace
 
