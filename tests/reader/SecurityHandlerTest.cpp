@@ -145,7 +145,7 @@ TEST_P(QpdfEncryptionTest, DecryptsTheTitleAndTheMetadataQpdfWrote)
     const std::string bytes = testing::ReadFileBytes(fixture_.Path);
     const std::string info =
         testing::ObjectTextInFile(bytes, fixture_.Path, GetParam().OwnerPassword, fixture_.InfoNumber);
-    EXPECT_EQ(handler.DecryptString(fixture_.InfoNumber, 0, testing::RawHexStringValue(info, "/Title")),
+    EXPECT_EQ(handler.DecryptString(fixture_.InfoNumber, 0, testing::RawStringValue(info, "/Title")),
               testing::kSecretTitle);
     const std::string metadata =
         testing::ObjectTextInFile(bytes, fixture_.Path, GetParam().OwnerPassword, fixture_.MetadataNumber);
@@ -161,12 +161,14 @@ TEST_P(QpdfEncryptionTest, WhatItEncryptsItDecrypts)
     for (const std::string& plain : values) {
         SCOPED_TRACE(plain);
         const std::string cipher = handler.EncryptString(7, 0, plain);
-        if (!plain.empty()) {
+        // RC4 may map a one-byte text onto itself (1 in 256 with the file's random key):
+        // only longer texts are sure to change.
+        if (plain.size() >= 16) {
             EXPECT_NE(cipher, plain);
         }
         EXPECT_EQ(handler.DecryptString(7, 0, cipher), plain);
         // Object keys differ per object below AES-256.
-        if (handler.Revision() < 5 && !plain.empty()) {
+        if (handler.Revision() < 5 && plain.size() >= 16) {
             EXPECT_NE(handler.DecryptString(8, 0, cipher), plain);
         }
     }

@@ -293,13 +293,48 @@ std::string RawStreamData(const std::string& objectText)
     return objectText.substr(start, std::stoul(objectText.substr(lengthAt + 8)));
 }
 
-std::string RawHexStringValue(const std::string& objectText, std::string_view key)
+std::string RawStringValue(const std::string& objectText, std::string_view key)
 {
-    const size_t keyAt = objectText.find(std::string(key) + " <");
-    if (keyAt == std::string::npos)
-        throw std::runtime_error("no hexadecimal value for " + std::string(key));
-    const size_t start = keyAt + key.size() + 2;
-    return HexToBytes(objectText.substr(start, objectText.find('>', start) - start));
+    const size_t hexAt = objectText.find(std::string(key) + " <");
+    if (hexAt != std::string::npos) {
+        const size_t start = hexAt + key.size() + 2;
+        return HexToBytes(objectText.substr(start, objectText.find('>', start) - start));
+    }
+    // A writer may put ciphertext that happens to be mostly printable in parentheses.
+    const size_t literalAt = objectText.find(std::string(key) + " (");
+    if (literalAt == std::string::npos)
+        throw std::runtime_error("no string value for " + std::string(key));
+    std::string bytes;
+    int depth = 1;
+    for (size_t i = literalAt + key.size() + 2; i < objectText.size(); ++i) {
+        char c = objectText[i];
+        if (c == '\\' && i + 1 < objectText.size()) {
+            c = objectText[++i];
+            if (c >= '0' && c <= '7') {
+                int value = 0;
+                for (int digits = 0; digits < 3 && i < objectText.size() && objectText[i] >= '0' && objectText[i] <= '7';
+                     ++digits, ++i)
+                    value = value * 8 + (objectText[i] - '0');
+                --i;
+                bytes.push_back(static_cast<char>(value));
+                continue;
+            }
+            const std::string_view from = "nrtbf", to = "\n\r\t\b\f";
+            if (const size_t k = from.find(c); k != std::string_view::npos)
+                bytes.push_back(to[k]);
+            else if (c == '\r' || c == '\n')
+                i += (c == '\r' && i + 1 < objectText.size() && objectText[i + 1] == '\n') ? 1 : 0;
+            else
+                bytes.push_back(c);
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        if (c == ')' && --depth == 0)
+            break;
+        bytes.push_back(c);
+    }
+    return bytes;
 }
 
 }  // namespace pdfparavel::testing

@@ -69,8 +69,8 @@ std::string BytesToHex(std::string_view bytes);
 // The bytes an object holds in the file: from its offset (qpdf --show-xref) on.
 std::string ObjectTextInFile(const std::string& fileBytes, const std::string& path, const std::string& password,
                              int number);
-// The raw (still encrypted) data of a stream object, and of a hexadecimal string value.
+// The raw (still encrypted) data of a stream object, and of a string value (hexadecimal or literal).
 std::string RawStreamData(const std::string& objectText);
-std::string RawHexStringValue(const std::string& objectText, std::string_view key);
+std::string RawStringValue(const std::string& objectText, std::string_view key);
 
 }  // namespace pdfparavel::testing
