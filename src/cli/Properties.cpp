@@ -142,6 +142,7 @@ Json DocumentJson(const Document& document)
     out["xrefSections"] = XrefSectionsJson(analyst);
     out["catalogVersion"] = analyst.CatalogVersion().empty() ? Json(nullptr) : Json(analyst.CatalogVersion());
     out["linearized"] = analyst.Linearized();
+    out["repaired"] = analyst.Repairs();
     out.update(PropertiesJson(document));
     // The XMP properties that mirror the information, null without readable metadata.
     Json xmp = nullptr;
@@ -187,6 +188,12 @@ std::string PermissionLabels(const SecurityHandler& security, bool allowed)
 }
 
 }  // namespace
+
+void WriteRepairsReadable(const TPDFAnalyst& analyst, std::ostream& out)
+{
+    for (const std::string& repair : analyst.Repairs())
+        out << "修復 : " << repair << "\n";
+}
 
 void WriteEncryptionReadable(const TPDFAnalyst& analyst, std::ostream& out)
 {

@@ -53,6 +53,8 @@ void LoadDocument(Document& document, const std::string& path,
 // The encryption of an opened file (null for a plain one), and the same for people.
 Json EncryptionJson(const TPDFAnalyst& analyst);
 void WriteEncryptionReadable(const TPDFAnalyst& analyst, std::ostream& out);
+// One line for each thing the reader repaired; nothing for a sound file.
+void WriteRepairsReadable(const TPDFAnalyst& analyst, std::ostream& out);
 // A failure's message, with how to give a password where one was missing or wrong.
 Failure OpenFailure(const EPdfError& error, const TPDFAnalyst& analyst);
 

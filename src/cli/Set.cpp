@@ -472,6 +472,9 @@ void DryRun(TMainFormLogic& form, const std::string& path, const CommandLineShel
     }
 }
 
+// The source's cross-reference data was damaged: the saved file's own section lists every object.
+constexpr char kRepairedSaved[] = "相互参照情報が壊れていたため、修復した相互参照情報で保存しました。";
+
 void SaveFile(TMainFormLogic& form, const std::string& path, const Options& options, const CommandLineShell& shell,
               FileResult& result)
 {
@@ -499,6 +502,8 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.emplace_back(kSignaturesKept);
     if (form.PermissionsOverridden())
         result.Notes.emplace_back("作成者が変更を禁止している文書ですが、--ignore-permissions により保存しました。");
+    if (form.Analyst()->Repaired())
+        result.Notes.emplace_back(kRepairedSaved);
 }
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock)

@@ -134,6 +134,7 @@ bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, st
     } else {
         WriteReadable(document, text);
         WriteEncryptionReadable(document.Analyst, text);
+        WriteRepairsReadable(document.Analyst, text);
         WriteSignaturesReadable(signatures, text);
         if (options.History)
             WriteHistoryReadable(history, text);

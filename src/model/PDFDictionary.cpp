@@ -257,7 +257,8 @@ std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id,
                 entries = ReadDictionaryBody(object, &closed);
             PeekSignificant(object);
             const std::string next = ReadRun(object);
-            whole = closed && (next == "endobj" || next == "stream");
+            // Nothing after the dictionary: the object has no "endobj" and ends where the next begins.
+            whole = closed && (next == "endobj" || next == "stream" || next.empty());
             if (isStream)
                 *isStream = whole && next == "stream";
         }

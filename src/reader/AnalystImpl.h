@@ -35,6 +35,8 @@ public:
     // otherwise the walk would take the next object's keys for this one's.
     bool AtEnd(const Token& token);
     Lexer& Tokens() { return lexer_; }
+    // Where the next object's header begins when AtEnd stopped there instead of at "endobj"; -1 otherwise.
+    int64_t NextHeader() const { return nextHeader_; }
 
 private:
     void SkipStreamData();
@@ -43,6 +45,12 @@ private:
     Lexer lexer_;
     int64_t streamLength_ = 0;
     bool headerSeen_ = false;
+    // The kinds and offsets of the two tokens before the current one, to find "N G" before "obj".
+    TokenKind before_[2] = {TokenKind::End, TokenKind::End};
+    int64_t beforeOffset_[2] = {-1, -1};
+    TokenKind lastKind_ = TokenKind::End;
+    int64_t lastOffset_ = -1;
+    int64_t nextHeader_ = -1;
 };
 
 // A name token of that name ("Kids" for /Kids).
@@ -53,6 +61,15 @@ inline bool IsName(const Token& token, std::string_view name)
 
 struct TPDFAnalyst::Impl {
     static void Analyse(TPDFAnalyst& analyst);
+    // The catalog, page tree and what else is read once the objects can be found.
+    static void ReadStructure(TPDFAnalyst& analyst, bool versionSupported);
+    // Forgets what the cross-reference chain said, before a reconstruction.
+    static void ResetStructure(TPDFAnalyst& analyst);
+    // Rebuilds the object table by scanning the file for object headers and trailers;
+    // raises EPdfError when the file holds no usable objects.
+    static void Reconstruct(TPDFAnalyst& analyst);
+    // The size of an object and whether "endobj" ends it (else the next header does).
+    static int64_t MeasureObject(TPDFAnalyst& analyst, int32_t id, bool& hasEnd);
     // True when the object's bytes can be had: an offset in the file or a place in an object stream.
     static bool HasBytes(const TPDFAnalyst& analyst, int32_t id);
     // The object's bytes, checked to start with its number.

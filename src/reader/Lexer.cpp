@@ -91,25 +91,32 @@ Token Lexer::Next()
         token.Text.push_back('(');
         ReadLiteralStringBody(stream_, &token.Text);
         return token;
-    case '<':
-        if (stream_.ReadByteOrEnd() == '<') {
+    case '<': {
+        const int next = stream_.ReadByteOrEnd();
+        if (next == '<') {
             token.Kind = TokenKind::DictOpen;
             return token;
         }
-        StepBack();
+        // At the end of the data nothing was read: stepping back would stand on "<" again.
+        if (next != kEnd)
+            StepBack();
         token.Kind = TokenKind::HexString;
         token.Text.push_back('<');
         ReadHexString(token.Text);
         return token;
-    case '>':
-        if (stream_.ReadByteOrEnd() == '>') {
+    }
+    case '>': {
+        const int next = stream_.ReadByteOrEnd();
+        if (next == '>') {
             token.Kind = TokenKind::DictClose;
             return token;
         }
-        StepBack();
+        if (next != kEnd)
+            StepBack();
         token.Kind = TokenKind::Unexpected;
         token.Text.push_back('>');
         return token;
+    }
     case '[':
         token.Kind = TokenKind::ArrayOpen;
         return token;

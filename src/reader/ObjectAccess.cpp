@@ -43,6 +43,12 @@ Token ObjectWalker::Next()
         Token token = lexer_.Next();
         if (token.Kind == TokenKind::End)
             throw EReadError(token.Offset);
+        before_[0] = before_[1];
+        beforeOffset_[0] = beforeOffset_[1];
+        before_[1] = lastKind_;
+        beforeOffset_[1] = lastOffset_;
+        lastKind_ = token.Kind;
+        lastOffset_ = token.Offset;
         if (IsName(token, "Length"))
             streamLength_ = TPDFAnalyst::Impl::ReadIntegerValue(analyst_, lexer_.Stream());
         else if (token.IsKeyword("stream"))
@@ -57,7 +63,11 @@ bool ObjectWalker::AtEnd(const Token& token)
     if (token.IsKeyword("endobj"))
         return true;
     // The first "obj" is the object's own header.
-    return token.IsKeyword("obj") && std::exchange(headerSeen_, true);
+    if (!token.IsKeyword("obj") || !std::exchange(headerSeen_, true))
+        return false;
+    const bool numbered = before_[0] == TokenKind::Integer && before_[1] == TokenKind::Integer;
+    nextHeader_ = numbered ? beforeOffset_[0] : token.Offset;
+    return true;
 }
 
 void ObjectWalker::SkipStreamData()
@@ -89,6 +99,19 @@ bool TPDFAnalyst::IsValidIdText(std::string_view text) const
 bool TPDFAnalyst::IsFree(int32_t id) const
 {
     return IsValidId(id) && store_.IsFree(id);
+}
+
+int64_t TPDFAnalyst::NextObjectStart(int64_t after) const
+{
+    int64_t next = stream_ ? stream_->Size() : 0;
+    const std::vector<int64_t>& offsets = store_.Offsets();
+    for (size_t id = 0; id < offsets.size(); ++id)
+        if (offsets[id] > after && offsets[id] < next && !store_.IsFree(static_cast<int32_t>(id)))
+            next = offsets[id];
+    for (const std::string& section : xrefOffsets_)
+        if (const int64_t offset = StrToInt64Def(section, -1); offset > after && offset < next)
+            next = offset;
+    return next;
 }
 
 int32_t TPDFAnalyst::GetGeneration(int32_t id)
@@ -135,28 +158,41 @@ std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int
 
 int64_t TPDFAnalyst::GetObjectSize(int32_t id)
 {
-    CheckObjectId(id);
-    if (IsFree(id))
+    bool hasEnd = false;
+    return Impl::MeasureObject(*this, id, hasEnd);
+}
+
+int64_t TPDFAnalyst::Impl::MeasureObject(TPDFAnalyst& analyst, int32_t id, bool& hasEnd)
+{
+    hasEnd = false;
+    analyst.CheckObjectId(id);
+    if (analyst.IsFree(id))
         return 0;
-    if (!Impl::HasBytes(*this, id))
+    if (!HasBytes(analyst, id))
         throw EPdfError(message::kGetObjectFailed, id);
-    PositionKeeper keeper(*stream_);
-    ObjectBytes bytes = store_.Open(id);
-    ObjectWalker walker(*this, *bytes.Stream);
+    PositionKeeper keeper(*analyst.stream_);
+    ObjectBytes bytes = analyst.store_.Open(id);
+    ObjectWalker walker(analyst, *bytes.Stream);
     Token token = walker.Next();
     while (!walker.AtEnd(token))
         token = walker.Next();
-    // Without its "endobj" the object has no end that a copy or a blanking could trust.
-    if (!token.IsKeyword("endobj"))
-        throw EPdfError(message::kGetObjectFailed, id, bytes.Start);
+    hasEnd = token.IsKeyword("endobj");
+    // An object without its "endobj" ends where the next object's header begins: its values
+    // are read and kept, and nothing of the next object is taken for its own.
+    if (!hasEnd && walker.NextHeader() > bytes.Start)
+        return walker.NextHeader() - bytes.Start;
     return bytes.Stream->Position() - bytes.Start;
 }
 
 std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
 {
-    auto bytes = ReadObjectBytes(id, GetObjectSize(id));
+    bool hasEnd = false;
+    auto bytes = ReadObjectBytes(id, Impl::MeasureObject(*this, id, hasEnd));
     if (!bytes)
         throw EPdfError(message::kGetObjectFailed, id);
+    // The copy always ends in "endobj", so that a scan of it finds its end.
+    if (!hasEnd)
+        bytes->insert(bytes->end(), {'\n', 'e', 'n', 'd', 'o', 'b', 'j'});
     // The line feed lets a scan of the copy find the end of its last token, "endobj".
     bytes->push_back('\n');
     // Members of object streams came out of a decrypted stream: their strings are plain.

@@ -45,6 +45,7 @@ void ObjectStore::Reset(ByteStream* file)
     cache_.clear();
     cachedBytes_ = 0;
     loading_.clear();
+    DecryptStreamData = nullptr;
 }
 
 void ObjectStore::Grow(int32_t size)
@@ -150,6 +151,24 @@ PdfObject ObjectStore::Parse(int32_t id)
     PositionKeeper keeper(*bytes.Stream);
     ObjectParser parser(*bytes.Stream, id);
     return parser.ParseIndirect([this](int32_t lengthId) { return ResolveLength(lengthId); });
+}
+
+std::vector<int32_t> ObjectStore::MemberNumbers(int32_t streamNumber)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& member : LoadObjectStream(streamNumber).Members)
+        numbers.push_back(member.first);
+    return numbers;
+}
+
+int32_t ObjectStore::StreamOf(int32_t id) const
+{
+    return Place(id) == ObjectPlace::InObjectStream ? streamOf_[static_cast<size_t>(id)] : -1;
+}
+
+int32_t ObjectStore::IndexIn(int32_t id) const
+{
+    return Place(id) == ObjectPlace::InObjectStream ? indexIn_[static_cast<size_t>(id)] : -1;
 }
 
 PdfObject ObjectStore::ParseInFile(int32_t id)

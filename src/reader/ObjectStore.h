@@ -57,6 +57,12 @@ public:
     ObjectBytes Open(int32_t id);
     // The object parsed; raises EPdfError naming the object when it cannot be.
     PdfObject Parse(int32_t id);
+    // The numbers of the objects an object stream holds, in its order; raises EPdfError when
+    // the stream cannot be read.
+    std::vector<int32_t> MemberNumbers(int32_t streamNumber);
+    // For a member of an object stream: the stream's number and the member's index; -1 otherwise.
+    int32_t StreamOf(int32_t id) const;
+    int32_t IndexIn(int32_t id) const;
 
     StreamDecryption DecryptStreamData;
 

@@ -3,6 +3,8 @@
 #include "reader/StreamData.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -25,6 +27,14 @@ constexpr char kPrevFailed[] = "PrevIDの取得に失敗しました。";
 constexpr char kInfoFailed[] = "InfoIDの取得に失敗しました。";
 constexpr char kRootMissing[] = "RootIDが正確に取得できませんでした。";
 constexpr char kPagesMissing[] = "FirstPagesIDが正確に取得できませんでした。";
+// What was repaired, as show lists it.
+constexpr char kRepairEntries[] = "相互参照テーブルの項目の書式の誤りを読み替えました。";
+constexpr char kRepairFirstNumber[] = "相互参照テーブルの先頭オブジェクト番号を0に読み替えました。";
+constexpr char kRepairSectionNearby[] = "相互参照テーブルの位置のずれを補正しました。";
+constexpr char kRepairPrevLoop[] = "循環する/Prevの参照を打ち切りました。";
+
+// How far from a given offset a section is looked for when it is not exactly there.
+constexpr int64_t kSectionSearchWindow = 1024;
 
 // A cross-reference entry is 20 bytes, or 19 with a lone line end.
 constexpr int64_t kMinEntrySize = 19;
@@ -155,6 +165,12 @@ class XrefReader {
 public:
     explicit XrefReader(TPDFAnalyst& analyst) : analyst_(analyst), stream_(*analyst.stream_) {}
 
+    // A fault of the chain: raised without closing the file, so that a reconstruction can follow.
+    [[noreturn]] static void Fault(const std::string& message, int32_t objectNumber = -1, int64_t offset = -1)
+    {
+        throw EPdfError(message, objectNumber, offset);
+    }
+
     void ReadHeader()
     {
         stream_.Seek(0);
@@ -187,7 +203,7 @@ public:
         int byte = tail.PreviousNonBlank();
         for (const char expected : std::string_view("FOE%%")) {
             if (byte != static_cast<uint8_t>(expected))
-                analyst_.Fail(kNoEndMarker);
+                Fault(kNoEndMarker);
             byte = tail.Previous();
         }
         if (byte >= 0 && IsBlank(static_cast<uint8_t>(byte)))
@@ -195,13 +211,13 @@ public:
         std::string run;
         while (byte >= 0 && !IsBlank(static_cast<uint8_t>(byte))) {
             if (run.size() == kMaxStartXrefLength)
-                analyst_.Fail(kStartXrefUnreadable);
+                Fault(kStartXrefUnreadable);
             run.insert(run.begin(), static_cast<char>(byte));
             byte = tail.Previous();
         }
         const int64_t offset = StrToInt64Def(run, -1);
         if (!IsUsableOffset(offset))
-            analyst_.Fail(kStartXrefUnreadable);
+            Fault(kStartXrefUnreadable);
         return offset;
     }
 
@@ -210,8 +226,12 @@ public:
     {
         std::set<int64_t> visited;
         while (offset != -1) {
-            if (!visited.insert(offset).second)
-                analyst_.Fail(kXrefLoop, -1, offset);
+            offset = LocateSection(offset);
+            // A /Prev back to a section already read: what was read stands, and the chain ends there.
+            if (!visited.insert(offset).second) {
+                analyst_.AddRepair(kRepairPrevLoop);
+                break;
+            }
             offset = ReadSection(offset);
         }
         // New objects are numbered from the newest /Size on, past every number the file may use.
@@ -221,6 +241,58 @@ public:
     }
 
 private:
+    // True when a table ("xref") or an object's header ("N G obj", a stream's) begins at the offset.
+    bool SectionStartsAt(int64_t offset)
+    {
+        if (offset < 0 || offset >= stream_.Size())
+            return false;
+        PositionKeeper keeper(stream_);
+        stream_.Seek(offset);
+        Lexer lexer(stream_);
+        const Token first = lexer.Next();
+        if (first.Offset != offset)
+            return false;
+        if (first.IsKeyword("xref"))
+            return true;
+        return first.Kind == TokenKind::Integer && lexer.Next().Kind == TokenKind::Integer &&
+               lexer.Next().IsKeyword("obj");
+    }
+
+    // The offset itself when a section begins there; otherwise the nearest place within a
+    // small window where "xref" or an object header begins, as an offset written a few bytes
+    // off points near it. The offset unchanged when there is none: reading it then fails.
+    int64_t LocateSection(int64_t offset)
+    {
+        if (SectionStartsAt(offset))
+            return offset;
+        const int64_t from = std::max<int64_t>(0, std::min(offset, stream_.Size()) - kSectionSearchWindow);
+        const int64_t to = std::min(stream_.Size(), std::max<int64_t>(0, offset) + kSectionSearchWindow);
+        if (from >= to)
+            return offset;
+        std::string window(static_cast<size_t>(to - from), '\0');
+        {
+            PositionKeeper keeper(stream_);
+            stream_.Seek(from);
+            window.resize(stream_.Read(window.data(), window.size()));
+        }
+        int64_t best = -1;
+        for (size_t i = 0; i < window.size(); ++i) {
+            const auto byte = static_cast<uint8_t>(window[i]);
+            // Candidates start a token: "x" of xref, or the first digit of a number.
+            if ((byte != 'x' && !IsDigit(byte)) || (i > 0 && !IsDelimiter(static_cast<uint8_t>(window[i - 1]))))
+                continue;
+            const int64_t candidate = from + static_cast<int64_t>(i);
+            if (best != -1 && std::abs(candidate - offset) >= std::abs(best - offset))
+                continue;
+            if (SectionStartsAt(candidate))
+                best = candidate;
+        }
+        if (best == -1)
+            return offset;
+        analyst_.AddRepair(kRepairSectionNearby);
+        return best;
+    }
+
     // One section and its trailer; returns the trailer's /Prev, or -1.
     int64_t ReadSection(int64_t offset)
     {
@@ -242,7 +314,7 @@ private:
         if (facts.HasXrefStream) {
             const int64_t streamOffset = StrToInt64Def(facts.XrefStream, -1);
             if (!IsUsableOffset(streamOffset) || streamOffset >= stream_.Size())
-                analyst_.Fail(message::kXrefPosition, -1, offset);
+                Fault(message::kXrefPosition, -1, offset);
             ReadStreamSection(streamOffset);
         }
         return ApplyTrailer(facts, newest);
@@ -260,19 +332,95 @@ private:
 
     void ReadSubsection()
     {
-        const int64_t first = StrToInt64Def(ReadToken(stream_), -1);
+        int64_t first = StrToInt64Def(ReadToken(stream_), -1);
         if (first < 0 || first > kMaxObjectCount)
-            analyst_.Fail(kXrefFirstNumber, -1, stream_.Position());
+            Fault(kXrefFirstNumber, -1, stream_.Position());
         const int64_t count = StrToInt64Def(ReadToken(stream_), -1);
         // A forged count must not make the tables grow beyond what the rest of the file could list,
         // nor a forged first number make them far larger than the file.
         const int64_t room = (stream_.Size() - stream_.Position()) / kMinEntrySize;
         if (count < 0 || count > room || first + count > TableLimit())
-            analyst_.Fail(message::kXrefCount, -1, stream_.Position());
-        analyst_.store_.Grow(static_cast<int32_t>(first + count));
+            Fault(message::kXrefCount, -1, stream_.Position());
         SkipBlanks(stream_);
+        // A section that starts at 1 with the head of the free list ("0000000000 65535 f")
+        // means object 0's entry: its numbers are all one too high.
+        if (first == 1 && count > 0) {
+            const int64_t position = stream_.Position();
+            const std::optional<Entry> head = ParseEntry();
+            stream_.Seek(position);
+            if (head && head->Free && head->Offset == 0 && head->Generation == 65535) {
+                first = 0;
+                analyst_.AddRepair(kRepairFirstNumber);
+            }
+        }
+        analyst_.store_.Grow(static_cast<int32_t>(first + count));
         for (int64_t i = 0; i < count; ++i)
             ReadEntry(static_cast<int32_t>(first + i));
+    }
+
+    struct Entry {
+        int64_t Offset = 0;
+        int64_t Generation = 0;
+        bool Free = false;
+    };
+
+    // One entry: ten digits of offset, five of generation and the type byte, each after a
+    // space, then a line end of two bytes (or one). Entries written with other separators or
+    // lengths (19 to 21 bytes, spaces doubled, a space before CR LF) are read as other readers
+    // read them, and noted as repaired. None when the bytes are no entry at all.
+    std::optional<Entry> ParseEntry()
+    {
+        const int64_t start = stream_.Position();
+        char bytes[40];
+        const size_t got = stream_.Read(bytes, sizeof bytes);
+        const std::string_view text(bytes, got);
+        const auto digits = [](std::string_view run) {
+            return !run.empty() && std::all_of(run.begin(), run.end(), [](char c) { return IsDigit(static_cast<uint8_t>(c)); });
+        };
+        Entry entry;
+        // The exact form first: all but the damaged files.
+        if (got >= 20 && digits(text.substr(0, 10)) && text[10] == ' ' && digits(text.substr(11, 5)) && text[16] == ' ' &&
+            (text[17] == 'n' || text[17] == 'f')) {
+            const std::string_view end = text.substr(18, 2);
+            if (end == " \n" || end == " \r" || end == "\r\n") {
+                entry.Offset = StrToInt64Def(text.substr(0, 10), -1);
+                entry.Generation = StrToInt64Def(text.substr(11, 5), -1);
+                entry.Free = text[17] == 'f';
+                stream_.Seek(start + 20);
+                return entry;
+            }
+        }
+        // Tolerant: blanks around the fields, shorter numbers, any line end.
+        size_t i = 0;
+        const auto skipSpaces = [&]() {
+            while (i < got && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+        };
+        const auto readNumber = [&](size_t maxDigits) -> int64_t {
+            const size_t begin = i;
+            while (i < got && IsDigit(static_cast<uint8_t>(text[i])) && i - begin < maxDigits)
+                ++i;
+            return i == begin ? -1 : StrToInt64Def(text.substr(begin, i - begin), -1);
+        };
+        skipSpaces();
+        entry.Offset = readNumber(10);
+        skipSpaces();
+        entry.Generation = readNumber(5);
+        skipSpaces();
+        if (entry.Offset < 0 || entry.Generation < 0 || i >= got || (text[i] != 'n' && text[i] != 'f'))
+            return std::nullopt;
+        entry.Free = text[i] == 'f';
+        ++i;
+        if (i < got && !IsDelimiter(static_cast<uint8_t>(text[i])))
+            return std::nullopt;
+        while (i < got && IsBlank(static_cast<uint8_t>(text[i])))
+            ++i;
+        stream_.Seek(start + static_cast<int64_t>(i));
+        // Nineteen bytes with a lone line end is a common form that every reader takes as is.
+        const bool lineEndOnly = i == 19 && (text[18] == '\n' || text[18] == '\r') && text[17] != ' ';
+        if (i != 20 && !lineEndOnly)
+            analyst_.AddRepair(kRepairEntries);
+        return entry;
     }
 
     int64_t TableLimit() const
@@ -280,27 +428,25 @@ private:
         return ObjectNumberLimit(stream_.Size());
     }
 
-    // Ten digits of offset, the generation, the type byte and a line end of one or two bytes.
     void ReadEntry(int32_t number)
     {
         const int64_t start = stream_.Position();
-        char entry[19];
-        stream_.ReadExact(entry, sizeof entry);
-        if (entry[18] == '\r' || entry[18] == ' ') {
-            const uint8_t next = stream_.ReadByte();
-            if (next != '\n' && next != '\r')
-                stream_.Seek(stream_.Position() - 1);
+        const std::optional<Entry> entry = ParseEntry();
+        if (!entry) {
+            // A damaged entry for a number a newer section already gave is not needed.
+            if (analyst_.store_.IsListed(number)) {
+                stream_.Seek(std::min(stream_.Size(), start + 20));
+                return;
+            }
+            Fault(message::kXrefCount, number, start);
         }
         // An older section never overrides what a newer one said.
         if (analyst_.store_.IsListed(number))
             return;
-        const int64_t offset = StrToInt64Def(std::string_view(entry, 10), -1);
-        if (offset < 0)
-            analyst_.Fail(message::kXrefCount, number, start);
-        if (entry[17] == 'f')
-            analyst_.store_.SetFree(number, offset);
+        if (entry->Free)
+            analyst_.store_.SetFree(number, entry->Offset);
         else
-            analyst_.store_.SetInFile(number, offset);
+            analyst_.store_.SetInFile(number, entry->Offset);
     }
 
     // The keys of a table's trailer, read up to "startxref": a damaged value elsewhere in the
@@ -310,7 +456,7 @@ private:
         Lexer lexer(stream_);
         const Token open = lexer.Next();
         if (open.Kind != TokenKind::DictOpen)
-            analyst_.Fail(kTrailerBad, -1, open.Offset);
+            Fault(kTrailerBad, -1, open.Offset);
         TrailerFacts facts;
         for (Token token = lexer.Next(); !token.IsKeyword("startxref"); token = lexer.Next()) {
             if (token.Kind == TokenKind::End)
@@ -365,11 +511,11 @@ private:
         } catch (const EReadError&) {
             throw;
         } catch (const EPdfError& error) {
-            analyst_.Fail(message::kXrefPosition, error.ObjectNumber(), offset);
+            Fault(message::kXrefPosition, error.ObjectNumber(), offset);
         }
         const PdfObject* type = xref.Get("Type");
         if (xref.Type != PdfObject::Kind::Stream || !type || !type->IsName("XRef"))
-            analyst_.Fail(message::kXrefPosition, -1, offset);
+            Fault(message::kXrefPosition, -1, offset);
         ReadStreamEntries(xref, offset);
 
         TrailerFacts facts;
@@ -395,24 +541,24 @@ private:
         const PdfObject* widths = xref.Get("W");
         const PdfObject* sizeValue = xref.Get("Size");
         if (!widths || widths->Type != PdfObject::Kind::Array || widths->Items.size() != 3 || !sizeValue)
-            analyst_.Fail(message::kXrefCount, -1, offset);
+            Fault(message::kXrefCount, -1, offset);
         int64_t width[3];
         int64_t rowWidth = 0;
         for (size_t i = 0; i < 3; ++i) {
             width[i] = widths->Items[i].IntegerOr(-1);
             if (width[i] < 0 || width[i] > kMaxFieldWidths[i])
-                analyst_.Fail(message::kXrefCount, -1, offset);
+                Fault(message::kXrefCount, -1, offset);
             rowWidth += width[i];
         }
         const int64_t size = sizeValue->IntegerOr(-1);
         if (rowWidth == 0 || size < 0 || size > TableLimit())
-            analyst_.Fail(message::kXrefCount, -1, offset);
+            Fault(message::kXrefCount, -1, offset);
 
         // /Index: pairs of first number and count, all inside /Size.
         std::vector<std::pair<int64_t, int64_t>> ranges;
         if (const PdfObject* index = xref.Get("Index")) {
             if (index->Type != PdfObject::Kind::Array || index->Items.size() % 2 != 0)
-                analyst_.Fail(message::kXrefCount, -1, offset);
+                Fault(message::kXrefCount, -1, offset);
             for (size_t i = 0; i < index->Items.size(); i += 2)
                 ranges.emplace_back(index->Items[i].IntegerOr(-1), index->Items[i + 1].IntegerOr(-1));
         } else {
@@ -421,10 +567,10 @@ private:
         int64_t total = 0;
         for (const auto& [first, count] : ranges) {
             if (first < 0 || count < 0 || first + count > size)
-                analyst_.Fail(message::kXrefCount, -1, offset);
+                Fault(message::kXrefCount, -1, offset);
             total += count;
             if (total > size)
-                analyst_.Fail(message::kXrefCount, -1, offset);
+                Fault(message::kXrefCount, -1, offset);
         }
         // The decoded rows can never be more than the entries need (with a predictor byte each
         // and a little slack for padding): anything longer is refused, not allocated.
@@ -436,10 +582,10 @@ private:
         } catch (const EReadError&) {
             throw;
         } catch (const EPdfError& error) {
-            analyst_.Fail(error.what(), -1, offset);
+            Fault(error.what(), -1, offset);
         }
         if (static_cast<int64_t>(data.size()) < total * rowWidth)
-            analyst_.Fail(message::kXrefCount, -1, offset);
+            Fault(message::kXrefCount, -1, offset);
 
         analyst_.store_.Grow(static_cast<int32_t>(size));
         const uint8_t* row = data.data();
@@ -454,11 +600,11 @@ private:
                     analyst_.store_.SetFree(number, 0);
                 } else if (type == 1) {
                     if (second > static_cast<uint64_t>(kMaxOffset))
-                        analyst_.Fail(message::kXrefCount, number, offset);
+                        Fault(message::kXrefCount, number, offset);
                     analyst_.store_.SetInFile(number, static_cast<int64_t>(second));
                 } else if (type == 2) {
                     if (second >= static_cast<uint64_t>(size) || third > static_cast<uint64_t>(kMaxObjectCount))
-                        analyst_.Fail(message::kXrefCount, number, offset);
+                        Fault(message::kXrefCount, number, offset);
                     analyst_.store_.SetInObjectStream(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
                 }
                 // Other types are reserved: such entries are ignored, as if the object were absent.
@@ -485,7 +631,7 @@ private:
             return -1;
         const int64_t previous = StrToInt64Def(facts.Prev, -1);
         if (!IsUsableOffset(previous))
-            analyst_.Fail(kPrevFailed, -1, stream_.Position());
+            Fault(kPrevFailed, -1, stream_.Position());
         return previous;
     }
 
@@ -496,7 +642,7 @@ private:
             return;
         field = StrToIntDef(token, -1);
         if (field == -1)
-            analyst_.Fail(failure, -1, stream_.Position());
+            Fault(failure, -1, stream_.Position());
     }
 
     TPDFAnalyst& analyst_;
@@ -537,6 +683,13 @@ void TPDFAnalyst::Clear()
     encryptEntry_.clear();
     security_.reset();
     securityError_ = nullptr;
+    repairs_.clear();
+}
+
+void TPDFAnalyst::AddRepair(const std::string& what)
+{
+    if (std::find(repairs_.begin(), repairs_.end(), what) == repairs_.end())
+        repairs_.push_back(what);
 }
 
 int64_t ObjectNumberLimit(int64_t fileSize)
@@ -586,8 +739,12 @@ bool TPDFAnalyst::Impl::HasBytes(const TPDFAnalyst& analyst, int32_t id)
 void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
 {
     PositionKeeper keeper(*analyst.stream_);
+    // Only the window is looked at: a file of blanks must not be read through to find no object.
+    std::string head(static_cast<size_t>(std::min<int64_t>(analyst.stream_->Size(), kLinearizedWindow + 32)), '\0');
     analyst.stream_->Seek(0);
-    Lexer lexer(*analyst.stream_);
+    head.resize(analyst.stream_->Read(head.data(), head.size()));
+    MemoryStream window(head);
+    Lexer lexer(window);
     const Token first = lexer.Next();
     if (first.Kind != TokenKind::Integer || first.Offset > kLinearizedWindow)
         return;
@@ -606,28 +763,90 @@ void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
 
 void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
 {
+    // Every refusal lets the file go, after the error handler has seen the analyst as it was.
+    const auto refuse = [&analyst](std::exception_ptr fault) {
+        if (analyst.OnError)
+            analyst.OnError(analyst);
+        analyst.Clear();
+        analyst.failed_ = true;
+        std::rethrow_exception(fault);
+    };
     XrefReader reader(analyst);
-    reader.ReadHeader();
-    reader.ReadChain(reader.FindStartXref());
+    try {
+        reader.ReadHeader();
+    } catch (const EReadError&) {
+        refuse(std::current_exception());
+    }
+    const bool versionSupported = reader.VersionSupported();
+    std::exception_ptr firstFault;
+    try {
+        reader.ReadChain(reader.FindStartXref());
+        ReadStructure(analyst, versionSupported);
+        return;
+    } catch (const EPdfError& error) {
+        // The version is the header's: no reconstruction changes it.
+        if (std::string_view(error.what()) == message::kUnsupported)
+            analyst.Fail(error.what(), error.ObjectNumber(), error.Offset());
+        firstFault = std::current_exception();
+    }
+    // The cross-reference data cannot be used, or leads to objects that are not there: the
+    // objects are found by scanning the file, as other readers do. When that cannot make sense
+    // of the file either, the first fault is what the user is told.
+    try {
+        ResetStructure(analyst);
+        Reconstruct(analyst);
+        ReadStructure(analyst, versionSupported);
+    } catch (const EPdfError&) {
+        refuse(firstFault);
+    }
+}
+
+void TPDFAnalyst::Impl::ReadStructure(TPDFAnalyst& analyst, bool versionSupported)
+{
     if (analyst.encrypted_)
         OpenSecurity(analyst);
     // An encrypted file is reported as encrypted whatever else it holds; its object streams
     // cannot be read without its key, so reading stops here for a catalog that lives in one.
     if (analyst.encrypted_ && !analyst.security_ &&
-        (!reader.VersionSupported() || analyst.store_.Place(analyst.rootId_) == ObjectPlace::InObjectStream))
+        (!versionSupported || analyst.store_.Place(analyst.rootId_) == ObjectPlace::InObjectStream))
         return;
-    if (!reader.VersionSupported())
-        analyst.Fail(message::kUnsupported);
+    if (!versionSupported)
+        throw EPdfError(message::kUnsupported);
     // The catalog and the page-tree root must be objects that have bytes in the file.
     const auto usable = [&analyst](int32_t id) { return HasBytes(analyst, id) && !analyst.IsFree(id); };
     if (!usable(analyst.rootId_))
-        analyst.Fail(kRootMissing, analyst.rootId_, -1);
+        throw EPdfError(kRootMissing, analyst.rootId_, -1);
     ReadCatalog(analyst);
     if (!usable(analyst.pagesId_))
-        analyst.Fail(kPagesMissing, analyst.pagesId_, -1);
+        throw EPdfError(kPagesMissing, analyst.pagesId_, -1);
     ReadPageCount(analyst);
     ReadFirstPage(analyst);
     ReadLinearized(analyst);
+}
+
+void TPDFAnalyst::Impl::ResetStructure(TPDFAnalyst& analyst)
+{
+    analyst.store_.Reset(analyst.stream_.get());
+    analyst.objectCount_ = -1;
+    analyst.pageCount_ = -1;
+    analyst.rootId_ = -1;
+    analyst.infoId_ = -1;
+    analyst.metadataId_ = -1;
+    analyst.firstPageId_ = -1;
+    analyst.pagesId_ = -1;
+    analyst.outlinesId_ = -1;
+    analyst.encrypted_ = false;
+    analyst.hasStructTree_ = false;
+    analyst.mediaBox_ = {};
+    analyst.xrefOffsets_.clear();
+    analyst.xrefSections_.clear();
+    analyst.trailerId_.clear();
+    analyst.catalogVersion_.clear();
+    analyst.linearized_ = false;
+    analyst.encryptEntry_.clear();
+    analyst.security_.reset();
+    analyst.securityError_ = nullptr;
+    analyst.repairs_.clear();
 }
 
 void TPDFAnalyst::Impl::OpenSecurity(TPDFAnalyst& analyst)

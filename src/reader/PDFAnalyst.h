@@ -93,6 +93,9 @@ public:
     ObjectStore& Objects() { return store_; }
     const ObjectStore& Objects() const { return store_; }
     bool IsFree(int32_t id) const;
+    // The smallest offset after `after` where an object of the file (not a free entry, whose
+    // number is no offset) or a cross-reference section begins; the file's size when none does.
+    int64_t NextObjectStart(int64_t after) const;
     const std::string& Version() const { return version_; }
     const std::string& FileName() const { return fileName_; }
     int32_t ObjectCount() const { return objectCount_; }
@@ -130,6 +133,13 @@ public:
     }
     // The newest trailer's /Encrypt value as written ("5 0 R"), for the update's trailer.
     const std::string& EncryptEntry() const { return encryptEntry_; }
+    // What the reader had to repair in the file's cross-reference data, in short Japanese
+    // texts; empty for a sound file. A repaired file's tables were read leniently or rebuilt
+    // by scanning the file, so an update must list every object itself instead of relying on them.
+    const StringList& Repairs() const { return repairs_; }
+    bool Repaired() const { return !repairs_.empty(); }
+    // Notes one repair (once).
+    void AddRepair(const std::string& what);
 
     std::function<void(TPDFAnalyst&)> OnError;
 
@@ -188,6 +198,7 @@ private:
     std::optional<std::string> password_;
     std::unique_ptr<SecurityHandler> security_;
     std::exception_ptr securityError_;
+    StringList repairs_;
 };
 
 // Returns normally when fileName does not exist or may be overwritten; raises

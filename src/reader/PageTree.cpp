@@ -57,12 +57,13 @@ struct PageNode {
 
 }  // namespace
 
-// One walk down the page tree. Every node is read at most once: a node met again means
-// a /Kids loop (or a node shared by two parents) and the walk fails instead of running forever.
+// One walk down the page tree. A node met again on the walk's own path (its own ancestor)
+// means a /Kids loop and the walk fails instead of running forever; a node reached again by
+// another path (a page listed twice) is read again and counts again, as other readers count it.
 class PageTreeWalk {
 public:
     explicit PageTreeWalk(TPDFAnalyst& analyst)
-        : analyst_(analyst), visited_(static_cast<size_t>(std::max(analyst.objectCount_, 0)), false)
+        : analyst_(analyst), onPath_(static_cast<size_t>(std::max(analyst.objectCount_, 0)), false)
     {
     }
 
@@ -70,6 +71,7 @@ public:
     {
         DepthGuard guard(depth_, id);
         const PageNode node = ReadNode(id);
+        PathMark mark(onPath_, id);
         if (node.IsPage) {
             analyst_.firstPageId_ = id;
             return;
@@ -85,6 +87,7 @@ public:
     {
         DepthGuard guard(depth_, id);
         const PageNode node = ReadNode(id);
+        PathMark mark(onPath_, id);
         if (node.IsPage)
             list.push_back(std::to_string(id));
         for (const std::string& kid : node.Kids)
@@ -96,9 +99,8 @@ private:
     PageNode ReadNode(int32_t id)
     {
         ObjectBytes bytes = TPDFAnalyst::Impl::OpenChecked(analyst_, id);
-        if (visited_[static_cast<size_t>(id)])
+        if (onPath_[static_cast<size_t>(id)])
             throw EPdfError(kPageTreeLoop, id);
-        visited_[static_cast<size_t>(id)] = true;
         PageNode node;
         ObjectWalker walker(analyst_, *bytes.Stream);
         for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
@@ -114,8 +116,9 @@ private:
         return node;
     }
 
-    // Every node is read once, so the tree is bounded by the file; the limit refuses a
-    // forged tree long before its lists could take much memory or time.
+    // Every reference read counts, also those of a node read again through another path, so
+    // the limit refuses a forged tree (shared nodes that multiply) long before its lists
+    // could take much memory or time.
     void CountEntries(int32_t id, size_t count)
     {
         entries_ += count;
@@ -124,7 +127,23 @@ private:
     }
 
     TPDFAnalyst& analyst_;
-    std::vector<bool> visited_;
+    // Marks a node as on the walk's path for as long as its kids are walked.
+    class PathMark {
+    public:
+        PathMark(std::vector<bool>& path, int32_t id) : path_(path), index_(static_cast<size_t>(id))
+        {
+            path_[index_] = true;
+        }
+        ~PathMark() { path_[index_] = false; }
+        PathMark(const PathMark&) = delete;
+        PathMark& operator=(const PathMark&) = delete;
+
+    private:
+        std::vector<bool>& path_;
+        size_t index_;
+    };
+
+    std::vector<bool> onPath_;
     int depth_ = 0;
     size_t entries_ = 0;
 };

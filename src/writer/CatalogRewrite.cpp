@@ -229,13 +229,7 @@ private:
         // A catalog copied out of an object stream holds nothing else.
         if (&source_ != analyst_.Stream())
             return next;
-        for (const int64_t offset : analyst_.ObjectOffsets())
-            if (offset > start && offset < next)
-                next = offset;
-        for (const std::string& section : analyst_.XrefOffsets())
-            if (const int64_t offset = StrToInt64Def(section, -1); offset > start && offset < next)
-                next = offset;
-        return next;
+        return std::min(next, analyst_.NextObjectStart(start));
     }
 
     // Opens or closes a bracket ("<" and ">" count singly); a close that does not match the

@@ -52,7 +52,8 @@ void RefuseUnsavable(const TPDFAnalyst& analyst)
     // An encrypted file is saved only with the handler that opened it.
     if (analyst.Encrypted() && !analyst.Security())
         throw EPdfError(std::string(kEncryptedMessage));
-    if (!analyst.Stream() || analyst.Failed() || analyst.ObjectCount() < 1 || analyst.XrefOffsets().empty())
+    if (!analyst.Stream() || analyst.Failed() || analyst.ObjectCount() < 1 ||
+        (analyst.XrefOffsets().empty() && !analyst.Repaired()))
         throw EPdfError(std::string(kDamagedMessage));
     const int32_t root = analyst.RootId();
     if (!analyst.IsValidId(root) || analyst.IsFree(root) || !analyst.Objects().HasBytes(root))
@@ -222,6 +223,9 @@ void VerifySaved(const std::string& path, const FileIdentity& identity, const Wr
         check.XrefOffsets().front() != Decimal(written.XrefOffset) || check.RootId() != written.CatalogId ||
         check.InfoId() != written.InfoId)
         fail("trailer");
+    // The update's section stands on its own even where the source's needed repair.
+    if (check.Repaired())
+        fail("xref");
     const int64_t catalogOffset = offsetOf(written.CatalogId);
     const int64_t infoOffset = offsetOf(written.InfoId);
     if (catalogOffset < 0 || !BytesAt(*check.Stream(), catalogOffset, written.Catalog))

@@ -92,6 +92,13 @@ public:
     void WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output);
     // The section as a cross-reference stream object with the trailer's keys, for sources whose newest section is one.
     void WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output);
+    struct RepairedEntry {
+        int Type = 0;
+        int64_t Field = 0;    // the offset, or the object stream's number
+        int32_t Generation = 0;  // or the index in the object stream
+    };
+    RepairedEntry RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const;
+    static bool NeedsXrefStream(const TPDFAnalyst& analyst);
     TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
 
     TPDFDocView DocView;

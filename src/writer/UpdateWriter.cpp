@@ -274,18 +274,11 @@ bool ParenthesesBalanced(std::string_view body)
     return depth == 0;
 }
 
-// True when another listed object or a cross-reference section begins inside the range: an
-// object without its own end was measured into bytes that blanking must not touch.
+// True when another object or a cross-reference section begins inside the range: an object
+// without its own end was measured into bytes that blanking must not touch.
 bool HoldsListedStart(const TPDFAnalyst& analyst, int64_t from, int64_t to)
 {
-    const auto inside = [from, to](int64_t offset) { return offset > from && offset < to; };
-    for (const int64_t offset : analyst.ObjectOffsets())
-        if (inside(offset))
-            return true;
-    for (const std::string& section : analyst.XrefOffsets())
-        if (inside(StrToInt64Def(section, -1)))
-            return true;
-    return false;
+    return analyst.NextObjectStart(from) < to;
 }
 
 std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
@@ -451,24 +444,72 @@ void TPDFParavel::WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output)
     const int32_t first = analyst.ObjectCount();
     const int32_t count = MemManager->Count;
     std::string text = "xref\n";
-    if (newMetadata_) {
-        char generation[8];
-        std::snprintf(generation, sizeof generation, "%05d", newMetadataGeneration_);
-        text += Decimal(newMetadataId_) + " 1\n" + TenDigits(newMetadataOffset_) + " " + generation + " n \n";
+    char generation[8];
+    if (analyst.Repaired()) {
+        // The source's own tables cannot be relied on: this section lists every object.
+        text += "0 " + Decimal(int64_t{count} + 1) + "\n";
+        for (int32_t id = 0; id < first; ++id) {
+            const RepairedEntry entry = RepairedEntryOf(analyst, id);
+            std::snprintf(generation, sizeof generation, "%05d", entry.Generation);
+            text += TenDigits(entry.Type == 1 ? entry.Field : 0) + " " + generation + (entry.Type == 1 ? " n \n" : " f \n");
+        }
+    } else {
+        if (newMetadata_) {
+            std::snprintf(generation, sizeof generation, "%05d", newMetadataGeneration_);
+            text += Decimal(newMetadataId_) + " 1\n" + TenDigits(newMetadataOffset_) + " " + generation + " n \n";
+        }
+        text += Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
     }
-    text += Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
     for (int32_t index = first - 1; index <= count - 1; ++index)
         text += TenDigits(RecordedOffset(index)) + " 00000 n \n";
     output.WriteText(text);
 }
 
+// One old object's entry in the complete section a repaired file gets: type 0 (free), 1 (in
+// the file: offset and generation) or 2 (in an object stream: its number and the index).
+TPDFParavel::RepairedEntry TPDFParavel::RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const
+{
+    if (id == 0)
+        return {0, 0, 65535};
+    if (newMetadata_ && id == newMetadataId_ && newMetadataOffset_ >= 0)
+        return {1, newMetadataOffset_, newMetadataGeneration_};
+    const ObjectStore& objects = analyst.Objects();
+    switch (objects.Place(id)) {
+    case ObjectPlace::InFile:
+        if (!analyst.IsFree(id) && analyst.ObjectOffsets()[static_cast<size_t>(id)] >= 0) {
+            const int32_t generation = analyst.GetGeneration(id);
+            return {1, analyst.ObjectOffsets()[static_cast<size_t>(id)],
+                    generation >= 0 && generation <= 65535 ? generation : 0};
+        }
+        break;
+    case ObjectPlace::InObjectStream:
+        return {2, objects.StreamOf(id), objects.IndexIn(id)};
+    default:
+        break;
+    }
+    return {0, 0, 0};
+}
+
+bool TPDFParavel::NeedsXrefStream(const TPDFAnalyst& analyst)
+{
+    if (!analyst.Repaired())
+        return analyst.XrefSections().front().Kind == XrefKind::Stream;
+    // A table cannot list members of object streams.
+    if (!analyst.XrefSections().empty() && analyst.XrefSections().front().Kind == XrefKind::Stream)
+        return true;
+    for (int32_t id = 0; id < analyst.ObjectCount(); ++id)
+        if (analyst.Objects().Place(id) == ObjectPlace::InObjectStream)
+            return true;
+    return false;
+}
+
 void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
 {
-    if (analyst.XrefOffsets().empty())
+    if (analyst.XrefOffsets().empty() && !analyst.Repaired())
         throw EPdfError(std::string(kDamagedMessage));
     // The update's section is of the kind of the source's newest: a reader that understands
     // the source's sections understands the update's.
-    if (analyst.XrefSections().front().Kind == XrefKind::Stream) {
+    if (NeedsXrefStream(analyst)) {
         WriteInfoObject(analyst, output);
         WriteXrefStream(analyst, output);
         return;
@@ -478,8 +519,10 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
     WriteXrefSection(analyst, output);
     const int32_t count = MemManager->Count;
     std::string text = "trailer\n<<\n/Size " + Decimal(int64_t{count} + 1) + "\n/Info " + Decimal(count) +
-                       " 0 R\n/Root " + Decimal(analyst.ObjectCount()) + " 0 R\n/Prev " +
-                       analyst.XrefOffsets().front() + "\n";
+                       " 0 R\n/Root " + Decimal(analyst.ObjectCount()) + " 0 R\n";
+    // A repaired file's section stands alone: its damaged sections are left out of the chain.
+    if (!analyst.Repaired())
+        text += "/Prev " + analyst.XrefOffsets().front() + "\n";
     // The same encryption dictionary goes on; the key depends on the unchanged first /ID string.
     if (analyst.Security())
         text += "/Encrypt " + analyst.EncryptEntry() + "\n";
@@ -522,24 +565,41 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
         trailerId = " /ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]";
     }
     // Type 1 entries (the generation field is left out: it is 0) for the objects written and
-    // the stream itself, uncompressed and with offsets just wide enough.
-    const int width = ByteWidth(offset);
+    // the stream itself, uncompressed and with offsets just wide enough. A repaired file's
+    // stream lists every object, with generations and members of object streams.
+    const bool repaired = analyst.Repaired();
+    std::vector<RepairedEntry> old;
+    int64_t widest = offset;
+    int64_t widestThird = 0;
+    if (repaired) {
+        for (int32_t id = 0; id < first; ++id) {
+            old.push_back(RepairedEntryOf(analyst, id));
+            widest = std::max(widest, old.back().Field);
+            widestThird = std::max<int64_t>(widestThird, old.back().Generation);
+        }
+    }
+    const int width = ByteWidth(widest);
+    const int generationWidth = repaired ? std::max(2, ByteWidth(widestThird)) : 0;
     std::string data;
-    const auto addEntry = [&data, width](int64_t entryOffset) {
-        data.push_back('\x01');
+    const auto addEntry = [&data, width, generationWidth](int type, int64_t field, int64_t third) {
+        data.push_back(static_cast<char>(type));
         for (int shift = width - 1; shift >= 0; --shift)
-            data.push_back(static_cast<char>((entryOffset >> (8 * shift)) & 0xFF));
+            data.push_back(static_cast<char>((field >> (8 * shift)) & 0xFF));
+        for (int shift = generationWidth - 1; shift >= 0; --shift)
+            data.push_back(static_cast<char>((third >> (8 * shift)) & 0xFF));
     };
+    for (const RepairedEntry& entry : old)
+        addEntry(entry.Type, entry.Field, entry.Generation);
     for (int32_t index = first - 1; index <= count - 1; ++index)
-        addEntry(RecordedOffset(index));
-    addEntry(offset);
+        addEntry(1, RecordedOffset(index), 0);
+    addEntry(1, offset, 0);
+    const int32_t indexFirst = repaired ? 0 : first;
     std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
-                       Decimal(width) + " 0] /Index [" + Decimal(first) + " " + Decimal(int64_t{number} + 1 - first) +
-                       "] /Root " + Decimal(first) + " 0 R /Info " + Decimal(count) + " 0 R /Prev " +
-                       analyst.XrefOffsets().front() + trailerId +
-                       (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) + " /Length " +
-                       Decimal(static_cast<int64_t>(data.size())) +
-                       " >>\nstream\n";
+                       Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" + Decimal(indexFirst) + " " +
+                       Decimal(int64_t{number} + 1 - indexFirst) + "] /Root " + Decimal(first) + " 0 R /Info " +
+                       Decimal(count) + " 0 R" + (repaired ? std::string() : " /Prev " + analyst.XrefOffsets().front()) +
+                       trailerId + (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) +
+                       " /Length " + Decimal(static_cast<int64_t>(data.size())) + " >>\nstream\n";
     text += data;
     text += "\nendstream\nendobj\nstartxref\n" + Decimal(offset) + "\n%%EOF\n";
     output.WriteText(text);
@@ -567,10 +627,16 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     const int64_t headerLength = HeaderLength(source, offset, id);
     if (headerLength < 0)
         return TBlankResult::LeftAlone;
-    const auto form = BlankForm(headerLength, length);
-    if (!form || ReadRange(source, offset + length - 6, offset + length) != "endobj" ||
-        !ParenthesesBalanced(ReadRange(source, offset + headerLength, offset + length)))
+    // An object without "endobj" ends where the next object begins: its blank form gets the
+    // "endobj" and keeps a line end before the next header.
+    const bool hasEnd = ReadRange(source, offset + length - 6, offset + length) == "endobj";
+    if (!hasEnd && analyst.NextObjectStart(offset) != offset + length)
         return TBlankResult::LeftAlone;
+    auto form = BlankForm(headerLength, hasEnd ? length : length - 1);
+    if (!form || !ParenthesesBalanced(ReadRange(source, offset + headerLength, offset + length)))
+        return TBlankResult::LeftAlone;
+    if (!hasEnd)
+        *form += "\n";
     PositionKeeper keep(output);
     output.Seek(offset + headerLength);
     output.WriteText(*form);

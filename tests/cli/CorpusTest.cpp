@@ -51,8 +51,10 @@ void CheckReadable(const std::string& path, const CorpusRow& row)
     ExpectText("Author", row.Author, info.Author);
 }
 
-// Every refusal is one of the reader's own messages, never a crash or a foreign exception.
-void CheckRefused(const std::string& path)
+// An encrypted file opens as encrypted; a damaged one opens repaired with the facts the
+// independent reader found, or is refused with one of the reader's own messages, never a
+// crash or a foreign exception.
+void CheckEncryptedOrDamaged(const std::string& path, const CorpusRow& row)
 {
     TPDFAnalyst analyst;
     try {
@@ -61,7 +63,22 @@ void CheckRefused(const std::string& path)
         EXPECT_FALSE(std::string(error.what()).empty());
         return;
     }
-    EXPECT_TRUE(analyst.Encrypted()) << "opened without complaint";
+    if (row.Encryption != "none") {
+        EXPECT_TRUE(analyst.Encrypted());
+        return;
+    }
+    EXPECT_EQ(row.Damaged, "yes") << "a sound file marked refused opened";
+    if (!row.RootId.empty()) {
+        EXPECT_EQ(std::to_string(analyst.RootId()), row.RootId);
+    }
+    if (!row.InfoId.empty()) {
+        EXPECT_EQ(std::to_string(analyst.InfoId()), row.InfoId);
+    }
+    if (!row.Pages.empty()) {
+        StringList pages;
+        ASSERT_NO_THROW(analyst.ListPages(&pages));
+        EXPECT_EQ(JoinPages(pages), row.Pages);
+    }
 }
 
 TEST(Corpus, EveryFileGivesItsFactsOrOneClearRefusal)
@@ -77,7 +94,7 @@ TEST(Corpus, EveryFileGivesItsFactsOrOneClearRefusal)
         if (row.Expect == "read" || (row.Encryption == "none" && row.Damaged == "no"))
             CheckReadable(path, row);
         else
-            CheckRefused(path);
+            CheckEncryptedOrDamaged(path, row);
     }
 }
 

@@ -68,76 +68,66 @@ struct StructureFault {
     Change change;
     std::string_view from;
     std::string_view to;
-    const char* message;
-    bool throughFail;  // cleared and marked failed, or left as read
+    const char* message;  // kRepaired: the file opens, its cross-reference data repaired
 };
 
 constexpr const char* kReadPastEnd = "ストリームの終わりを越えて読み込もうとしました。";
+constexpr const char* kRepaired = nullptr;
 constexpr auto T = Change::Template;
 constexpr auto O = Change::Output;
 constexpr auto W = Change::Whole;
 
+// Damage to the structure: refused with the message of what no repair can make sense of, or
+// opened by reading the cross-reference data leniently or rebuilding it from the objects.
 const StructureFault kStructureFaults[] = {
-    {"four bytes", W, "", "%PDF", "このファイルは壊れています", true},
-    {"not a header", O, "%PDF-1.4", "%PDX-1.4", "このファイルはPDFファイルではありません。", true},
-    {"header not at byte 0", T, "%PDF-1.4", " %PDF-1.4", "このファイルはPDFファイルではありません。", true},
-    {"short version", O, "%PDF-1.4", "%PDF-14 ", "このファイルはPDFファイルではありません。", true},
-    {"version 3.0", O, "%PDF-1.4", "%PDF-3.0", "このファイルは未対応の形式です。", true},
-    {"version 1.8", O, "%PDF-1.4", "%PDF-1.8", "このファイルは未対応の形式です。", true},
-    {"version of three digits", T, "%PDF-1.4", "%PDF-1.10", "このファイルは未対応の形式です。", true},
-    {"version not a number", O, "%PDF-1.4", "%PDF-x.y", "このファイルは未対応の形式です。", true},
-    {"header only", W, "", "%PDF-1.4", kReadPastEnd, false},
-    {"header and a line feed", W, "", "%PDF-1.4\n", "%%EOFがありません。", true},
-    {"comment after the end marker", O, "%%EOF\n", "%%EOF\n%x\n", "%%EOFがありません。", true},
-    {"no startxref number", T, "{{startxref}}", "startxref\nabc", "相互参照テーブルの位置を正確に取得できませんでした。",
-     true},
-    {"startxref of eleven digits", T, "{{startxref}}", "startxref\n12345678901",
-     "相互参照テーブルの位置を正確に取得できませんでした。", true},
-    {"negative startxref", T, "{{startxref}}", "startxref\n-5", "相互参照テーブルの位置を正確に取得できませんでした。",
-     true},
-    {"overlong run before the end marker", T, "{{startxref}}", "startxref\n000000000000000000000000000000000000001",
-     "相互参照テーブルの位置を正確に取得できませんでした。", true},
-    {"startxref at an object", T, "{{startxref}}", "startxref\n{{offset 1}}", "相互参照テーブルの位置が不正です。", true},
-    {"startxref beyond the end", T, "{{startxref}}", "startxref\n999999", kReadPastEnd, false},
-    {"first number not a number", O, "xref\n0 8", "xref\nx 8", "相互参照テーブルの先頭オブジェクト番号が不正です。",
-     true},
-    {"negative first number", O, "xref\n0 8", "xref\n-2 8", "相互参照テーブルの先頭オブジェクト番号が不正です。", true},
-    {"first number beyond any file", O, "xref\n0 8", "xref\n9000000 8",
-     "相互参照テーブルの先頭オブジェクト番号が不正です。", true},
-    {"count not a number", O, "xref\n0 8", "xref\n0 y", "相互参照テーブルの項目数が不正です。", true},
-    {"negative count", O, "xref\n0 8", "xref\n0 -1", "相互参照テーブルの項目数が不正です。", true},
-    {"forged count", O, "xref\n0 8", "xref\n0 2000000", "相互参照テーブルの項目数が不正です。", true},
-    {"count past the object limit", O, "xref\n0 8", "xref\n8388600 9", "相互参照テーブルの項目数が不正です。", true},
-    {"entry offset not a number", O, "0000000000 65535 f", "00000000zz 65535 f", "相互参照テーブルの項目数が不正です。",
-     true},
-    {"negative entry offset", O, "0000000000 65535 f", "-000000005 65535 f", "相互参照テーブルの項目数が不正です。",
-     true},
-    {"count larger than the entries", O, "xref\n0 8", "xref\n0 9", "相互参照テーブルの項目数が不正です。", true},
-    {"trailer without a dictionary", O, "trailer\n<<", "trailer\n[", "trailerが正しくありません。", true},
-    {"root not a number", O, "/Root 1 0 R", "/Root x 0 R", "RootIDの取得に失敗しました。", true},
-    {"info not a number", O, "/Info 7 0 R", "/Info (x)", "InfoIDの取得に失敗しました。", true},
-    {"prev not a number", O, "/Size 8", "/Size 8 /Prev x", "PrevIDの取得に失敗しました。", true},
-    {"prev of eleven digits", O, "/Size 8", "/Size 8 /Prev 12345678901", "PrevIDの取得に失敗しました。", true},
-    {"negative prev", O, "/Size 8", "/Size 8 /Prev -20", "PrevIDの取得に失敗しました。", true},
-    {"prev pointing at its own section", T, "/Size 8", "/Size 8 /Prev {{xrefat 0}}", "相互参照テーブルが循環しています。",
-     true},
-    {"no root", O, "/Root 1 0 R", "", "RootIDが正確に取得できませんでした。", true},
-    {"root outside the table", O, "/Root 1 0 R", "/Root 8 0 R", "RootIDが正確に取得できませんでした。", true},
-    {"negative root", O, "/Root 1 0 R", "/Root -3 0 R", "RootIDが正確に取得できませんでした。", true},
-    {"free root", O, "/Root 1 0 R", "/Root 0 0 R", "RootIDが正確に取得できませんでした。", true},
-    {"hybrid stream beyond the end", O, "/Size 8", "/Size 8 /XRefStm 5000", "相互参照テーブルの位置が不正です。", true},
-    {"hybrid stream at an object", T, "/Size 8", "/Size 8 /XRefStm {{offset 2}}", "相互参照テーブルの位置が不正です。",
-     true},
-    {"no startxref before the end", T, "{{startxref}}", "{{xrefat 0}}", kReadPastEnd, false},
-    {"pages given directly", T, "/Pages 2 0 R", "/Pages << /Kids [] >>", "FirstPagesIDが正確に取得できませんでした。",
-     true},
-    {"pages outside the table", T, "/Pages 2 0 R", "/Pages 80 0 R", "FirstPagesIDが正確に取得できませんでした。", true},
-    {"pages free", T, "/Pages 2 0 R", "/Pages 0 0 R", "FirstPagesIDが正確に取得できませんでした。", true},
-    {"catalog with another number", O, "1 0 obj", "9 0 obj", "オブジェクトIDが不正です。", false},
-    {"page-tree root with another number", O, "2 0 obj", "x 0 obj", "オブジェクトIDが不正です。", false},
-    {"first page with another number", O, "4 0 obj", "7 0 obj", "オブジェクトIDが不正です。", false},
-    {"kids loop back to the root", T, "/Kids [4 0 R 3 0 R]", "/Kids [2 0 R 4 0 R 3 0 R]",
-     "ページツリーが循環しています。", false},
+    {"four bytes", W, "", "%PDF", "このファイルは壊れています"},
+    {"not a header", O, "%PDF-1.4", "%PDX-1.4", "このファイルはPDFファイルではありません。"},
+    {"header not at byte 0", T, "%PDF-1.4", " %PDF-1.4", "このファイルはPDFファイルではありません。"},
+    {"short version", O, "%PDF-1.4", "%PDF-14 ", "このファイルはPDFファイルではありません。"},
+    {"version 3.0", O, "%PDF-1.4", "%PDF-3.0", "このファイルは未対応の形式です。"},
+    {"version 1.8", O, "%PDF-1.4", "%PDF-1.8", "このファイルは未対応の形式です。"},
+    {"version of three digits", T, "%PDF-1.4", "%PDF-1.10", "このファイルは未対応の形式です。"},
+    {"version not a number", O, "%PDF-1.4", "%PDF-x.y", "このファイルは未対応の形式です。"},
+    {"header only", W, "", "%PDF-1.4", kReadPastEnd},
+    {"header and a line feed", W, "", "%PDF-1.4\n", "%%EOFがありません。"},
+    {"comment after the end marker", O, "%%EOF\n", "%%EOF\n%x\n", kRepaired},
+    {"no startxref number", T, "{{startxref}}", "startxref\nabc", kRepaired},
+    {"startxref of eleven digits", T, "{{startxref}}", "startxref\n12345678901", kRepaired},
+    {"negative startxref", T, "{{startxref}}", "startxref\n-5", kRepaired},
+    {"overlong run before the end marker", T, "{{startxref}}", "startxref\n000000000000000000000000000000000000001", kRepaired},
+    {"startxref at an object", T, "{{startxref}}", "startxref\n{{offset 1}}", kRepaired},
+    {"startxref beyond the end", T, "{{startxref}}", "startxref\n999999", kRepaired},
+    {"first number not a number", O, "xref\n0 8", "xref\nx 8", kRepaired},
+    {"negative first number", O, "xref\n0 8", "xref\n-2 8", kRepaired},
+    {"first number beyond any file", O, "xref\n0 8", "xref\n9000000 8", kRepaired},
+    {"count not a number", O, "xref\n0 8", "xref\n0 y", kRepaired},
+    {"negative count", O, "xref\n0 8", "xref\n0 -1", kRepaired},
+    {"forged count", O, "xref\n0 8", "xref\n0 2000000", kRepaired},
+    {"count past the object limit", O, "xref\n0 8", "xref\n8388600 9", kRepaired},
+    {"entry offset not a number", O, "0000000000 65535 f", "00000000zz 65535 f", kRepaired},
+    {"negative entry offset", O, "0000000000 65535 f", "-000000005 65535 f", kRepaired},
+    {"count larger than the entries", O, "xref\n0 8", "xref\n0 9", kRepaired},
+    {"trailer without a dictionary", O, "trailer\n<<", "trailer\n[", kRepaired},
+    {"root not a number", O, "/Root 1 0 R", "/Root x 0 R", kRepaired},
+    {"info not a number", O, "/Info 7 0 R", "/Info (x)", kRepaired},
+    {"prev not a number", O, "/Size 8", "/Size 8 /Prev x", kRepaired},
+    {"prev of eleven digits", O, "/Size 8", "/Size 8 /Prev 12345678901", kRepaired},
+    {"negative prev", O, "/Size 8", "/Size 8 /Prev -20", kRepaired},
+    {"prev pointing at its own section", T, "/Size 8", "/Size 8 /Prev {{xrefat 0}}", kRepaired},
+    {"no root", O, "/Root 1 0 R", "", kRepaired},
+    {"root outside the table", O, "/Root 1 0 R", "/Root 8 0 R", kRepaired},
+    {"negative root", O, "/Root 1 0 R", "/Root -3 0 R", kRepaired},
+    {"free root", O, "/Root 1 0 R", "/Root 0 0 R", kRepaired},
+    {"hybrid stream beyond the end", O, "/Size 8", "/Size 8 /XRefStm 5000", kRepaired},
+    {"hybrid stream at an object", T, "/Size 8", "/Size 8 /XRefStm {{offset 2}}", kRepaired},
+    {"no startxref before the end", T, "{{startxref}}", "{{xrefat 0}}", kRepaired},
+    {"pages given directly", T, "/Pages 2 0 R", "/Pages << /Kids [] >>", "FirstPagesIDが正確に取得できませんでした。"},
+    {"pages outside the table", T, "/Pages 2 0 R", "/Pages 80 0 R", "FirstPagesIDが正確に取得できませんでした。"},
+    {"pages free", T, "/Pages 2 0 R", "/Pages 0 0 R", "FirstPagesIDが正確に取得できませんでした。"},
+    {"catalog with another number", O, "1 0 obj", "9 0 obj", kRepaired},
+    {"page-tree root with another number", O, "2 0 obj", "x 0 obj", "オブジェクトIDが不正です。"},
+    {"first page with another number", O, "4 0 obj", "7 0 obj", "オブジェクトIDが不正です。"},
+    {"kids loop back to the root", T, "/Kids [4 0 R 3 0 R]", "/Kids [2 0 R 4 0 R 3 0 R]", "ページツリーが循環しています。"},
 };
 
 std::string MakeFault(const StructureFault& fault)
@@ -155,7 +145,7 @@ std::string MakeFault(const StructureFault& fault)
 
 class StructureFaultTest : public ::testing::TestWithParam<StructureFault> {};
 
-TEST_P(StructureFaultTest, RaisesItsMessage)
+TEST_P(StructureFaultTest, RaisesItsMessageOrOpensRepaired)
 {
     const StructureFault& fault = GetParam();
     const std::string pdf = MakeFault(fault);
@@ -166,20 +156,23 @@ TEST_P(StructureFaultTest, RaisesItsMessage)
         ++notified;
         objectCountSeen = sender.ObjectCount();
     };
-    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), fault.message);
-    EXPECT_EQ(analyst.Failed(), fault.throughFail);
-    EXPECT_EQ(notified, fault.throughFail ? 1 : 0);
-    if (fault.throughFail) {
-        // Cleared after the notification, and the stream is let go.
-        EXPECT_EQ(analyst.Stream(), nullptr);
-        EXPECT_EQ(analyst.ObjectCount(), -1);
-        EXPECT_TRUE(analyst.XrefOffsets().empty());
-        EXPECT_EQ(analyst.FileName(), "");
-        EXPECT_TRUE(objectCountSeen == -1 || objectCountSeen > 0);
-    } else {
-        EXPECT_NE(analyst.Stream(), nullptr);
+    if (fault.message == kRepaired) {
+        ASSERT_NO_THROW(OpenBytes(analyst, pdf));
+        EXPECT_TRUE(analyst.Repaired());
+        EXPECT_EQ(analyst.PageCount(), 3);
         EXPECT_EQ(analyst.FileName(), "test.pdf");
+        EXPECT_EQ(notified, 0);
+        return;
     }
+    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), fault.message);
+    // Cleared after the notification, and the stream is let go.
+    EXPECT_TRUE(analyst.Failed());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(analyst.Stream(), nullptr);
+    EXPECT_EQ(analyst.ObjectCount(), -1);
+    EXPECT_TRUE(analyst.XrefOffsets().empty());
+    EXPECT_EQ(analyst.FileName(), "");
+    EXPECT_TRUE(objectCountSeen == -1 || objectCountSeen > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyst, StructureFaultTest, ::testing::ValuesIn(kStructureFaults),
@@ -191,7 +184,7 @@ TEST(Analyst, AMediaBoxThatNeverEndsRunsIntoTheEndOfTheFile)
     const std::string pdf = ReplaceOnce(MinimalPdf(), "/MediaBox [0 0 612 792]", "/MediaBox 9 0 R        ");
     TPDFAnalyst analyst;
     EXPECT_THROW(OpenBytes(analyst, pdf), EReadError);
-    EXPECT_FALSE(analyst.Failed());
+    EXPECT_TRUE(analyst.Failed());
 }
 
 TEST(Analyst, TheNextOpenClearsAFailure)

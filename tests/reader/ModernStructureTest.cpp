@@ -58,9 +58,12 @@ TEST(CrossReferenceStream, EveryPredictorAndFieldWidthGivesTheSameDocument)
         SCOPED_TRACE(std::string(form.widths) + " " + form.predictor);
         const std::string pdf = StreamDocument(form.widths, form.predictor);
         TPDFAnalyst analyst;
-        // Without a type field every entry is in use: the free head and members cannot be told.
+        // Without a type field every entry is in use: the free head and members cannot be told,
+        // and the objects are found by a scan of the file instead.
         if (std::string_view(form.widths).front() == '0') {
-            EXPECT_NE(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
+            ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
+            EXPECT_TRUE(analyst.Repaired());
+            ExpectStreamDocument(analyst);
             continue;
         }
         ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
@@ -170,7 +173,8 @@ TEST(ObjectStream, ExtendsIsFollowedAndMembersAreFoundByTheirNumber)
     EXPECT_EQ(analyst.GetObjectStream(6)->Text(), "6 0 obj\n<< /Title (Base) >>\nendobj\n");
 }
 
-// Each damaged form of the new structures ends in one message, through Fail or not.
+// Each damaged form of the new structures ends in one message, or (kRepaired) opens with the
+// objects found by a scan of the file.
 struct ModernFault {
     const char* name;
     std::string_view from;
@@ -180,15 +184,16 @@ struct ModernFault {
 
 constexpr const char* kXrefCount = "相互参照テーブルの項目数が不正です。";
 constexpr const char* kObjectStream = "オブジェクトストリームが不正です。";
+constexpr const char* kRepaired = nullptr;
 
 const ModernFault kModernFaults[] = {
-    {"field wider than eight bytes", "/W [1 2 1]", "/W [1 9 1]", kXrefCount},
-    {"two widths", "/W [1 2 1]", "/W [1 2]", kXrefCount},
-    {"no widths", "/W [1 2 1]", "/w [1 2 1]", kXrefCount},
-    {"index beyond the size", "/Index [0 8]", "/Index [0 9]", kXrefCount},
-    {"index with an odd count", "/Index [0 8]", "/Index [0 8 9]", kXrefCount},
-    {"size beyond any file", "/Size 8", "/Size 99999999", kXrefCount},
-    {"not a cross-reference stream", "/Type /XRef", "/Type /XRof", "相互参照テーブルの位置が不正です。"},
+    {"field wider than eight bytes", "/W [1 2 1]", "/W [1 9 1]", kRepaired},
+    {"two widths", "/W [1 2 1]", "/W [1 2]", kRepaired},
+    {"no widths", "/W [1 2 1]", "/w [1 2 1]", kRepaired},
+    {"index beyond the size", "/Index [0 8]", "/Index [0 9]", kRepaired},
+    {"index with an odd count", "/Index [0 8]", "/Index [0 8 9]", kRepaired},
+    {"size beyond any file", "/Size 8", "/Size 99999999", kRepaired},
+    {"not a cross-reference stream", "/Type /XRef", "/Type /XRof", kRepaired},
     {"object stream offsets out of order", "6 82 ", "6 00 ", kObjectStream},
     {"object stream offsets beyond its data", "/First 14", "/First 99", kObjectStream},
     {"object stream count beyond its header", "/ObjStm /N 3", "/ObjStm /N 9", kObjectStream},
@@ -205,10 +210,17 @@ TEST(ModernStructure, DamagedFormsGiveOneMessage)
         pdf.replace(pdf.find(fault.from), fault.from.size(), fault.to);
         TPDFAnalyst analyst;
         const std::string message = ErrorMessageOf([&] { OpenBytes(analyst, pdf); });
-        if (*fault.message != '\0')
+        if (fault.message == kRepaired) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(analyst.Repaired());
+            EXPECT_EQ(analyst.RootId(), 1);
+            EXPECT_EQ(analyst.PageCount(), 2);
+            StringList pages;
+            analyst.ListPages(&pages);
+            EXPECT_EQ(pages, (StringList{"3", "4"}));
+        } else {
             EXPECT_EQ(message, fault.message);
-        else
-            EXPECT_NE(message, "");
+        }
     }
 }
 
@@ -228,7 +240,7 @@ TEST(ObjectStream, ExtendsThatComeBackAreRefused)
     }
 }
 
-TEST(ModernStructure, CompressedDataCutShortOrInflatingPastItsEntriesIsRefused)
+TEST(ModernStructure, ACrossReferenceStreamThatCannotBeInflatedIsRebuiltFromTheObjects)
 {
     const std::string sound = StreamDocument("1 2 1", "up");
     const size_t data = sound.find("stream\n", sound.find("/Type /XRef")) + 7;
@@ -236,11 +248,10 @@ TEST(ModernStructure, CompressedDataCutShortOrInflatingPastItsEntriesIsRefused)
     struct Case {
         const char* name;
         std::string data;
-        const char* message;
     } cases[] = {
-        {"cut short", sound.substr(data, (end - data) / 2), "圧縮されたデータが壊れています。"},
-        {"not zlib", std::string(end - data, 'x'), "圧縮されたデータが壊れています。"},
-        {"a megabyte of zeros", Deflate(std::string(1 << 20, '\0')), "圧縮されたデータが大きすぎます。"},
+        {"cut short", sound.substr(data, (end - data) / 2)},
+        {"not zlib", std::string(end - data, 'x')},
+        {"a megabyte of zeros", Deflate(std::string(1 << 20, '\0'))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +262,9 @@ TEST(ModernStructure, CompressedDataCutShortOrInflatingPastItsEntriesIsRefused)
         pdf.replace(pdf.rfind("startxref\n") + 10, sound.size() - oldStart,
                     sound.substr(oldStart));
         TPDFAnalyst analyst;
-        EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), c.message);
+        ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
+        EXPECT_TRUE(analyst.Repaired());
+        ExpectStreamDocument(analyst);
     }
 }
 

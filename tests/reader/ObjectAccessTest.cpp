@@ -135,12 +135,19 @@ struct ObjectFault {
     const char* message;
 };
 
+TEST_F(ObjectAccess, AnObjectWithoutEndobjEndsWhereTheNextBegins)
+{
+    // Its values are read and kept; the copy gets the end it lacks, and nothing of object 23.
+    EXPECT_EQ(analyst_.GetObjectSize(22), static_cast<int64_t>(std::string("22 0 obj\n<< /NoEnd 1 >>\n").size()));
+    EXPECT_EQ(analyst_.GetObjectStream(22)->Text(), "22 0 obj\n<< /NoEnd 1 >>\n\nendobj\n");
+    ExpectPositionKept();
+}
+
 TEST_F(ObjectAccess, UnusableNumbersRaiseClearErrorsAndKeepTheState)
 {
     const ObjectFault faults[] = {
         {"free", 18, "オブジェクトの取得に失敗しました。"},
         {"listed by no section", 13, "オブジェクトの取得に失敗しました。"},
-        {"without endobj", 22, "オブジェクトの取得に失敗しました。"},
         {"at the object count", 25, "Indexの指定が不正です。(25)"},
         {"negative", -1, "Indexの指定が不正です。(-1)"},
     };

@@ -126,11 +126,11 @@ TEST(PageTree, ListPagesNeedsAnOpenFileWithAPageTree)
     StringList pages;
     EXPECT_EQ(ErrorMessageOf([&] { closed.ListPages(&pages); }), "ストリームが不正です。");
 
-    // Left partly read: the catalog's header was wrong, so no page tree is known.
-    TPDFAnalyst partly;
-    const std::string pdf = ReplaceOnce(PdfTemplate::Build(kDocumentTemplate), "1 0 obj", "9 0 obj");
-    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(partly, pdf); }), "オブジェクトIDが不正です。");
-    EXPECT_EQ(ErrorMessageOf([&] { partly.ListPages(&pages); }), "FirstPagesが存在しません。");
+    // A failed open lets the file go: the catalog's header is no header, and no other catalog is there.
+    TPDFAnalyst failed;
+    const std::string pdf = ReplaceOnce(PdfTemplate::Build(kDocumentTemplate), "1 0 obj", "x 0 obj");
+    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(failed, pdf); }), "オブジェクトIDが不正です。");
+    EXPECT_EQ(ErrorMessageOf([&] { failed.ListPages(&pages); }), "ストリームが不正です。");
     EXPECT_TRUE(pages.empty());
 }
 
@@ -147,9 +147,6 @@ const LoopCase kLoops[] = {
     {"a kid that is the root",
      {"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Page >>",
       "<< /Type /Pages /Kids [2 0 R] >>"}},
-    {"a page listed twice",
-     {"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Page >>",
-      "<< /Type /Pages /Kids [3 0 R] >>"}},
 };
 
 TEST(PageTree, KidsLoopsFailWithAClearMessage)
@@ -166,13 +163,38 @@ TEST(PageTree, KidsLoopsFailWithAClearMessage)
     }
 }
 
+TEST(PageTree, APageReachedTwiceCountsTwice)
+{
+    // Only a node on the walk's own path is a loop; a page or node that two lists name is
+    // walked each time, as other readers count it.
+    const struct {
+        std::vector<std::string> bodies;
+        StringList pages;
+    } cases[] = {
+        {{"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Page >>",
+          "<< /Type /Pages /Kids [3 0 R 3 0 R] >>"},
+         {"3", "3", "3"}},
+        {{"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 4 0 R] >>", "<< /Type /Page >>",
+          "<< /Type /Pages /Kids [3 0 R] >>"},
+         {"3", "3"}},
+    };
+    for (const auto& c : cases) {
+        TPDFAnalyst analyst;
+        OpenBytes(analyst, DocumentOf(c.bodies));
+        EXPECT_EQ(analyst.FirstPageId(), 3);
+        StringList pages;
+        analyst.ListPages(&pages);
+        EXPECT_EQ(pages, c.pages);
+    }
+}
+
 TEST(PageTree, LoopBeforeAnyPageMakesOpenFail)
 {
     TPDFAnalyst analyst;
     const std::string pdf =
         DocumentOf({"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Pages /Kids [2 0 R] >>"});
     EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "ページツリーが循環しています。");
-    EXPECT_FALSE(analyst.Failed());
+    EXPECT_TRUE(analyst.Failed());
 }
 
 // A chain of `levels` nodes below the root, the page at its end; every node names its parent.
@@ -208,10 +230,7 @@ TEST(PageTree, TreesDeeperThanTheLimitFail)
     TPDFAnalyst analyst;
     EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, DocumentOf(Chain(1100, true))); }),
               "ページツリーの階層が深すぎます。");
-    EXPECT_FALSE(analyst.Failed());
-    // The /Parent walk gives up at the same depth: no box.
-    EXPECT_EQ(analyst.FindMediaBoxText(1103), "");
-    EXPECT_EQ(analyst.FindMediaBoxText(1003), " [0 0 9 9]");
+    EXPECT_TRUE(analyst.Failed());
 }
 
 }  // namespace

@@ -32,13 +32,12 @@ TEST(ResourceBounds, ObjectNumbersFarBeyondTheFileAreRefused)
     EXPECT_FALSE(ErrorOf([&] { OpenBytes(sparse, WithSubsection("1000000 1\n0000000009 00000 n \n")); }));
     EXPECT_EQ(sparse.ObjectCount(), 1'000'001);
 
+    // Such a table is not used: the objects are found by a scan, and the tables stay small.
     const std::string forged = WithSubsection("5000000 1\n0000000009 00000 n \n");
     TPDFAnalyst analyst;
-    const auto error = ErrorOf([&] { OpenBytes(analyst, forged); });
-    ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "相互参照テーブルの項目数が不正です。");
-    EXPECT_EQ(error->Offset(), static_cast<int64_t>(forged.find("5000000 1") + 9));
-    EXPECT_TRUE(analyst.Failed());
+    EXPECT_FALSE(ErrorOf([&] { OpenBytes(analyst, forged); }));
+    EXPECT_TRUE(analyst.Repaired());
+    EXPECT_EQ(analyst.ObjectCount(), 4);
 }
 
 TEST(ResourceBounds, ObjectCopyBeyondTheLimitIsRefusedBeforeAllocating)

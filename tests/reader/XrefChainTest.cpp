@@ -108,7 +108,7 @@ TEST(XrefChain, TheLastPrevOfATrailerCounts)
     EXPECT_EQ(analyst.XrefOffsets().size(), 3u);
 }
 
-TEST(XrefChain, PrevLoopThroughTwoSectionsFails)
+TEST(XrefChain, PrevLoopThroughTwoSectionsEndsTheChain)
 {
     // The older trailer points back at the newer section.
     std::string pdf = BuildRevisions(kRevisionStyles[0]);
@@ -116,18 +116,26 @@ TEST(XrefChain, PrevLoopThroughTwoSectionsFails)
     newest.resize(14, ' ');
     pdf.replace(pdf.find("/ID [<aa><aa>]"), 14, newest);  // same length: no offset moves
     TPDFAnalyst analyst;
-    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "相互参照テーブルが循環しています。");
-    EXPECT_TRUE(analyst.Failed());
+    // What was read stands: the newer section and the one before it.
+    ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
+    EXPECT_EQ(analyst.Repairs(), StringList{"循環する/Prevの参照を打ち切りました。"});
+    EXPECT_EQ(analyst.XrefOffsets().size(), 3u);
 }
 
-TEST(XrefChain, StartxrefOneByteShortIsRefused)
+TEST(XrefChain, StartxrefAFewBytesOffFindsTheSectionNearby)
 {
     const std::string pdf = PdfTemplate::Build(kDocumentTemplate);
     const auto offset = static_cast<int64_t>(pdf.find("xref\n"));
-    const std::string shifted = ReplaceOnce(pdf, "startxref\n" + std::to_string(offset),
-                                            "startxref\n" + std::to_string(offset - 1));
-    TPDFAnalyst analyst;
-    EXPECT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, shifted); }), "相互参照テーブルの位置が不正です。");
+    for (const int64_t shift : {-1, 1, -7, 30}) {
+        SCOPED_TRACE(shift);
+        const std::string shifted = ReplaceOnce(pdf, "startxref\n" + std::to_string(offset),
+                                                "startxref\n" + std::to_string(offset + shift));
+        TPDFAnalyst analyst;
+        ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, shifted); }), "");
+        EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(offset)});
+        EXPECT_EQ(analyst.Repairs(), StringList{"相互参照テーブルの位置のずれを補正しました。"});
+        EXPECT_EQ(analyst.PageCount(), 3);
+    }
 }
 
 TEST(XrefChain, EncryptInAnyTrailerIsNotedAndTheAnalysisCompletes)
@@ -203,6 +211,7 @@ TEST(XrefChain, OffsetsBeyondFourGigabytesAreRead)
     }
     TPDFAnalyst analyst;
     analyst.Open(path);
+    EXPECT_EQ(analyst.Repairs(), StringList{});
     EXPECT_EQ(analyst.ObjectOffsets()[3], kBase + static_cast<int64_t>(objects[0].size() + objects[1].size()));
     EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(xref)});
     EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 1, 2}));
