@@ -62,6 +62,11 @@ bool ObjectWalker::AtEnd(const Token& token)
 {
     if (token.IsKeyword("endobj"))
         return true;
+    // No object holds these: the last object of a section without "endobj" ends before them.
+    if (token.IsKeyword("xref") || token.IsKeyword("trailer") || token.IsKeyword("startxref")) {
+        nextHeader_ = token.Offset;
+        return true;
+    }
     // The first "obj" is the object's own header.
     if (!token.IsKeyword("obj") || !std::exchange(headerSeen_, true))
         return false;
@@ -179,8 +184,19 @@ int64_t TPDFAnalyst::Impl::MeasureObject(TPDFAnalyst& analyst, int32_t id, bool&
     hasEnd = token.IsKeyword("endobj");
     // An object without its "endobj" ends where the next object's header begins: its values
     // are read and kept, and nothing of the next object is taken for its own.
-    if (!hasEnd && walker.NextHeader() > bytes.Start)
-        return walker.NextHeader() - bytes.Start;
+    if (!hasEnd && walker.NextHeader() > bytes.Start) {
+        const int64_t size = walker.NextHeader() - bytes.Start;
+        // An "endobj" that a token swallowed (a string without its close) means the object's
+        // end cannot be told: its values would take in what follows.
+        if (size > kMaxObjectCopy)
+            throw EPdfError(message::kGetObjectFailed, id, bytes.Start);
+        std::string text(static_cast<size_t>(size), '\0');
+        bytes.Stream->Seek(bytes.Start);
+        bytes.Stream->ReadExact(text.data(), text.size());
+        if (text.find("endobj") != std::string::npos)
+            throw EPdfError(message::kGetObjectFailed, id, bytes.Start);
+        return size;
+    }
     return bytes.Stream->Position() - bytes.Start;
 }
 

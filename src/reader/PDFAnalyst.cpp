@@ -366,8 +366,8 @@ private:
 
     // One entry: ten digits of offset, five of generation and the type byte, each after a
     // space, then a line end of two bytes (or one). Entries written with other separators or
-    // lengths (19 to 21 bytes, spaces doubled, a space before CR LF) are read as other readers
-    // read them, and noted as repaired. None when the bytes are no entry at all.
+    // lengths (21 bytes, spaces doubled, a space before CR LF) are read as other readers read
+    // them, and noted as repaired. None when the bytes are no entry at all.
     std::optional<Entry> ParseEntry()
     {
         const int64_t start = stream_.Position();
@@ -418,7 +418,7 @@ private:
         stream_.Seek(start + static_cast<int64_t>(i));
         // Nineteen bytes with a lone line end is a common form that every reader takes as is.
         const bool lineEndOnly = i == 19 && (text[18] == '\n' || text[18] == '\r') && text[17] != ' ';
-        if (i != 20 && !lineEndOnly)
+        if (!lineEndOnly)
             analyst_.AddRepair(kRepairEntries);
         return entry;
     }

@@ -412,9 +412,24 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
     ByteStream* source = catalog.Stream;
     // An encrypted catalog in the file is rewritten from its decrypted copy (one from an object
     // stream is plain already); either way it is encrypted again for its new number below.
+    // A catalog without "endobj" is rewritten from its copy too, which ends where the next
+    // object begins and has the end it lacks.
     std::unique_ptr<MemoryStream> decrypted;
-    if (analyst.Security() && analyst.Objects().Place(root) == ObjectPlace::InFile) {
-        decrypted = analyst.GetObjectStream(root);
+    const bool inFile = analyst.Objects().Place(root) == ObjectPlace::InFile;
+    bool endsAtNextObject = false;
+    if (inFile && !analyst.Security()) {
+        try {
+            endsAtNextObject = analyst.NextObjectStart(catalog.Start) == catalog.Start + analyst.GetObjectSize(root);
+        } catch (const EPdfError&) {
+            // Not measurable: the rewrite below refuses it.
+        }
+    }
+    if (inFile && (analyst.Security() || endsAtNextObject)) {
+        try {
+            decrypted = analyst.GetObjectStream(root);
+        } catch (const EPdfError&) {
+            throw EPdfError(std::string(kBadCatalogMessage), root, catalog.Start);
+        }
         catalog.Start = 0;
         source = decrypted.get();
     }

@@ -17,15 +17,6 @@ std::string BuildVariant(std::string_view templateText, std::string_view from, s
     return PdfTemplate::Build(ReplaceOnce(std::string(templateText), from, to));
 }
 
-std::string TestName(std::string_view name)
-{
-    std::string out(name);
-    for (char& c : out)
-        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
-            c = '_';
-    return out;
-}
-
 std::string BuildRevisions(const RevisionStyle& style)
 {
     std::string text;

@@ -66,7 +66,5 @@ std::string ReplaceOnce(std::string text, std::string_view from, std::string_vie
 // The template with one piece of text replaced (which must occur), then built.
 std::string BuildVariant(std::string_view templateText, std::string_view from, std::string_view to);
 
-// A readable case name made fit for a parameterised test's name.
-std::string TestName(std::string_view name);
 
 }  // namespace pdfparavel::testing

@@ -414,4 +414,13 @@ bool ToolAvailable(const std::string& tool)
     return RunCommand("command -v " + tool + " >/dev/null 2>&1").Status == 0;
 }
 
+std::string TestName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+            c = '_';
+    return out;
+}
+
 }  // namespace pdfparavel::testing

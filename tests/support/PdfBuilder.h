@@ -63,6 +63,9 @@ std::string ReadFileBytes(const std::string& path);
 // zlib's compress2 at level 9: the data of a /FlateDecode stream.
 std::string Deflate(std::string_view data);
 
+// A readable case name made fit for a parameterised test's name.
+std::string TestName(std::string_view name);
+
 // Runs a shell command, returning its exit status and standard output.
 struct CommandResult {
     int Status = -1;

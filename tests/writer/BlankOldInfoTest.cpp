@@ -91,14 +91,6 @@ std::vector<LeftAloneCase> LeftAloneCases()
         // A ")" here may be what ends a string of an earlier damaged object; blanking would let it run on.
         {"UnbalancedParentheses", MinimalPdf("<< /Title (a) /Author b) /Subject (c\\)) >>", "", 4),
          TBlankResult::LeftAlone},
-        // Without its endobj the object is measured on through the next section up to an endobj there.
-        {"MeasuredAcrossASection",
-         PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-                            "{{obj 4 0}}\n<< /Title (no end of its own) >>\n"
-                            "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /X endobj >>\n{{startxref}}\n%%EOF\n"),
-         TBlankResult::LeftAlone},
         {"InformationNumberOutsideTheTable", WithHeaderOf(MinimalPdf(info, "", 4), "/Info 7 0 R", "/Info 9 0 R"),
          TBlankResult::LeftAlone},
         {"SignedAppendOnlyForm", MinimalPdf(info, "/AcroForm << /Fields [] /SigFlags 3 >>", 4),
@@ -124,6 +116,25 @@ TEST(BlankOldInfoTest, LeavesTheSourceBytesAloneWhenItShould)
         EXPECT_EQ(run.Result, row.Result);
         EXPECT_EQ(run.Output, run.Source);
     }
+}
+
+// An object without its endobj ends where the cross-reference section begins: its blank form
+// gets the end it lacked and a line end before "xref", and nothing after it changes.
+TEST(BlankOldInfoTest, AnObjectWithoutEndobjIsBlankedUpToTheNextSection)
+{
+    const BlankRun run = Blank(
+        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{obj 4 0}}\n<< /Title (no end of its own) >>\n"
+                           "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /X endobj >>\n{{startxref}}\n%%EOF\n"));
+    EXPECT_EQ(run.Result, TBlankResult::Blanked);
+    const size_t object = run.Source.find("4 0 obj\n");
+    const size_t section = run.Source.find("xref\n");
+    ASSERT_EQ(run.Output.size(), run.Source.size());
+    EXPECT_EQ(run.Output.substr(object, section - object),
+              "4 0 obj\n<<\n" + std::string(19, ' ') + "\n>>\nendobj\n");
+    EXPECT_EQ(run.Output.substr(section), run.Source.substr(section));
 }
 
 TEST(BlankOldInfoTest, FilesWithoutSignaturesAreBlanked)

@@ -244,11 +244,16 @@ TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
     EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalogOf(runaway, Defaults); }), kBadCatalog);
 }
 
-TEST(CatalogRewriteErrorTest, ACatalogWithoutEndobjDoesNotTakeInTheNextObject)
+// A catalog without its endobj ends where the next object begins: the copy gets the end it
+// lacked and takes nothing of the page tree after it.
+TEST(CatalogRewriteTest, ACatalogWithoutEndobjIsCopiedUpToTheNextObject)
 {
     std::string pdf = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.replace(pdf.find("endobj"), 6, "      ");
-    EXPECT_EQ(ErrorMessageOf([&] { RewriteCatalogOf(pdf, Defaults); }), kBadCatalog);
+    const std::string catalog = RewriteCatalogOf(pdf, Defaults);
+    EXPECT_NE(catalog.find("/Pages 2 0 R"), std::string::npos);
+    EXPECT_EQ(catalog.find("Kids"), std::string::npos);
+    EXPECT_EQ(catalog.substr(catalog.size() - 7), "endobj\n");
 }
 
 }  // namespace
