@@ -70,6 +70,30 @@ std::vector<std::string> Documents()
     };
 }
 
+// Damaged documents, so that the lenient table reading and the reconstruction are reached at once.
+std::vector<std::string> DamagedDocuments()
+{
+    const std::string sound = MinimalPdf("<< /Title (Damaged) /Author (Kept) >>", "", 2);
+    const auto replaced = [&sound](std::string_view from, std::string_view to) {
+        std::string pdf = sound;
+        if (const size_t at = pdf.find(from); at != std::string::npos)
+            pdf.replace(at, from.size(), to);
+        return pdf;
+    };
+    std::string entries21 = sound;
+    for (size_t at = entries21.find(" n \n"); at != std::string::npos; at = entries21.find(" n \n", at + 5))
+        entries21.replace(at, 4, " n \r\n");
+    return {
+        entries21,
+        replaced("xref\n0 ", "xref\n1 "),
+        replaced("startxref\n", "startxref\n7"),
+        sound.substr(0, sound.find("startxref")),
+        sound.substr(0, sound.find("xref\n")),
+        replaced("%PDF-1.4\n", "%PDF-1.4\n%moved\n"),
+        replaced("\nendobj\n", "\n      \n"),
+    };
+}
+
 std::vector<std::string> Strings()
 {
     return {
@@ -86,7 +110,9 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const std::filesystem::path root = argv[1];
-    const auto documents = Documents();
+    auto documents = Documents();
+    for (std::string& damaged : DamagedDocuments())
+        documents.push_back(std::move(damaged));
     WriteAll(root / "open", documents);
     WriteAll(root / "save", documents);
     WriteAll(root / "gui_open", documents);

@@ -108,6 +108,7 @@ TEST(CliShow, BadFilesGiveOneMessage)
     } cases[] = {
         {"not a pdf", "hello world\n", "このファイルはPDFファイルではありません。"},
         {"too new", MinimalPdf("", "", 1, "3.0"), "このファイルは未対応の形式です。"},
+        // Nothing a reconstruction could use: the first fault is what the user is told.
         {"no end marker", "%PDF-1.4\n1 0 obj\n", "%%EOFがありません。"},
     };
     for (const Case& c : cases) {
@@ -125,6 +126,36 @@ TEST(CliShow, BadFilesGiveOneMessage)
     const CliRun missing = RunShow(dir.File("missing.pdf"), false);
     EXPECT_EQ(missing.Status, 1);
     EXPECT_FALSE(missing.Err.empty());
+}
+
+// A damaged file is shown with what was repaired, and set says that the saved file's
+// cross-reference data is the repaired one; a sound file lists no repair and gets no such line.
+TEST(CliRepaired, ShowListsTheRepairsAndSetSaysSo)
+{
+    TempDir dir;
+    const std::string sound = MinimalPdf("<< /Title (Old) >>", "", 2);
+    const std::string damaged = dir.Write("cut.pdf", sound.substr(0, sound.find("startxref")));
+    const std::string fine = dir.Write("fine.pdf", sound);
+
+    const CliRun json = RunShow(damaged, true);
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_NE(json.Out.find("\"repaired\": [\"相互参照テーブルを使わず"), std::string::npos) << json.Out;
+    EXPECT_NE(RunShow(fine, true).Out.find("\"repaired\": []"), std::string::npos);
+    const CliRun text = RunShow(damaged, false);
+    EXPECT_NE(text.Out.find("修復 : 相互参照テーブルを使わず"), std::string::npos) << text.Out;
+    EXPECT_EQ(RunShow(fine, false).Out.find("修復 : "), std::string::npos);
+
+    const std::string repairedLine = "相互参照情報が壊れていたため、修復した相互参照情報で保存しました。";
+    const CliRun set = RunSet({damaged, "--title", "New", "-o", dir.File("out.pdf")});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_NE(set.Out.find(repairedLine), std::string::npos) << set.Out;
+    Reopened saved(dir.File("out.pdf"));
+    EXPECT_FALSE(saved.Analyst.Repaired());
+    EXPECT_EQ(saved.Info.Title, "New");
+    EXPECT_EQ(saved.Pages, (StringList{"3", "4"}));
+    const CliRun soundSet = RunSet({fine, "--title", "New", "-o", dir.File("out2.pdf")});
+    ASSERT_EQ(soundSet.Status, 0) << soundSet.Err;
+    EXPECT_EQ(soundSet.Out.find(repairedLine), std::string::npos);
 }
 
 struct SetCase {
