@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times opening a large classic-xref PDF and listing its pages against `qpdf --show-npages`
 # and pdfinfo on the same files, in one run: 20,000 and 2,000 pages, and the 20,000 pages
-# with object streams and a cross-reference stream. Prints the median wall time and the
+# with object streams and a cross-reference stream, and without any cross-reference table. Prints the median wall time and the
 # processor time per run, each with its ratio (target: at most 0.5), and the peak resident
 # memory beside the file size.
 # Usage: bench/reader.sh BUILD_DIR [REPETITIONS]
@@ -58,16 +58,28 @@ ratio() {
 echo "median wall time and processor time per run over $repetitions runs; peak resident memory"
 printf '%-13s %8s  %-26s %8s %8s %6s %8s %6s %8s %8s %6s %8s %8s\n' pages "file KB" ours "wall ms" "qpdf ms" ratio \
   "pdfinfo" ratio "cpu ms" "qpdf ms" ratio "peak KB" "qpdf KB"
+# qpdf exits with 3 when it had to warn (a rebuilt table); the page count is still its answer.
+# A script, not a function, so that /usr/bin/time can run it too.
+qpdf_npages="$build/bench/qpdf_npages.sh"
+printf '#!/bin/sh\nqpdf --show-npages "$1" || [ $? = 3 ]\n' >"$qpdf_npages"
+chmod +x "$qpdf_npages"
+
 # "-stream": the same file turned by qpdf into object streams with a cross-reference stream.
-for case in 20000 2000 20000-stream; do
-  pages=${case%-stream}
+# "-rebuilt": the same file without its cross-reference table, so that every reader rebuilds it
+# by scanning the file (linear in the file's size).
+for case in 20000 2000 20000-stream 20000-rebuilt; do
+  pages=${case%-*}
   file="$build/bench/pages-$case.pdf"
   "$generator" "$file" --pages "$pages"
-  if [ "$case" != "$pages" ]; then
+  if [ "$case" = "$pages-stream" ]; then
     qpdf --object-streams=generate "$file" "$file.x" && mv "$file.x" "$file"
+  elif [ "$case" = "$pages-rebuilt" ]; then
+    table=$(grep -a -b -o '^xref$' "$file" | tail -n 1 | cut -d: -f1)
+    trailer=$(grep -a -b -o '^trailer' "$file" | tail -n 1 | cut -d: -f1)
+    { head -c "$table" "$file"; tail -c +"$((trailer + 1))" "$file"; } >"$file.x" && mv "$file.x" "$file"
   fi
   read -r -a ours <<<"$(ours_for "$file")"
-  qpdf=(qpdf --show-npages)
+  qpdf=("$qpdf_npages")
   ours_wall=$(median_ms "${ours[@]}" "$file")
   qpdf_wall=$(median_ms "${qpdf[@]}" "$file")
   pdfinfo_wall=$(median_ms pdfinfo "$file")

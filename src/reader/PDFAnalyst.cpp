@@ -19,7 +19,6 @@ constexpr char kBroken[] = "このファイルは壊れています";
 constexpr char kNotPdf[] = "このファイルはPDFファイルではありません。";
 constexpr char kNoEndMarker[] = "%%EOFがありません。";
 constexpr char kStartXrefUnreadable[] = "相互参照テーブルの位置を正確に取得できませんでした。";
-constexpr char kXrefLoop[] = "相互参照テーブルが循環しています。";
 constexpr char kXrefFirstNumber[] = "相互参照テーブルの先頭オブジェクト番号が不正です。";
 constexpr char kTrailerBad[] = "trailerが正しくありません。";
 constexpr char kRootFailed[] = "RootIDの取得に失敗しました。";

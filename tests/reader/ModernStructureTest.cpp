@@ -182,7 +182,6 @@ struct ModernFault {
     const char* message;
 };
 
-constexpr const char* kXrefCount = "相互参照テーブルの項目数が不正です。";
 constexpr const char* kObjectStream = "オブジェクトストリームが不正です。";
 constexpr const char* kRepaired = nullptr;
 
