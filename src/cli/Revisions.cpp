@@ -60,8 +60,9 @@ bool Expect(ByteStream& stream, std::string_view text)
 }
 
 // The end of the revision that section `xref` closes: after the "startxref" line that
-// names it and the "%%EOF" after that, with one line end. None when no such line exists.
-std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64_t xref, int64_t limit)
+// names it (as the file counts offsets: from its header, `header`) and the "%%EOF" after that,
+// with one line end. None when no such line exists.
+std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64_t xref, int64_t limit, int64_t header)
 {
     for (int64_t from = xref; from < limit;) {
         const int64_t at = Find(stream, from, limit, kStartXref);
@@ -69,7 +70,7 @@ std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64
             return std::nullopt;
         from = at + 1;
         stream.Seek(at + static_cast<int64_t>(kStartXref.size()));
-        if (StrToInt64Def(ReadToken(stream), -1) != xref)
+        if (StrToInt64Def(ReadToken(stream), -1) != xref - header)
             continue;
         SkipBlanks(stream);
         if (!Expect(stream, "%%EOF"))
@@ -252,7 +253,7 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
         const int64_t limit = next == sections.end() ? stream.Size() : *next;
         std::optional<std::pair<int64_t, int64_t>> end;
         try {
-            end = RevisionEnd(stream, *it, limit);
+            end = RevisionEnd(stream, *it, limit, analyst.HeaderOffset());
         } catch (const EPdfError&) {
         }
         if (!end)

@@ -32,6 +32,8 @@ constexpr char kRepairFirstNumber[] = "相互参照テーブルの先頭オブ�
 constexpr char kRepairSectionNearby[] = "相互参照テーブルの位置のずれを補正しました。";
 constexpr char kRepairPrevLoop[] = "循環する/Prevの参照を打ち切りました。";
 
+// The most bytes that may stand before "%PDF-" (a mail or HTTP header saved with the file).
+constexpr int64_t kMaxLeadingBytes = 1024;
 // How far from a given offset a section is looked for when it is not exactly there.
 constexpr int64_t kSectionSearchWindow = 1024;
 
@@ -164,6 +166,12 @@ class XrefReader {
 public:
     explicit XrefReader(TPDFAnalyst& analyst) : analyst_(analyst), stream_(*analyst.stream_) {}
 
+    // The place in the file of an offset the file gives, which counts from the header; -1 stays -1.
+    int64_t InFile(int64_t offset) const
+    {
+        return offset < 0 ? offset : offset + analyst_.headerOffset_;
+    }
+
     // A fault of the chain: raised without closing the file, so that a reconstruction can follow.
     [[noreturn]] static void Fault(const std::string& message, int32_t objectNumber = -1, int64_t offset = -1)
     {
@@ -175,10 +183,15 @@ public:
         stream_.Seek(0);
         if (stream_.Size() < 5)
             analyst_.Fail(kBroken);
-        char header[5];
-        stream_.ReadExact(header, sizeof header);
-        if (std::string_view(header, sizeof header) != "%PDF-"sv)
+        // A mail or HTTP header saved with the file may stand before "%PDF-": the file's
+        // offsets then count from the header, as other readers take them.
+        std::string head(static_cast<size_t>(std::min<int64_t>(stream_.Size(), kMaxLeadingBytes + 5)), '\0');
+        stream_.ReadExact(head.data(), head.size());
+        const size_t header = head.find("%PDF-");
+        if (header == std::string::npos)
             analyst_.Fail(kNotPdf);
+        analyst_.headerOffset_ = static_cast<int64_t>(header);
+        stream_.Seek(analyst_.headerOffset_ + 5);
         analyst_.version_ = ReadToken(stream_);
         const std::string& version = analyst_.version_;
         if (version.size() < 3)
@@ -217,7 +230,7 @@ public:
         const int64_t offset = StrToInt64Def(run, -1);
         if (!IsUsableOffset(offset))
             Fault(kStartXrefUnreadable);
-        return offset;
+        return InFile(offset);
     }
 
     // Sections newest first along /Prev; a chain that comes back to a section already read fails.
@@ -311,7 +324,7 @@ private:
         const TrailerFacts facts = ReadTableTrailer();
         // A hybrid file: the stream lists the objects the table leaves out, before older sections.
         if (facts.HasXrefStream) {
-            const int64_t streamOffset = StrToInt64Def(facts.XrefStream, -1);
+            const int64_t streamOffset = InFile(StrToInt64Def(facts.XrefStream, -1));
             if (!IsUsableOffset(streamOffset) || streamOffset >= stream_.Size())
                 Fault(message::kXrefPosition, -1, offset);
             ReadStreamSection(streamOffset);
@@ -445,7 +458,7 @@ private:
         if (entry->Free)
             analyst_.store_.SetFree(number, entry->Offset);
         else
-            analyst_.store_.SetInFile(number, entry->Offset);
+            analyst_.store_.SetInFile(number, InFile(entry->Offset));
     }
 
     // The keys of a table's trailer, read up to "startxref": a damaged value elsewhere in the
@@ -600,7 +613,7 @@ private:
                 } else if (type == 1) {
                     if (second > static_cast<uint64_t>(kMaxOffset))
                         Fault(message::kXrefCount, number, offset);
-                    analyst_.store_.SetInFile(number, static_cast<int64_t>(second));
+                    analyst_.store_.SetInFile(number, InFile(static_cast<int64_t>(second)));
                 } else if (type == 2) {
                     if (second >= static_cast<uint64_t>(size) || third > static_cast<uint64_t>(kMaxObjectCount))
                         Fault(message::kXrefCount, number, offset);
@@ -631,7 +644,7 @@ private:
         const int64_t previous = StrToInt64Def(facts.Prev, -1);
         if (!IsUsableOffset(previous))
             Fault(kPrevFailed, -1, stream_.Position());
-        return previous;
+        return InFile(previous);
     }
 
     // The newest trailer that has the key wins; older values are read and dropped.
@@ -683,6 +696,7 @@ void TPDFAnalyst::Clear()
     security_.reset();
     securityError_ = nullptr;
     repairs_.clear();
+    headerOffset_ = 0;
 }
 
 void TPDFAnalyst::AddRepair(const std::string& what)

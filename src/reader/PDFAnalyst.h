@@ -137,6 +137,9 @@ public:
     // texts; empty for a sound file. A repaired file's tables were read leniently or rebuilt
     // by scanning the file, so an update must list every object itself instead of relying on them.
     const StringList& Repairs() const { return repairs_; }
+    // Where "%PDF-" begins: 0, or the length of what a mail or HTTP header put before it. The
+    // offsets the file gives count from there; ObjectOffsets and XrefOffsets are places in the file.
+    int64_t HeaderOffset() const { return headerOffset_; }
     bool Repaired() const { return !repairs_.empty(); }
     // Notes one repair (once).
     void AddRepair(const std::string& what);
@@ -199,6 +202,7 @@ private:
     std::unique_ptr<SecurityHandler> security_;
     std::exception_ptr securityError_;
     StringList repairs_;
+    int64_t headerOffset_ = 0;
 };
 
 // Returns normally when fileName does not exist or may be overwritten; raises

@@ -205,6 +205,19 @@ void ScanForSignatureHints(TPDFAnalyst& analyst, int32_t id, SignatureHints& hin
     }
 }
 
+// The offset of a place in the file as the file's own offsets count it: from "%PDF-", which
+// bytes saved before it (a mail header) may move from byte 0.
+int64_t FileOffset(const TPDFAnalyst& analyst, int64_t place)
+{
+    return place - analyst.HeaderOffset();
+}
+
+// The update's /Prev: the source's newest section, counted as the file counts offsets.
+std::string PreviousSection(const TPDFAnalyst& analyst)
+{
+    return Decimal(FileOffset(analyst, StrToInt64Def(analyst.XrefOffsets().front(), 0)));
+}
+
 bool IsObjectInUse(const TPDFAnalyst& analyst, int32_t id)
 {
     return analyst.IsValidId(id) && !analyst.IsFree(id) && analyst.ObjectOffsets()[static_cast<size_t>(id)] >= 0;
@@ -451,17 +464,19 @@ void TPDFParavel::WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output)
         for (int32_t id = 0; id < first; ++id) {
             const RepairedEntry entry = RepairedEntryOf(analyst, id);
             std::snprintf(generation, sizeof generation, "%05d", entry.Generation);
-            text += TenDigits(entry.Type == 1 ? entry.Field : 0) + " " + generation + (entry.Type == 1 ? " n \n" : " f \n");
+            text += TenDigits(entry.Type == 1 ? FileOffset(analyst, entry.Field) : 0) + " " + generation +
+                    (entry.Type == 1 ? " n \n" : " f \n");
         }
     } else {
         if (newMetadata_) {
             std::snprintf(generation, sizeof generation, "%05d", newMetadataGeneration_);
-            text += Decimal(newMetadataId_) + " 1\n" + TenDigits(newMetadataOffset_) + " " + generation + " n \n";
+            text += Decimal(newMetadataId_) + " 1\n" + TenDigits(FileOffset(analyst, newMetadataOffset_)) + " " +
+                    generation + " n \n";
         }
         text += Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
     }
     for (int32_t index = first - 1; index <= count - 1; ++index)
-        text += TenDigits(RecordedOffset(index)) + " 00000 n \n";
+        text += TenDigits(FileOffset(analyst, RecordedOffset(index))) + " 00000 n \n";
     output.WriteText(text);
 }
 
@@ -522,7 +537,7 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
                        " 0 R\n/Root " + Decimal(analyst.ObjectCount()) + " 0 R\n";
     // A repaired file's section stands alone: its damaged sections are left out of the chain.
     if (!analyst.Repaired())
-        text += "/Prev " + analyst.XrefOffsets().front() + "\n";
+        text += "/Prev " + PreviousSection(analyst) + "\n";
     // The same encryption dictionary goes on; the key depends on the unchanged first /ID string.
     if (analyst.Security())
         text += "/Encrypt " + analyst.EncryptEntry() + "\n";
@@ -536,7 +551,7 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
         output.Seek(end);
         text += "/ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]\n";
     }
-    text += ">>\nstartxref\n" + Decimal(RecordedOffset(count)) + "\n%%EOF\n";
+    text += ">>\nstartxref\n" + Decimal(FileOffset(analyst, RecordedOffset(count))) + "\n%%EOF\n";
     output.WriteText(text);
 }
 
@@ -589,19 +604,19 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
             data.push_back(static_cast<char>((third >> (8 * shift)) & 0xFF));
     };
     for (const RepairedEntry& entry : old)
-        addEntry(entry.Type, entry.Field, entry.Generation);
+        addEntry(entry.Type, entry.Type == 1 ? FileOffset(analyst, entry.Field) : entry.Field, entry.Generation);
     for (int32_t index = first - 1; index <= count - 1; ++index)
-        addEntry(1, RecordedOffset(index), 0);
-    addEntry(1, offset, 0);
+        addEntry(1, FileOffset(analyst, RecordedOffset(index)), 0);
+    addEntry(1, FileOffset(analyst, offset), 0);
     const int32_t indexFirst = repaired ? 0 : first;
     std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
                        Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" + Decimal(indexFirst) + " " +
                        Decimal(int64_t{number} + 1 - indexFirst) + "] /Root " + Decimal(first) + " 0 R /Info " +
-                       Decimal(count) + " 0 R" + (repaired ? std::string() : " /Prev " + analyst.XrefOffsets().front()) +
+                       Decimal(count) + " 0 R" + (repaired ? std::string() : " /Prev " + PreviousSection(analyst)) +
                        trailerId + (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) +
                        " /Length " + Decimal(static_cast<int64_t>(data.size())) + " >>\nstream\n";
     text += data;
-    text += "\nendstream\nendobj\nstartxref\n" + Decimal(offset) + "\n%%EOF\n";
+    text += "\nendstream\nendobj\nstartxref\n" + Decimal(FileOffset(analyst, offset)) + "\n%%EOF\n";
     output.WriteText(text);
 }
 

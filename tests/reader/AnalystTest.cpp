@@ -73,6 +73,7 @@ struct StructureFault {
 
 constexpr const char* kReadPastEnd = "ストリームの終わりを越えて読み込もうとしました。";
 constexpr const char* kRepaired = nullptr;
+const std::string kLongGarbage = std::string(1100, ' ') + "%PDF-1.4";
 constexpr auto T = Change::Template;
 constexpr auto O = Change::Output;
 constexpr auto W = Change::Whole;
@@ -82,7 +83,9 @@ constexpr auto W = Change::Whole;
 const StructureFault kStructureFaults[] = {
     {"four bytes", W, "", "%PDF", "このファイルは壊れています"},
     {"not a header", O, "%PDF-1.4", "%PDX-1.4", "このファイルはPDFファイルではありません。"},
-    {"header not at byte 0", T, "%PDF-1.4", " %PDF-1.4", "このファイルはPDFファイルではありません。"},
+    // Offsets counted from byte 0 where they should count from the header: found by a scan.
+    {"header not at byte 0, offsets not counted from it", T, "%PDF-1.4", " %PDF-1.4", kRepaired},
+    {"no header in the first kilobyte", O, "%PDF-1.4", kLongGarbage, "このファイルはPDFファイルではありません。"},
     {"short version", O, "%PDF-1.4", "%PDF-14 ", "このファイルはPDFファイルではありません。"},
     {"version 3.0", O, "%PDF-1.4", "%PDF-3.0", "このファイルは未対応の形式です。"},
     {"version 1.8", O, "%PDF-1.4", "%PDF-1.8", "このファイルは未対応の形式です。"},
@@ -177,6 +180,20 @@ TEST_P(StructureFaultTest, RaisesItsMessageOrOpensRepaired)
 
 INSTANTIATE_TEST_SUITE_P(Analyst, StructureFaultTest, ::testing::ValuesIn(kStructureFaults),
                          [](const auto& row) { return TestName(row.param.name); });
+
+// A mail or HTTP header saved before "%PDF-": the file's offsets count from the header.
+TEST(Analyst, BytesBeforeTheHeaderMoveEveryOffset)
+{
+    const std::string garbage = "From: someone\r\nContent-Type: application/pdf\r\n\r\n";
+    const std::string sound = PdfTemplate::Build(kDocumentTemplate);
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, garbage + sound);
+    EXPECT_FALSE(analyst.Repaired());
+    EXPECT_EQ(analyst.HeaderOffset(), static_cast<int64_t>(garbage.size()));
+    EXPECT_EQ(analyst.PageCount(), 3);
+    EXPECT_EQ(analyst.ObjectOffsets()[1], static_cast<int64_t>(garbage.size() + sound.find("1 0 obj")));
+    EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(garbage.size() + sound.find("xref\n"))});
+}
 
 TEST(Analyst, AMediaBoxThatNeverEndsRunsIntoTheEndOfTheFile)
 {

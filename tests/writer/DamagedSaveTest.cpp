@@ -13,6 +13,8 @@ namespace {
 constexpr char kCatalog[] = "<< /Type /Catalog /Pages 2 0 R >>";
 constexpr char kInfo[] = "<< /Title (Old title) /Author (Kept author) /Subject (Kept subject) >>";
 
+const std::string kMailHeader = "From: someone\r\nContent-Type: application/pdf\r\n\r\n";
+
 std::string Sound()
 {
     return PdfWithCatalog(kCatalog, kInfo, 3);
@@ -81,6 +83,13 @@ const Damage kDamages[] = {
      true, "Kept author"},
     {"objects moved after the table was written",
      [](const std::string& pdf) { return Replaced(pdf, "%PDF-1.4\n", "%PDF-1.4\n%moved\n"); }, true, "Kept author"},
+    // Offsets count from the header: the update's too.
+    {"a mail header before the file", [](const std::string& pdf) { return kMailHeader + pdf; }, false, "Kept author"},
+    {"a mail header and no cross-reference table",
+     [](const std::string& pdf) {
+         return kMailHeader + pdf.substr(0, pdf.find("\nxref\n") + 1) + pdf.substr(pdf.find("trailer"));
+     },
+     true, "Kept author"},
     {"no table and no trailer: the catalog found by its type",
      [](const std::string& pdf) { return pdf.substr(0, pdf.find("\nxref\n") + 1); }, true, ""},
 };
