@@ -2,6 +2,8 @@
 
 #include "model/PDFDictionary.h"
 #include "reader/PDFAnalyst.h"
+#include "reader/PdfObject.h"
+#include "reader/StreamData.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
@@ -172,18 +174,61 @@ bool HasSecondLanguage(std::string_view packet)
 
 }  // namespace
 
+// A packet far beyond any real one is not read.
+constexpr size_t kMaxMetadataPacket = 64 * 1024 * 1024;
+
+// The decoded data of a compressed metadata stream (/FlateDecode, as most producers write
+// it), decrypted first where the file is encrypted; none when it cannot be decoded.
+std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
+{
+    const int32_t id = analyst.MetadataId();
+    try {
+        const PdfObject object = analyst.Objects().Parse(id);
+        if (object.Type != PdfObject::Kind::Stream || analyst.Objects().Place(id) != ObjectPlace::InFile)
+            return std::nullopt;
+        std::vector<uint8_t> data;
+        if (const SecurityHandler* security = analyst.Security()) {
+            if (object.DataLength < 0 || object.DataLength > static_cast<int64_t>(kMaxMetadataPacket))
+                return std::nullopt;
+            std::string raw(static_cast<size_t>(object.DataLength), '\0');
+            ByteStream& file = *analyst.Stream();
+            const int64_t here = file.Position();
+            file.Seek(object.DataStart);
+            file.ReadExact(raw.data(), raw.size());
+            file.Seek(here);
+            MemoryStream plain(security->DecryptStream(id, analyst.GetGeneration(id), raw, true));
+            PdfObject decrypted = object;
+            decrypted.DataStart = 0;
+            decrypted.DataLength = plain.Size();
+            data = DecodeStream(plain, decrypted, id, kMaxMetadataPacket);
+        } else {
+            const int64_t here = analyst.Stream()->Position();
+            data = DecodeStream(*analyst.Stream(), object, id, kMaxMetadataPacket);
+            analyst.Stream()->Seek(here);
+        }
+        return std::string(data.begin(), data.end());
+    } catch (const EPdfError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
 {
     const std::unique_ptr<MemoryStream> stream = OpenObjectValue(analyst, analyst.MetadataId());
     if (!stream)
         return std::nullopt;
     std::optional<int64_t> length;
+    bool filtered = false;
     for (const TPDFRawEntry& entry : ReadDictionary(*stream)) {
         if (entry.Key == "/Length")
             length = LengthOf(analyst, entry.Value);
-        else if ((entry.Key == "/Filter" || entry.Key == "/F") && !IsEmptyFilter(entry.Value))
-            return std::nullopt;
+        else if (entry.Key == "/F")
+            return std::nullopt;  // the data lives in another file
+        else if (entry.Key == "/Filter" && !IsEmptyFilter(entry.Value))
+            filtered = true;
     }
+    if (filtered)
+        return ReadCompressedPacket(analyst);
     PeekSignificant(*stream);
     std::string keyword(6, '\0');
     keyword.resize(stream->Read(keyword.data(), keyword.size()));

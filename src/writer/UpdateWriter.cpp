@@ -526,6 +526,7 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
     // the source's sections understands the update's.
     if (NeedsXrefStream(analyst)) {
         WriteInfoObject(analyst, output);
+        WriteMetadataObject(output);
         WriteXrefStream(analyst, output);
         return;
     }
@@ -594,7 +595,10 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
         }
     }
     const int width = ByteWidth(widest);
-    const int generationWidth = repaired ? std::max(2, ByteWidth(widestThird)) : 0;
+    // The new metadata stream keeps its old number and generation.
+    const bool metadata = !repaired && newMetadata_ && newMetadataOffset_ >= 0;
+    const int generationWidth =
+        repaired ? std::max(2, ByteWidth(widestThird)) : (metadata && newMetadataGeneration_ != 0 ? 2 : 0);
     std::string data;
     const auto addEntry = [&data, width, generationWidth](int type, int64_t field, int64_t third) {
         data.push_back(static_cast<char>(type));
@@ -605,12 +609,15 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
     };
     for (const RepairedEntry& entry : old)
         addEntry(entry.Type, entry.Type == 1 ? FileOffset(analyst, entry.Field) : entry.Field, entry.Generation);
+    if (metadata)
+        addEntry(1, FileOffset(analyst, newMetadataOffset_), newMetadataGeneration_);
     for (int32_t index = first - 1; index <= count - 1; ++index)
         addEntry(1, FileOffset(analyst, RecordedOffset(index)), 0);
     addEntry(1, FileOffset(analyst, offset), 0);
     const int32_t indexFirst = repaired ? 0 : first;
     std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
-                       Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" + Decimal(indexFirst) + " " +
+                       Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" +
+                       (metadata ? Decimal(newMetadataId_) + " 1 " : std::string()) + Decimal(indexFirst) + " " +
                        Decimal(int64_t{number} + 1 - indexFirst) + "] /Root " + Decimal(first) + " 0 R /Info " +
                        Decimal(count) + " 0 R" + (repaired ? std::string() : " /Prev " + PreviousSection(analyst)) +
                        trailerId + (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) +

@@ -81,16 +81,18 @@ std::optional<std::string> ReadPacket(const std::string& path)
 }
 
 // A one-page document with the given information dictionary and, when packet is not
-// empty, the catalog's metadata stream holding it (object 4).
-std::string DocumentWith(const std::string& info, const std::string& packet = "")
+// empty, the catalog's metadata stream holding it (object 4), compressed when asked.
+std::string DocumentWith(const std::string& info, const std::string& packet = "", bool compressed = false)
 {
     std::string text = "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R";
     text += packet.empty() ? "" : " /Metadata 4 0 R";
     text += " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
             "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n";
-    if (!packet.empty())
-        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " + std::to_string(packet.size()) +
-                " >>\nstream\n" + packet + "\nendstream\nendobj\n";
+    if (!packet.empty()) {
+        const std::string data = compressed ? testing::Deflate(packet) : packet;
+        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" + std::string(compressed ? " /Filter /FlateDecode" : "") +
+                " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    }
     text += "{{obj 5 0}}\n" + info + "\nendobj\n{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n";
     return testing::PdfTemplate::Build(text);
 }
@@ -353,6 +355,52 @@ TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
     const std::string second = dir.Write("de.pdf", DocumentWith(kInfoInStep, languages));
     ASSERT_EQ(RunSet({second, "-o", dir.File("de-out.pdf"), "--title", "New"}), 0);
     EXPECT_EQ(ReadPacket(dir.File("de-out.pdf")), languages);
+}
+
+// Most producers compress their metadata: such a packet is read, and a save replaces it with
+// the edited packet (uncompressed) as it does any other.
+TEST(XmpInStep, ACompressedPacketIsReadAndReplaced)
+{
+    TempDir dir;
+    const std::string source = dir.Write("zip.pdf", DocumentWith(kInfoInStep, kPacket, true));
+    EXPECT_EQ(ReadPacket(source), kPacket);
+    const std::string saved = dir.File("zip-out.pdf");
+    ASSERT_EQ(RunSet({source, "-o", saved, "--title", "New"}), 0);
+    const std::optional<std::string> packet = ReadPacket(saved);
+    ASSERT_TRUE(packet);
+    const std::optional<TXmpValues> xmp = ReadXmpValues(*packet);
+    ASSERT_TRUE(xmp);
+    EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
+    EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Author)], "Ann");
+    const testing::CommandResult check = RunCommand("qpdf --check " + Quoted(saved) + " 2>&1");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+// A file whose newest section is a cross-reference stream gets its edited packet as well,
+// listed in the update's stream under its old number.
+TEST(XmpInStep, AFileWithCrossReferenceStreamsGetsItsPacketUpdatedToo)
+{
+    ASSERT_TRUE(ToolAvailable("qpdf"));
+    TempDir dir;
+    const std::string classic = dir.Write("classic.pdf", DocumentWith(kInfoInStep, kPacket));
+    const std::string modern = dir.File("modern.pdf");
+    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + Quoted(classic) + " " + Quoted(modern)).Status, 0);
+    const std::string saved = dir.File("modern-out.pdf");
+    ASSERT_EQ(RunSet({modern, "-o", saved, "--title", "New"}), 0);
+    TPDFAnalyst analyst;
+    analyst.Open(saved);
+    ASSERT_FALSE(analyst.XrefSections().empty());
+    EXPECT_EQ(analyst.XrefSections().front().Kind, XrefKind::Stream);
+    const std::optional<std::string> packet = ReadMetadataPacket(analyst);
+    ASSERT_TRUE(packet);
+    const std::optional<TXmpValues> xmp = ReadXmpValues(*packet);
+    ASSERT_TRUE(xmp);
+    EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
+    const testing::CommandResult check = RunCommand("qpdf --check " + Quoted(saved) + " 2>&1");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    if (ToolAvailable("exiftool")) {
+        EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "New");
+    }
 }
 
 TEST(XmpShow, GivesThePropertiesAndMarksWhereTheyDisagree)
