@@ -2,7 +2,9 @@
 
 #include "app/MainFormLogic.h"
 #include "reader/PDFAnalyst.h"
+#include "text/PDFDate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -118,7 +120,12 @@ void TTimeFormLogic::LoadDateText(std::string_view text)
 
 std::string TTimeFormLogic::DateText() const
 {
-    return state_.Edit1 + "." + TwoDigits(state_.ComboBox1 + 1) + "." + TwoDigits(state_.ComboBox2 + 1) + " " +
+    // The day list runs to 31 for every month: a day past the month's end is its last day, so
+    // that no impossible date (February 30) is ever written.
+    int day = state_.ComboBox2 + 1;
+    if (const std::optional<int> year = DecimalValue(state_.Edit1))
+        day = std::min(day, DaysInMonth(*year, state_.ComboBox1 + 1));
+    return state_.Edit1 + "." + TwoDigits(state_.ComboBox1 + 1) + "." + TwoDigits(day) + " " +
            TwoDigits(state_.ComboBox3) + ":" + TwoDigits(state_.ComboBox4) + ":" + TwoDigits(state_.ComboBox5);
 }
 

@@ -150,7 +150,10 @@ std::string DateBoxText(std::string_view option, std::string_view value, const C
     }
     std::string display;
     FormatPdfDate(date, display);
-    if (value != "now" && DigitsOnly(display) != date)
+    // A day the month does not have (2023.02.29, 2024.04.31) is as wrong as month 13.
+    const int day = std::stoi(date.substr(6, 2));
+    if (value != "now" &&
+        (DigitsOnly(display) != date || day > DaysInMonth(std::stoi(date.substr(0, 4)), std::stoi(date.substr(4, 2)))))
         throw UsageError(std::string(option) + " の日時が不正です: " + std::string(value));
     return display;
 }

@@ -54,6 +54,9 @@ std::string XmpDateToPdf(std::string_view date);
 // Display form "yyyy.mm.dd hh:mm:ss", or empty for fewer than fourteen characters.
 void FormatPdfDate(std::string_view date, std::string& display);
 
+// The days of a month (1-12) of the Gregorian calendar: 28 to 31; 0 for another month.
+int DaysInMonth(int year, int month);
+
 // Keeps only the decimal digits of a text (the window's date edit boxes).
 std::string DigitsOnly(std::string_view text);
 

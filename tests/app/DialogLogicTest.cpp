@@ -78,9 +78,30 @@ TEST_F(DialogLogicTest, DateTextWritesTwoDigitParts)
 {
     time.LoadDateText("2003.04.05 06:07:08");
     EXPECT_EQ(time.DateText(), "2003.04.05 06:07:08");
-    Time().ComboBox2 = 30;
-    Time().ComboBox1 = 1;
-    EXPECT_EQ(time.DateText(), "2003.02.31 06:07:08");
+}
+
+// The day list runs to 31 whatever the month: a day past the month's end becomes its last
+// day, leap years counted, so that no impossible date is written.
+TEST_F(DialogLogicTest, ADayPastTheMonthsEndIsItsLastDay)
+{
+    const struct {
+        const char* year;
+        int month;  // list index
+        int day;    // list index
+        const char* text;
+    } cases[] = {
+        {"2003", 1, 30, "2003.02.28 06:07:08"}, {"2004", 1, 30, "2004.02.29 06:07:08"},
+        {"1900", 1, 28, "1900.02.28 06:07:08"}, {"2000", 1, 28, "2000.02.29 06:07:08"},
+        {"2003", 3, 30, "2003.04.30 06:07:08"}, {"2003", 11, 30, "2003.12.31 06:07:08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        time.LoadDateText("2003.04.05 06:07:08");
+        Time().Edit1 = c.year;
+        Time().ComboBox1 = c.month;
+        Time().ComboBox2 = c.day;
+        EXPECT_EQ(time.DateText(), c.text);
+    }
 }
 
 TEST_F(DialogLogicTest, ButtonsOpenTheDialogForTheirBoxWithTheMainWindowDisabled)

@@ -173,6 +173,8 @@ TEST(CliSet, EachOptionReachesTheSavedFile)
         {"empty author clears it", {"--author", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.Author, ""); }},
         {"creation date in display form", {"--creation-date", "2003.04.05 06:07:08"},
          [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20030405060708+09'00'"); }},
+        {"a leap day", {"--creation-date", "2024.02.29 06:07:08"},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20240229060708+09'00'"); }},
         {"mod date now", {"--mod-date", "now"}, [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807+09'00'"); }},
         {"clear creation date", {"--creation-date", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), ""); }},
         {"layout by name", {"--page-layout", "OneColumn"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 2); }},
@@ -268,6 +270,11 @@ TEST(CliSet, BadUsageExitsWithTwo)
         {input, "-o", output, "--page-mode", "UseOC"},
         {input, "-o", output, "--creation-date", "2003.04"},
         {input, "-o", output, "--creation-date", "2003.13.45 06:07:08"},
+        // Days the month does not have.
+        {input, "-o", output, "--creation-date", "2024.02.30 00:00:00"},
+        {input, "-o", output, "--creation-date", "2023.02.29 00:00:00"},
+        {input, "-o", output, "--mod-date", "1900.02.29 00:00:00"},
+        {input, "-o", output, "--mod-date", "2024.04.31 00:00:00"},
         {input, "-o", output, "--non-full-screen-page-mode", "UseOutlines"},
         {input, "-o", output, "--frobnicate"},
     };
