@@ -20,6 +20,12 @@ inline constexpr int32_t kMaxObjectCount = 8'388'608;
 // Object numbers up to this many are allowed in any file, however small; beyond it a file
 // must be at least a byte long per number, so the tables stay proportional to the file.
 inline constexpr int32_t kMinTableLimit = 1 << 20;
+// A file identifier is two short strings; a longer /ID value is not captured.
+inline constexpr size_t kMaxTrailerIdLength = 4096;
+// The raw bytes [start, end) of the stream (a trailer's /ID as written), or nothing when
+// they are longer than an identifier can be.
+std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end);
+
 // Page trees and /Parent chains of real files are a few levels deep; this is far above them
 // and keeps the recursion well inside the stack.
 inline constexpr int kMaxTreeDepth = 1024;

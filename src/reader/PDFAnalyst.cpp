@@ -41,8 +41,6 @@ constexpr int64_t kSectionSearchWindow = 1024;
 constexpr int64_t kMinEntrySize = 19;
 // Far longer than any startxref value that fits the ten digits of an offset.
 constexpr size_t kMaxStartXrefLength = 32;
-// A file identifier is two short strings; a longer /ID value is not captured.
-constexpr size_t kMaxTrailerIdLength = 4096;
 // The widths of a cross-reference stream's fields: a type byte or two, offsets of up to
 // eight bytes, generations and indexes of up to four.
 constexpr int64_t kMaxFieldWidths[3] = {4, 8, 4};
@@ -108,18 +106,6 @@ struct TrailerFacts {
     bool Encrypted = false;
     std::string Encrypt;  // the /Encrypt value as written
 };
-
-// The raw bytes [start, end) of the stream, or nothing when they are too long for an /ID.
-std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end)
-{
-    if (start < 0 || end < start || end - start > static_cast<int64_t>(kMaxTrailerIdLength))
-        return {};
-    PositionKeeper keeper(stream);
-    std::string bytes(static_cast<size_t>(end - start), '\0');
-    stream.Seek(start);
-    bytes.resize(stream.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
 
 // The decimal text of a value that may stand for a number: an integer, or a reference's number.
 std::string NumberText(const PdfObject* value)
@@ -697,6 +683,17 @@ void TPDFAnalyst::Clear()
     securityError_ = nullptr;
     repairs_.clear();
     headerOffset_ = 0;
+}
+
+std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end)
+{
+    if (start < 0 || end < start || end - start > static_cast<int64_t>(kMaxTrailerIdLength))
+        return {};
+    PositionKeeper keeper(stream);
+    std::string bytes(static_cast<size_t>(end - start), '\0');
+    stream.Seek(start);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    return bytes;
 }
 
 void TPDFAnalyst::AddRepair(const std::string& what)

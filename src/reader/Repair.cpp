@@ -152,17 +152,6 @@ struct Trailer {
     std::string Encrypt;
 };
 
-std::string RangeText(ByteStream& stream, int64_t start, int64_t end)
-{
-    if (start < 0 || end < start || end - start > 4096)
-        return {};
-    PositionKeeper keeper(stream);
-    std::string text(static_cast<size_t>(end - start), '\0');
-    stream.Seek(start);
-    text.resize(stream.Read(text.data(), text.size()));
-    return text;
-}
-
 std::optional<Trailer> TrailerOf(const PdfObject& dictionary, ByteStream& stream)
 {
     const PdfObject* root = dictionary.Get("Root");
@@ -175,7 +164,7 @@ std::optional<Trailer> TrailerOf(const PdfObject& dictionary, ByteStream& stream
     if (const PdfObject* size = dictionary.Get("Size"))
         trailer.Size = size->IntegerOr(-1);
     if (const PdfObject* id = dictionary.Get("ID"); id && id->Type == PdfObject::Kind::Array)
-        trailer.Id = RangeText(stream, id->Start, id->End);
+        trailer.Id = CaptureRange(stream, id->Start, id->End);
     if (const PdfObject* encrypt = dictionary.Get("Encrypt"); encrypt && encrypt->Type == PdfObject::Kind::Reference)
         trailer.Encrypt = std::to_string(encrypt->Integer) + " " + std::to_string(encrypt->Generation) + " R";
     return trailer;
