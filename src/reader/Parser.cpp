@@ -25,6 +25,7 @@ std::optional<int64_t> ToInteger(std::string_view text)
 struct Frame {
     PdfObject Object;
     std::string Key;
+    int64_t KeyStart = -1;
     bool HasKey = false;
 };
 
@@ -143,9 +144,10 @@ PdfObject ObjectParser::ParseValue()
             if (value.Type != PdfObject::Kind::Name)
                 Refuse(value.Start);
             frame.Key = std::move(value.Text);
+            frame.KeyStart = value.Start;
             frame.HasKey = true;
         } else {
-            frame.Object.Entries.emplace_back(std::move(frame.Key), std::move(value));
+            frame.Object.Entries.emplace_back(std::move(frame.Key), std::move(value), frame.KeyStart);
             frame.HasKey = false;
         }
     }

@@ -47,9 +47,14 @@ struct PdfObject {
 };
 
 struct PdfEntry {
-    PdfEntry(std::string key, PdfObject value) : first(std::move(key)), second(std::move(value)) {}
+    PdfEntry(std::string key, PdfObject value, int64_t keyStart = -1)
+        : first(std::move(key)), second(std::move(value)), KeyStart(keyStart)
+    {
+    }
     std::string first;
     PdfObject second;
+    // Where the key's "/" stands in the parsed data: key and value are the bytes from here to second.End.
+    int64_t KeyStart = -1;
 };
 
 // Limits far above anything real files hold; past them parsing stops with a message naming

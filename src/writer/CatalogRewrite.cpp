@@ -3,10 +3,13 @@
 
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
+#include "reader/PdfObject.h"
 #include "writer/PDFParavel.h"
 #include "writer/WriterSupport.h"
 
 #include <array>
+#include <optional>
+#include <set>
 
 namespace pdfparavel {
 
@@ -133,6 +136,91 @@ std::string PageLayoutEntry(uint8_t pageLayout)
     }
 }
 
+// The keys of /ViewerPreferences the program shows, with what an old value means in its terms.
+struct PreferenceKey {
+    std::string_view Key;
+    uint8_t TPDFViewerPreferences::*Field;
+};
+
+constexpr std::array<PreferenceKey, 6> kFlagKeys = {{
+    {"HideToolbar", &TPDFViewerPreferences::HideToolbar},
+    {"HideMenubar", &TPDFViewerPreferences::HideMenubar},
+    {"HideWindowUI", &TPDFViewerPreferences::HideWindowUI},
+    {"FitWindow", &TPDFViewerPreferences::FitWindow},
+    {"CenterWindow", &TPDFViewerPreferences::CenterWindow},
+    {"DisplayDocTitle", &TPDFViewerPreferences::DisplayDocTitle},
+}};
+
+uint8_t NonFullScreenCode(const PdfObject& value)
+{
+    if (value.IsName("UseNone"))
+        return 1;
+    if (value.IsName("UseOutlines"))
+        return 2;
+    if (value.IsName("UseThumbs"))
+        return 3;
+    return 0;
+}
+
+// The old dictionary edited key by key: every key the program does not show (/PrintScaling,
+// /Duplex, /NumCopies ...) is copied as it stood, and so is a shown key whose meaning did not
+// change; only the changed ones are set or removed. `old` is the old dictionary's text, "<<...>>".
+std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPreferences& preferences, uint8_t pageMode)
+{
+    std::vector<PdfEntry> entries;
+    try {
+        MemoryStream stream(old);
+        ObjectParser parser(stream, -1);
+        PdfObject dictionary = parser.ParseValue();
+        if (dictionary.Type == PdfObject::Kind::Dictionary)
+            entries = std::move(dictionary.Entries);
+    } catch (const EPdfError&) {
+        // An old value that is no dictionary has nothing to keep.
+    }
+    const bool fullScreen = pageMode == 4;
+    std::string kept;
+    std::array<bool, kFlagKeys.size()> flagKept{};
+    bool directionKept = false;
+    bool nonFullScreenKept = false;
+    for (const PdfEntry& entry : entries) {
+        const PdfObject& value = entry.second;
+        bool keep = true;
+        for (size_t i = 0; i < kFlagKeys.size(); ++i) {
+            if (entry.first != kFlagKeys[i].Key)
+                continue;
+            const bool was = value.Type == PdfObject::Kind::Boolean && value.Boolean;
+            keep = !flagKept[i] && was == (preferences.*kFlagKeys[i].Field != 0);
+            flagKept[i] = flagKept[i] || keep;
+        }
+        if (entry.first == "Direction") {
+            keep = !directionKept && value.IsName("R2L") == (preferences.Direction != 0);
+            directionKept = directionKept || keep;
+        } else if (entry.first == "NonFullScreenPageMode" && fullScreen) {
+            // Outside full screen the entry has no effect and the window does not show it: kept.
+            keep = !nonFullScreenKept && NonFullScreenCode(value) == preferences.NonFullScreenPageMode;
+            nonFullScreenKept = nonFullScreenKept || keep;
+        }
+        if (keep && entry.KeyStart >= 0 && value.End >= entry.KeyStart)
+            kept += " " + std::string(old.substr(static_cast<size_t>(entry.KeyStart),
+                                                 static_cast<size_t>(value.End - entry.KeyStart)));
+    }
+    std::string added;
+    for (size_t i = 0; i < kFlagKeys.size(); ++i)
+        if (!flagKept[i] && preferences.*kFlagKeys[i].Field != 0)
+            added += " /" + std::string(kFlagKeys[i].Key) + " true";
+    if (!directionKept && preferences.Direction != 0)
+        added += " /Direction /R2L";
+    if (fullScreen && !nonFullScreenKept) {
+        if (preferences.NonFullScreenPageMode == 2)
+            added += " /NonFullScreenPageMode /UseOutlines";
+        else if (preferences.NonFullScreenPageMode == 3)
+            added += " /NonFullScreenPageMode /UseThumbs";
+    }
+    if (kept.empty() && added.empty() && !fullScreen)
+        return {};
+    return "/ViewerPreferences <<" + kept + added + " >>\n";
+}
+
 std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uint8_t pageMode)
 {
     const bool fullScreen = pageMode == 4;
@@ -161,12 +249,25 @@ std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uin
     return text + " >>\n";
 }
 
+// The view entry of a decoded key name ("PageMode"), or kViewEntryCount.
+size_t EntryOfKey(std::string_view name)
+{
+    for (size_t i = 0; i < kViewEntryCount; ++i)
+        if (kViewKeys[i].substr(1) == name)
+            return i;
+    return kViewEntryCount;
+}
+
 // One rewrite of the old catalog into `out`, which already holds the new header.
 class CatalogRewrite {
 public:
+    // `topLevelKeys`: where the catalog's own view keys stand in `source` (none when the catalog
+    // could not be parsed: then every such key counts). `oldPreferences`: the old
+    // /ViewerPreferences dictionary's text, empty when there is none.
     CatalogRewrite(TPDFAnalyst& analyst, ByteStream& source, const TPDFDocView& view, const TPDFChangeSet& changes,
-                   std::string& out)
-        : analyst_(analyst), source_(source), view_(view), out_(out), bodyStart_(out.size())
+                   std::string& out, const std::optional<std::set<int64_t>>& topLevelKeys, std::string oldPreferences)
+        : analyst_(analyst), source_(source), view_(view), out_(out), bodyStart_(out.size()),
+          topLevelKeys_(topLevelKeys), oldPreferences_(std::move(oldPreferences))
     {
         const std::array<bool, kViewEntryCount> changed = {changes.OpenAction, changes.PageMode, changes.PageLayout,
                                                            changes.ViewerPreferences};
@@ -199,7 +300,7 @@ public:
             } else if (token == "obj" || token == "stream") {
                 // The catalog has no end of its own: the next object must not become part of it.
                 Fail();
-            } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount) {
+            } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount && IsTopLevelKey(token)) {
                 ReplaceEntry(entry, token);
             } else {
                 Nest(open_, token);
@@ -257,6 +358,15 @@ private:
             out_ += ReadRange(source_, mark_, position);
     }
 
+    // True for a key of the catalog itself: a /PageMode inside a nested dictionary, or a name in
+    // an array or in value position, is copied like any other token.
+    bool IsTopLevelKey(std::string_view token) const
+    {
+        if (!topLevelKeys_)
+            return true;
+        return topLevelKeys_->count(source_.Position() - static_cast<int64_t>(token.size())) != 0;
+    }
+
     std::string EntryText(size_t entry) const
     {
         switch (entry) {
@@ -267,6 +377,8 @@ private:
         case kPageLayout:
             return PageLayoutEntry(view_.PageLayout);
         default:
+            if (!oldPreferences_.empty())
+                return MergedViewerPreferences(oldPreferences_, view_.ViewerPreferences, view_.PageMode);
             return ViewerPreferencesEntry(view_.ViewerPreferences, view_.PageMode);
         }
     }
@@ -395,7 +507,30 @@ private:
     std::string open_;
     std::array<bool, kViewEntryCount> changed_{};
     std::array<bool, kViewEntryCount> written_{};
+    const std::optional<std::set<int64_t>>& topLevelKeys_;
+    const std::string oldPreferences_;
 };
+
+// The old /ViewerPreferences dictionary's text, decrypted: written in the catalog or an
+// object of its own. Empty when there is none or it cannot be read.
+std::string OldPreferencesText(TPDFAnalyst& analyst, ByteStream& source, const PdfObject& value)
+{
+    try {
+        if (value.Type == PdfObject::Kind::Dictionary)
+            return ReadRange(source, value.Start, value.End);
+        if (value.Type != PdfObject::Kind::Reference || !analyst.IsValidId(static_cast<int32_t>(value.Integer)))
+            return {};
+        const auto id = static_cast<int32_t>(value.Integer);
+        const std::unique_ptr<MemoryStream> copy = analyst.GetObjectStream(id);
+        ObjectParser parser(*copy, id);
+        const PdfObject object = parser.ParseIndirect();
+        if (object.Type != PdfObject::Kind::Dictionary)
+            return {};
+        return ReadRange(*copy, object.Start, object.End);
+    } catch (const EPdfError&) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -433,10 +568,33 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
         catalog.Start = 0;
         source = decrypted.get();
     }
+    // The catalog parsed: where its own view keys stand, and its old viewer preferences.
+    std::optional<std::set<int64_t>> topLevelKeys;
+    std::string oldPreferences;
+    {
+        PositionKeeper keepSource(*source);
+        source->Seek(catalog.Start);
+        try {
+            ObjectParser parser(*source, -1);
+            const PdfObject parsed = parser.ParseIndirect();
+            if (parsed.Type == PdfObject::Kind::Dictionary) {
+                topLevelKeys.emplace();
+                for (const PdfEntry& entry : parsed.Entries) {
+                    if (EntryOfKey(entry.first) < kViewEntryCount)
+                        topLevelKeys->insert(entry.KeyStart);
+                    if (entry.first == "ViewerPreferences")
+                        oldPreferences = OldPreferencesText(analyst, *source, entry.second);
+                }
+            }
+        } catch (const EPdfError&) {
+            // A catalog the parser refuses is rewritten token by token, as it always was.
+        }
+    }
+    source->Seek(catalog.Start);
     SkipObjectHeader(*source);
     const int32_t number = MemManager->Count + 1;
     std::string text = Decimal(number) + " 0 obj\n";
-    CatalogRewrite(analyst, *source, DocView, Changes, text).Run();
+    CatalogRewrite(analyst, *source, DocView, Changes, text, topLevelKeys, oldPreferences).Run();
     return EncryptObjectStrings(analyst.Security(), text + "\n", number, 0);
 }
 

@@ -153,6 +153,43 @@ const CatalogCase kCatalogCases[] = {
      },
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnLeft /ViewerPreferences << /PrintScaling "
      "/None >> \n/PageMode /UseThumbs\n>>\nendobj\n"},
+    // Only the catalog's own keys are view entries: not a key of a nested dictionary, not a
+    // name that is another key's value, not a name in an array.
+    {"NestedAndValueNamesAreNotEntries",
+     "<< /Type /Catalog /Pages 2 0 R /Extra << /PageMode /UseThumbs >> /Foo /PageMode /Bar 5 /Baz [/OpenAction] "
+     "/PageMode /UseOutlines >>",
+     [](TPDFParavel& w) {
+         w.Changes = TPDFChangeSet::Nothing();
+         w.Changes.PageMode = true;
+         w.Changes.OpenAction = true;
+         w.DocView.PageMode = 3;
+         w.DocView.OpenAction.Kind = 2;
+         w.DocView.OpenAction.PageId = 4;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Extra << /PageMode /UseThumbs >> /Foo /PageMode /Bar 5 /Baz "
+     "[/OpenAction] /PageMode /UseThumbs\n \n/OpenAction [4 0 R /Fit]\n>>\nendobj\n"},
+    // The viewer preferences the window does not show are kept, and so are the shown ones that
+    // did not change; only the changed key is set.
+    {"PreferencesEditedKeyByKey",
+     "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /PrintScaling /None /Duplex /Simplex /HideToolbar true "
+     "/NumCopies 2 >> >>",
+     [](TPDFParavel& w) {
+         w.Changes = TPDFChangeSet::Nothing();
+         w.Changes.ViewerPreferences = true;
+         w.DocView.ViewerPreferences.HideToolbar = 1;
+         w.DocView.ViewerPreferences.FitWindow = 1;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /PrintScaling /None /Duplex /Simplex "
+     "/HideToolbar true /NumCopies 2 /FitWindow true >>\n >>\nendobj\n"},
+    {"PreferenceTurnedOffIsRemovedAlone",
+     "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /Direction /R2L /PrintScaling /None /FitWindow true >> >>",
+     [](TPDFParavel& w) {
+         w.Changes = TPDFChangeSet::Nothing();
+         w.Changes.ViewerPreferences = true;
+         w.DocView.ViewerPreferences.Direction = 1;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /Direction /R2L /PrintScaling /None >>\n >>"
+     "\nendobj\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogRewriteTest, ::testing::ValuesIn(kCatalogCases),
@@ -246,6 +283,21 @@ TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
 
 // A catalog without its endobj ends where the next object begins: the copy gets the end it
 // lacked and takes nothing of the page tree after it.
+// Preferences kept in an object of their own are read from it, and the edited dictionary is
+// written into the new catalog with every key the window does not show.
+TEST(CatalogRewriteTest, PreferencesInTheirOwnObjectAreEditedToo)
+{
+    std::string pdf = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R /ViewerPreferences 6 0 R >>",
+                                     "<< /NumCopies 3 /HideMenubar true >>");
+    const std::string catalog = RewriteCatalogOf(pdf, [](TPDFParavel& w) {
+        w.Changes = TPDFChangeSet::Nothing();
+        w.Changes.ViewerPreferences = true;
+        w.DocView.ViewerPreferences.CenterWindow = 1;
+    });
+    EXPECT_EQ(catalog, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /NumCopies 3 /CenterWindow true "
+                       ">>\n >>\nendobj\n");
+}
+
 TEST(CatalogRewriteTest, ACatalogWithoutEndobjIsCopiedUpToTheNextObject)
 {
     std::string pdf = PdfWithCatalog("<< /Type /Catalog /Pages 2 0 R >>");
