@@ -628,6 +628,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     maker->ReplaceSource = replaceSource;
     maker->Save(*analyst_, fileName);
     lastBlankResult_ = maker->LastBlankResult();
+    metadataLeftAsItWas_ = maker->MetadataLeftAsItWas();
 }
 
 void TMainFormLogic::RememberShownState(const TPDFDocInfo& info, const TPDFDocView& view)

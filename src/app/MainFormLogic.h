@@ -268,6 +268,8 @@ public:
     void SetKeepOtherInfoEntries(bool keep) { keepOtherInfoEntries_ = keep; }
     // What the last save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
+    // The last save left the XMP metadata unedited (see TPDFParavel::MetadataLeftAsItWas).
+    bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
     // The password the next OpenDocument tries before asking (the command line's --password).
     void SetOpenPassword(std::optional<std::string> password) { openPassword_ = std::move(password); }
     // On: a file whose owner denies changes is saved without the owner password (the command
@@ -331,6 +333,7 @@ private:
     bool ignorePermissions_ = false;
     bool permissionsOverridden_ = false;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
+    bool metadataLeftAsItWas_ = false;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;
 };

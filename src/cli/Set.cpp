@@ -477,6 +477,9 @@ void DryRun(TMainFormLogic& form, const std::string& path, const CommandLineShel
 
 // The source's cross-reference data was damaged: the saved file's own section lists every object.
 constexpr char kRepairedSaved[] = "相互参照情報が壊れていたため、修復した相互参照情報で保存しました。";
+// The XMP packet holds a text in a second language that an edit would lose: it stays as it was.
+constexpr char kMetadataLeftAsItWas[] =
+    "XMP メタデータに別の言語のテキストがあるため、XMP メタデータは変更していません (文書情報とは異なります)。";
 
 void SaveFile(TMainFormLogic& form, const std::string& path, const Options& options, const CommandLineShell& shell,
               FileResult& result)
@@ -507,6 +510,8 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.emplace_back("作成者が変更を禁止している文書ですが、--ignore-permissions により保存しました。");
     if (form.Analyst()->Repaired())
         result.Notes.emplace_back(kRepairedSaved);
+    if (form.MetadataLeftAsItWas())
+        result.Notes.emplace_back(kMetadataLeftAsItWas);
 }
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock)

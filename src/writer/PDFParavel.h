@@ -113,6 +113,9 @@ public:
 
     // What the last Save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
+    // True when the last Save changed information values but left the file's XMP metadata as it
+    // was because it could not be edited without loss (a text in a second language).
+    bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
 
 private:
     // The new catalog object, "N 0 obj ... endobj\n", built from the source's catalog.
@@ -131,6 +134,7 @@ private:
     const SecurityHandler* metadataSecurity_ = nullptr;
     std::string writtenInfo_;
     std::optional<std::string> newMetadata_;
+    bool metadataLeftAsItWas_ = false;
     int32_t newMetadataId_ = -1;
     int32_t newMetadataGeneration_ = 0;
     int64_t newMetadataOffset_ = -1;

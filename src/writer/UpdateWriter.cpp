@@ -393,6 +393,7 @@ void TPDFParavel::WriteObject(ByteStream& output, std::string text, std::string&
 void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
 {
     newMetadata_.reset();
+    metadataLeftAsItWas_ = false;
     newMetadataId_ = -1;
     metadataSecurity_ = analyst.Security();
     // An encrypted file's new stream is encrypted like the rest; without the key nothing is read.
@@ -427,6 +428,7 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     if (generation < 0 || generation > 65535)
         return;
     newMetadata_ = EditXmpPacket(*packet, edits);
+    metadataLeftAsItWas_ = !newMetadata_;
     // The stream takes the old one's place under the same number, so that the catalog of
     // every revision and every reader that looks at any of them finds the new metadata.
     if (newMetadata_) {

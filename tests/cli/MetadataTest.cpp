@@ -30,7 +30,7 @@ using testing::RunCommand;
 using testing::TempDir;
 using testing::ToolAvailable;
 
-int RunSet(const std::vector<std::string>& args, std::string* errors = nullptr)
+int RunSet(const std::vector<std::string>& args, std::string* errors = nullptr, std::string* output = nullptr)
 {
     FixedClock clock;
     std::ostringstream out;
@@ -38,6 +38,8 @@ int RunSet(const std::vector<std::string>& args, std::string* errors = nullptr)
     const int status = cli::Set(args, out, err, &clock);
     if (errors)
         *errors = err.str();
+    if (output)
+        *output = out.str();
     return status;
 }
 
@@ -353,8 +355,11 @@ TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
     std::string languages = kPacket;
     languages.insert(languages.find("</rdf:Alt></dc:title>"), "<rdf:li xml:lang=\"de\">Alter Titel</rdf:li>");
     const std::string second = dir.Write("de.pdf", DocumentWith(kInfoInStep, languages));
-    ASSERT_EQ(RunSet({second, "-o", dir.File("de-out.pdf"), "--title", "New"}), 0);
+    std::string said;
+    ASSERT_EQ(RunSet({second, "-o", dir.File("de-out.pdf"), "--title", "New"}, nullptr, &said), 0);
     EXPECT_EQ(ReadPacket(dir.File("de-out.pdf")), languages);
+    // ... and the user is told that the two now differ.
+    EXPECT_NE(said.find("XMP メタデータは変更していません"), std::string::npos) << said;
 }
 
 // Most producers compress their metadata: such a packet is read, and a save replaces it with
