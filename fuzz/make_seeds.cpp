@@ -12,6 +12,10 @@ namespace {
 
 using pdfparavel::testing::MinimalPdf;
 using pdfparavel::testing::PdfTemplate;
+using pdfparavel::testing::CommandResult;
+using pdfparavel::testing::ReadFileBytes;
+using pdfparavel::testing::RunCommand;
+using pdfparavel::testing::TempDir;
 
 void WriteAll(const std::filesystem::path& folder, const std::vector<std::string>& seeds)
 {
@@ -94,6 +98,25 @@ std::vector<std::string> DamagedDocuments()
     };
 }
 
+// Encrypted documents as qpdf writes them (RC4 40 and 128 bit, AES-128 and AES-256, the user
+// password empty), so that the security handler and decryption are reached at once. None
+// where qpdf is missing.
+std::vector<std::string> EncryptedDocuments()
+{
+    std::vector<std::string> documents;
+    const TempDir dir;
+    const std::string source = dir.Write("plain.pdf", MinimalPdf("<< /Title (Secret) /Author <FEFF30BF> >>", "", 2));
+    const char* keys[] = {"40", "128 --use-aes=n", "128 --use-aes=y", "256"};
+    for (const char* key : keys) {
+        const std::string target = dir.File("encrypted.pdf");
+        const CommandResult result = RunCommand("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(key) +
+                                                " -- '" + source + "' '" + target + "' 2>/dev/null");
+        if (result.Status == 0)
+            documents.push_back(ReadFileBytes(target));
+    }
+    return documents;
+}
+
 std::vector<std::string> Strings()
 {
     return {
@@ -113,6 +136,8 @@ int main(int argc, char** argv)
     auto documents = Documents();
     for (std::string& damaged : DamagedDocuments())
         documents.push_back(std::move(damaged));
+    for (std::string& encrypted : EncryptedDocuments())
+        documents.push_back(std::move(encrypted));
     WriteAll(root / "open", documents);
     WriteAll(root / "save", documents);
     WriteAll(root / "gui_open", documents);
