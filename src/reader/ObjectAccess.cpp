@@ -6,9 +6,18 @@ namespace pdfparavel {
 
 namespace {
 
+// "]", the end of the data, or a keyword no array holds: an array left open in a damaged
+// object ends where the object's structure does, never in the objects after it.
 bool EndsArray(const Token& token)
 {
-    return token.Kind == TokenKind::ArrayClose || token.IsKeyword("endobj") || token.Kind == TokenKind::End;
+    if (token.Kind == TokenKind::ArrayClose || token.Kind == TokenKind::End)
+        return true;
+    if (token.Kind != TokenKind::Keyword)
+        return false;
+    for (const std::string_view keyword : {"endobj", "obj", "stream", "endstream", "xref", "trailer", "startxref"})
+        if (token.Text == keyword)
+            return true;
+    return false;
 }
 
 // Groups of three tokens (number, generation, "R") up to "]" or "endobj": appends each valid
@@ -20,7 +29,8 @@ bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, StringList& l
         const Token number = lexer.Next();
         if (EndsArray(number))
             return complete;
-        if (number.Kind == TokenKind::Integer && analyst.IsValidIdText(number.Text))
+        // Object 0 heads the free list and is never an object of its own.
+        if (number.Kind == TokenKind::Integer && analyst.IsValidIdText(number.Text) && StrToIntDef(number.Text, 0) > 0)
             list.push_back(number.Text);
         if (EndsArray(lexer.Next()) || EndsArray(lexer.Next()))
             return complete;

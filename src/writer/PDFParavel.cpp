@@ -7,6 +7,7 @@
 #include "writer/SafeTarget.h"
 #include "writer/WriterSupport.h"
 
+#include <optional>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -190,7 +191,21 @@ struct WrittenUpdate {
     int64_t End;
     const std::string& Catalog;
     const std::string& Info;
+    // The source's pages as the reader lists them; none when it could not list them.
+    const std::optional<StringList>& Pages;
 };
+
+// The source's page list, for comparing with the saved file's.
+std::optional<StringList> SourcePages(TPDFAnalyst& analyst)
+{
+    try {
+        StringList pages;
+        analyst.ListPages(&pages);
+        return pages;
+    } catch (const EPdfError&) {
+        return std::nullopt;
+    }
+}
 
 bool BytesAt(ByteStream& stream, int64_t offset, const std::string& expected)
 {
@@ -232,6 +247,18 @@ void VerifySaved(const std::string& path, const FileIdentity& identity, const Wr
         fail("catalog");
     if (infoOffset < 0 || !BytesAt(*check.Stream(), infoOffset, written.Info))
         fail("info");
+    // A damaged object at the source's end (an array or a string left open) could read on into
+    // the update: the saved file must show the same pages as the source.
+    if (written.Pages) {
+        StringList pages;
+        try {
+            check.ListPages(&pages);
+        } catch (const EPdfError&) {
+            fail("pages");
+        }
+        if (pages != *written.Pages)
+            fail("pages");
+    }
 }
 
 }  // namespace
@@ -331,8 +358,9 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     const TBlankResult result = BlankOldInfo(analyst, output);
     if (ObserveSource(analyst) != before)
         throw EPdfError(std::string(kSourceChangedMessage));
+    const std::optional<StringList> pages = SourcePages(analyst);
     const WrittenUpdate written{analyst.ObjectCount(), MemManager->Count, RecordedOffset(MemManager->Count),
-                                output.Size(), writtenCatalog_, writtenInfo_};
+                                output.Size(), writtenCatalog_, writtenInfo_, pages};
     const FileIdentity identity = target.Finish();
     VerifySaved(target.TemporaryPath(), identity, written, fileName);
     target.Commit();
