@@ -30,20 +30,6 @@ const DestinationKind DestinationKinds[] = {
     {"/FitBV", 8, {&TPDFOpenAction::Left}},
 };
 
-struct FlagKey {
-    std::string_view Key;
-    uint8_t TPDFViewerPreferences::*Field;
-};
-
-constexpr FlagKey FlagKeys[] = {
-    {"/HideToolbar", &TPDFViewerPreferences::HideToolbar},
-    {"/HideMenubar", &TPDFViewerPreferences::HideMenubar},
-    {"/HideWindowUI", &TPDFViewerPreferences::HideWindowUI},
-    {"/FitWindow", &TPDFViewerPreferences::FitWindow},
-    {"/CenterWindow", &TPDFViewerPreferences::CenterWindow},
-    {"/DisplayDocTitle", &TPDFViewerPreferences::DisplayDocTitle},
-};
-
 constexpr std::string_view ViewKeys[] = {"/PageLayout", "/PageMode", "/OpenAction", "/ViewerPreferences"};
 
 // The code of a PDF name in a table of names by code; 0 for a name not listed.
@@ -194,7 +180,7 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
 void TPDFDocView::ReadViewerPreferences(ByteStream& stream)
 {
     for (const TPDFRawEntry& entry : ReadDictionaryBody(stream)) {
-        for (const FlagKey& flag : FlagKeys) {
+        for (const TPreferenceFlag& flag : PreferenceFlags) {
             if (entry.Key == flag.Key)
                 ViewerPreferences.*flag.Field = ParsePdfBoolean(entry.Value) ? 1 : 0;
         }

@@ -67,6 +67,20 @@ public:
     uint8_t NonFullScreenPageMode = 0;
 };
 
+// The viewer preferences the window shows as on/off flags: the key as written and its field.
+struct TPreferenceFlag {
+    std::string_view Key;
+    uint8_t TPDFViewerPreferences::*Field;
+};
+inline constexpr std::array<TPreferenceFlag, 6> PreferenceFlags = {{
+    {"/HideToolbar", &TPDFViewerPreferences::HideToolbar},
+    {"/HideMenubar", &TPDFViewerPreferences::HideMenubar},
+    {"/HideWindowUI", &TPDFViewerPreferences::HideWindowUI},
+    {"/FitWindow", &TPDFViewerPreferences::FitWindow},
+    {"/CenterWindow", &TPDFViewerPreferences::CenterWindow},
+    {"/DisplayDocTitle", &TPDFViewerPreferences::DisplayDocTitle},
+}};
+
 class TPDFDocView : public TPersistent {
 public:
     TPDFDocView() = default;

@@ -136,21 +136,6 @@ std::string PageLayoutEntry(uint8_t pageLayout)
     }
 }
 
-// The keys of /ViewerPreferences the program shows, with what an old value means in its terms.
-struct PreferenceKey {
-    std::string_view Key;
-    uint8_t TPDFViewerPreferences::*Field;
-};
-
-constexpr std::array<PreferenceKey, 6> kFlagKeys = {{
-    {"HideToolbar", &TPDFViewerPreferences::HideToolbar},
-    {"HideMenubar", &TPDFViewerPreferences::HideMenubar},
-    {"HideWindowUI", &TPDFViewerPreferences::HideWindowUI},
-    {"FitWindow", &TPDFViewerPreferences::FitWindow},
-    {"CenterWindow", &TPDFViewerPreferences::CenterWindow},
-    {"DisplayDocTitle", &TPDFViewerPreferences::DisplayDocTitle},
-}};
-
 uint8_t NonFullScreenCode(const PdfObject& value)
 {
     if (value.IsName("UseNone"))
@@ -179,17 +164,18 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
     }
     const bool fullScreen = pageMode == 4;
     std::string kept;
-    std::array<bool, kFlagKeys.size()> flagKept{};
+    std::array<bool, PreferenceFlags.size()> flagKept{};
     bool directionKept = false;
     bool nonFullScreenKept = false;
     for (const PdfEntry& entry : entries) {
         const PdfObject& value = entry.second;
         bool keep = true;
-        for (size_t i = 0; i < kFlagKeys.size(); ++i) {
-            if (entry.first != kFlagKeys[i].Key)
+        for (size_t i = 0; i < PreferenceFlags.size(); ++i) {
+            // The parser gives the key decoded and without its "/".
+            if (entry.first != PreferenceFlags[i].Key.substr(1))
                 continue;
             const bool was = value.Type == PdfObject::Kind::Boolean && value.Boolean;
-            keep = !flagKept[i] && was == (preferences.*kFlagKeys[i].Field != 0);
+            keep = !flagKept[i] && was == (preferences.*PreferenceFlags[i].Field != 0);
             flagKept[i] = flagKept[i] || keep;
         }
         if (entry.first == "Direction") {
@@ -205,9 +191,9 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
                                                  static_cast<size_t>(value.End - entry.KeyStart)));
     }
     std::string added;
-    for (size_t i = 0; i < kFlagKeys.size(); ++i)
-        if (!flagKept[i] && preferences.*kFlagKeys[i].Field != 0)
-            added += " /" + std::string(kFlagKeys[i].Key) + " true";
+    for (size_t i = 0; i < PreferenceFlags.size(); ++i)
+        if (!flagKept[i] && preferences.*PreferenceFlags[i].Field != 0)
+            added += " " + std::string(PreferenceFlags[i].Key) + " true";
     if (!directionKept && preferences.Direction != 0)
         added += " /Direction /R2L";
     if (fullScreen && !nonFullScreenKept) {
