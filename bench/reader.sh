@@ -61,7 +61,7 @@ printf '%-13s %8s  %-26s %8s %8s %6s %8s %6s %8s %8s %6s %8s %8s\n' pages "file 
 # qpdf exits with 3 when it had to warn (a rebuilt table); the page count is still its answer.
 # A script, not a function, so that /usr/bin/time can run it too.
 qpdf_npages="$build/bench/qpdf_npages.sh"
-printf '#!/bin/sh\nqpdf --show-npages "$1" || [ $? = 3 ]\n' >"$qpdf_npages"
+printf '#!/bin/sh\nqpdf --show-npages "$1" 2>/dev/null || [ $? = 3 ]\n' >"$qpdf_npages"
 chmod +x "$qpdf_npages"
 
 # "-stream": the same file turned by qpdf into object streams with a cross-reference stream.
