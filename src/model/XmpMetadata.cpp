@@ -186,26 +186,15 @@ std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
         const PdfObject object = analyst.Objects().Parse(id);
         if (object.Type != PdfObject::Kind::Stream || analyst.Objects().Place(id) != ObjectPlace::InFile)
             return std::nullopt;
-        std::vector<uint8_t> data;
+        RawDecryption decrypt;
         if (const SecurityHandler* security = analyst.Security()) {
             if (object.DataLength < 0 || object.DataLength > static_cast<int64_t>(kMaxMetadataPacket))
                 return std::nullopt;
-            std::string raw(static_cast<size_t>(object.DataLength), '\0');
-            ByteStream& file = *analyst.Stream();
-            const int64_t here = file.Position();
-            file.Seek(object.DataStart);
-            file.ReadExact(raw.data(), raw.size());
-            file.Seek(here);
-            MemoryStream plain(security->DecryptStream(id, analyst.GetGeneration(id), raw, true));
-            PdfObject decrypted = object;
-            decrypted.DataStart = 0;
-            decrypted.DataLength = plain.Size();
-            data = DecodeStream(plain, decrypted, id, kMaxMetadataPacket);
-        } else {
-            const int64_t here = analyst.Stream()->Position();
-            data = DecodeStream(*analyst.Stream(), object, id, kMaxMetadataPacket);
-            analyst.Stream()->Seek(here);
+            decrypt = [security, id, generation = analyst.GetGeneration(id)](std::vector<uint8_t>& raw) {
+                security->DecryptStreamBytes(id, generation, raw, true);
+            };
         }
+        const std::vector<uint8_t> data = DecodeStream(*analyst.Stream(), object, id, kMaxMetadataPacket, decrypt);
         return std::string(data.begin(), data.end());
     } catch (const EPdfError&) {
         return std::nullopt;

@@ -69,7 +69,8 @@ struct TPDFAnalyst::Impl {
     static void Analyse(TPDFAnalyst& analyst);
     // The catalog, page tree and what else is read once the objects can be found.
     static void ReadStructure(TPDFAnalyst& analyst, bool versionSupported);
-    // Forgets what the cross-reference chain said, before a reconstruction.
+    // Forgets everything read from the file but the file itself, its header and its version:
+    // before a reconstruction, and as part of Clear.
     static void ResetStructure(TPDFAnalyst& analyst);
     // Rebuilds the object table by scanning the file for object headers and trailers;
     // raises EPdfError when the file holds no usable objects.
@@ -78,6 +79,11 @@ struct TPDFAnalyst::Impl {
     static int64_t MeasureObject(TPDFAnalyst& analyst, int32_t id, bool& hasEnd);
     // True when the object's bytes can be had: an offset in the file or a place in an object stream.
     static bool HasBytes(const TPDFAnalyst& analyst, int32_t id);
+    // True for an object that is in use and has bytes: what a catalog or page-tree root must be.
+    static bool IsUsable(const TPDFAnalyst& analyst, int32_t id)
+    {
+        return HasBytes(analyst, id) && !analyst.IsFree(id);
+    }
     // The object's bytes, checked to start with its number.
     static ObjectBytes OpenChecked(TPDFAnalyst& analyst, int32_t id);
     static void ReadCatalog(TPDFAnalyst& analyst);

@@ -234,23 +234,12 @@ ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
         RefuseObjectStream(streamNumber, stream.Start);
 
     LoadedStream loaded;
-    if (DecryptStreamData) {
-        // Decryption needs the raw data in hand before it is inflated.
-        std::vector<uint8_t> raw(static_cast<size_t>(stream.DataLength));
-        {
-            PositionKeeper keeper(*file_);
-            file_->Seek(stream.DataStart);
-            file_->ReadExact(raw.data(), raw.size());
-        }
-        DecryptStreamData(streamNumber, stream.Generation, raw);
-        MemoryStream decrypted(std::move(raw));
-        PdfObject plain = stream;
-        plain.DataStart = 0;
-        plain.DataLength = decrypted.Size();
-        loaded.Data = DecodeStream(decrypted, plain, streamNumber, kMaxDecodedStream);
-    } else {
-        loaded.Data = DecodeStream(*file_, stream, streamNumber, kMaxDecodedStream);
-    }
+    RawDecryption decrypt;
+    if (DecryptStreamData)
+        decrypt = [this, streamNumber, &stream](std::vector<uint8_t>& raw) {
+            DecryptStreamData(streamNumber, stream.Generation, raw);
+        };
+    loaded.Data = DecodeStream(*file_, stream, streamNumber, kMaxDecodedStream, decrypt);
     if (first > static_cast<int64_t>(loaded.Data.size()) || count > first / 2 + 1)
         RefuseObjectStream(streamNumber, stream.Start);
     loaded.First = first;

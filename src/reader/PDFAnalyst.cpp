@@ -240,13 +240,13 @@ public:
 
 private:
     // True when a table ("xref") or an object's header ("N G obj", a stream's) begins at the offset.
-    bool SectionStartsAt(int64_t offset)
+    static bool SectionStartsAt(ByteStream& stream, int64_t offset)
     {
-        if (offset < 0 || offset >= stream_.Size())
+        if (offset < 0 || offset >= stream.Size())
             return false;
-        PositionKeeper keeper(stream_);
-        stream_.Seek(offset);
-        Lexer lexer(stream_);
+        PositionKeeper keeper(stream);
+        stream.Seek(offset);
+        Lexer lexer(stream);
         const Token first = lexer.Next();
         if (first.Offset != offset)
             return false;
@@ -261,28 +261,31 @@ private:
     // off points near it. The offset unchanged when there is none: reading it then fails.
     int64_t LocateSection(int64_t offset)
     {
-        if (SectionStartsAt(offset))
+        if (SectionStartsAt(stream_, offset))
             return offset;
         const int64_t from = std::max<int64_t>(0, std::min(offset, stream_.Size()) - kSectionSearchWindow);
         const int64_t to = std::min(stream_.Size(), std::max<int64_t>(0, offset) + kSectionSearchWindow);
         if (from >= to)
             return offset;
-        std::string window(static_cast<size_t>(to - from), '\0');
+        std::string bytes(static_cast<size_t>(to - from), '\0');
         {
             PositionKeeper keeper(stream_);
             stream_.Seek(from);
-            window.resize(stream_.Read(window.data(), window.size()));
+            bytes.resize(stream_.Read(bytes.data(), bytes.size()));
         }
+        // Candidates are tokenised in the window alone: a string that never closes ends at its
+        // end instead of making every candidate read on to the end of the file.
+        MemoryStream window(bytes);
         int64_t best = -1;
-        for (size_t i = 0; i < window.size(); ++i) {
-            const auto byte = static_cast<uint8_t>(window[i]);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<uint8_t>(bytes[i]);
             // Candidates start a token: "x" of xref, or the first digit of a number.
-            if ((byte != 'x' && !IsDigit(byte)) || (i > 0 && !IsDelimiter(static_cast<uint8_t>(window[i - 1]))))
+            if ((byte != 'x' && !IsDigit(byte)) || (i > 0 && !IsDelimiter(static_cast<uint8_t>(bytes[i - 1]))))
                 continue;
             const int64_t candidate = from + static_cast<int64_t>(i);
             if (best != -1 && std::abs(candidate - offset) >= std::abs(best - offset))
                 continue;
-            if (SectionStartsAt(candidate))
+            if (SectionStartsAt(window, static_cast<int64_t>(i)))
                 best = candidate;
         }
         if (best == -1)
@@ -657,31 +660,12 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear()
 {
+    Impl::ResetStructure(*this);
     store_.Reset(nullptr);
     stream_.reset();
     version_.clear();
     fileName_.clear();
-    objectCount_ = -1;
-    pageCount_ = -1;
-    rootId_ = -1;
-    infoId_ = -1;
-    metadataId_ = -1;
-    firstPageId_ = -1;
-    pagesId_ = -1;
-    outlinesId_ = -1;
-    encrypted_ = false;
     failed_ = false;
-    hasStructTree_ = false;
-    mediaBox_ = {};
-    xrefOffsets_.clear();
-    xrefSections_.clear();
-    trailerId_.clear();
-    catalogVersion_.clear();
-    linearized_ = false;
-    encryptEntry_.clear();
-    security_.reset();
-    securityError_ = nullptr;
-    repairs_.clear();
     headerOffset_ = 0;
 }
 
@@ -714,11 +698,16 @@ void TPDFAnalyst::Fail(const std::string& message)
 
 void TPDFAnalyst::Fail(const std::string& message, int32_t objectNumber, int64_t offset)
 {
+    Refuse(std::make_exception_ptr(EPdfError(message, objectNumber, offset)));
+}
+
+void TPDFAnalyst::Refuse(std::exception_ptr fault)
+{
     if (OnError)
         OnError(*this);
     Clear();
     failed_ = true;
-    throw EPdfError(message, objectNumber, offset);
+    std::rethrow_exception(fault);
 }
 
 void TPDFAnalyst::Open(const std::string& fileName)
@@ -773,30 +762,25 @@ void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
 
 void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
 {
-    // Every refusal lets the file go, after the error handler has seen the analyst as it was.
-    const auto refuse = [&analyst](std::exception_ptr fault) {
-        if (analyst.OnError)
-            analyst.OnError(analyst);
-        analyst.Clear();
-        analyst.failed_ = true;
-        std::rethrow_exception(fault);
-    };
     XrefReader reader(analyst);
     try {
         reader.ReadHeader();
     } catch (const EReadError&) {
-        refuse(std::current_exception());
+        analyst.Refuse(std::current_exception());
     }
     const bool versionSupported = reader.VersionSupported();
     std::exception_ptr firstFault;
+    bool chainRead = false;
     try {
         reader.ReadChain(reader.FindStartXref());
+        chainRead = true;
         ReadStructure(analyst, versionSupported);
         return;
-    } catch (const EPdfError& error) {
-        // The version is the header's: no reconstruction changes it.
-        if (std::string_view(error.what()) == message::kUnsupported)
-            analyst.Fail(error.what(), error.ObjectNumber(), error.Offset());
+    } catch (const EPdfError&) {
+        // Past a sound chain, a file of a version not read fails on its version, which is the
+        // header's: no reconstruction changes it.
+        if (chainRead && !versionSupported)
+            analyst.Refuse(std::current_exception());
         firstFault = std::current_exception();
     }
     // The cross-reference data cannot be used, or leads to objects that are not there: the
@@ -807,7 +791,7 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
         Reconstruct(analyst);
         ReadStructure(analyst, versionSupported);
     } catch (const EPdfError&) {
-        refuse(firstFault);
+        analyst.Refuse(firstFault);
     }
 }
 
@@ -823,11 +807,10 @@ void TPDFAnalyst::Impl::ReadStructure(TPDFAnalyst& analyst, bool versionSupporte
     if (!versionSupported)
         throw EPdfError(message::kUnsupported);
     // The catalog and the page-tree root must be objects that have bytes in the file.
-    const auto usable = [&analyst](int32_t id) { return HasBytes(analyst, id) && !analyst.IsFree(id); };
-    if (!usable(analyst.rootId_))
+    if (!IsUsable(analyst, analyst.rootId_))
         throw EPdfError(kRootMissing, analyst.rootId_, -1);
     ReadCatalog(analyst);
-    if (!usable(analyst.pagesId_))
+    if (!IsUsable(analyst, analyst.pagesId_))
         throw EPdfError(kPagesMissing, analyst.pagesId_, -1);
     ReadPageCount(analyst);
     ReadFirstPage(analyst);
@@ -866,9 +849,7 @@ void TPDFAnalyst::Impl::OpenSecurity(TPDFAnalyst& analyst)
         // Object streams are decrypted whole before they are inflated; their members' strings are plain.
         const SecurityHandler* security = analyst.security_.get();
         analyst.store_.DecryptStreamData = [security](int32_t number, int32_t generation, std::vector<uint8_t>& data) {
-            const std::string plain = security->DecryptStream(
-                number, generation, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false);
-            data.assign(plain.begin(), plain.end());
+            security->DecryptStreamBytes(number, generation, data, false);
         };
     } catch (const EEncryptionError&) {
         analyst.securityError_ = std::current_exception();

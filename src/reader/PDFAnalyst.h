@@ -175,6 +175,9 @@ private:
 
     // Fail with the place of the fault, for the detailed report.
     [[noreturn]] void Fail(const std::string& message, int32_t objectNumber, int64_t offset);
+    // Every refusal: the error handler sees the analyst as it was, then the file is let go and
+    // the fault raised again as it came.
+    [[noreturn]] void Refuse(std::exception_ptr fault);
 
     std::unique_ptr<ByteStream> stream_;
     ObjectStore store_;

@@ -255,10 +255,9 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
         analyst.objectCount_ = store.Count();
     }
 
-    const auto listed = [&analyst](int32_t id) { return HasBytes(analyst, id) && !analyst.IsFree(id); };
-    if (trailer && listed(trailer->Root)) {
+    if (trailer && IsUsable(analyst, trailer->Root)) {
         analyst.rootId_ = trailer->Root;
-        if (listed(trailer->Info))
+        if (IsUsable(analyst, trailer->Info))
             analyst.infoId_ = trailer->Info;
     } else {
         // No trailer names a catalog that is there: the last object that is one.
@@ -279,7 +278,7 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
                 // Not a readable object.
             }
         }
-        if (trailer && listed(trailer->Info))
+        if (trailer && IsUsable(analyst, trailer->Info))
             analyst.infoId_ = trailer->Info;
     }
     if (analyst.rootId_ == -1)

@@ -536,4 +536,12 @@ std::string SecurityHandler::EncryptStream(int32_t number, int32_t generation, s
     return EncryptWith(streamMethod_, number, generation, data);
 }
 
+void SecurityHandler::DecryptStreamBytes(int32_t number, int32_t generation, std::vector<uint8_t>& data,
+                                         bool isMetadata) const
+{
+    const std::string plain = DecryptStream(
+        number, generation, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), isMetadata);
+    data.assign(plain.begin(), plain.end());
+}
+
 }  // namespace pdfparavel

@@ -118,6 +118,8 @@ public:
     // isMetadata: the stream is the document's metadata stream (plain when EncryptsMetadata is false).
     std::string DecryptStream(int32_t number, int32_t generation, std::string_view data, bool isMetadata) const;
     std::string EncryptStream(int32_t number, int32_t generation, std::string_view data, bool isMetadata) const;
+    // DecryptStream on raw stream bytes in place, as they are read before they are decoded.
+    void DecryptStreamBytes(int32_t number, int32_t generation, std::vector<uint8_t>& data, bool isMetadata) const;
     // A crypt filter named in a stream's own /DecodeParms: its method, raising when /CF lacks it.
     CryptMethod NamedFilterMethod(std::string_view name) const;
     std::string DecryptWith(CryptMethod method, int32_t number, int32_t generation, std::string_view data) const;

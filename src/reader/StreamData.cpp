@@ -153,7 +153,8 @@ std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& param
     return output;
 }
 
-std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit)
+std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit,
+                                  const RawDecryption& decrypt)
 {
     const PdfObject* filterEntry = stream.Get("Filter");
     const PdfObject* filter = Single(filterEntry);
@@ -163,7 +164,9 @@ std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, i
     const bool flate = filter && filter->IsName("FlateDecode");
     if (!noFilter && !flate)
         throw EPdfError(message::kUnsupported, objectNumber, stream.Start);
-    if (!flate && static_cast<uint64_t>(stream.DataLength) > limit)
+    // Unencrypted data is checked before it is read; decrypted data, which may be a little
+    // shorter, once it is plain.
+    if (!flate && !decrypt && static_cast<uint64_t>(stream.DataLength) > limit)
         throw EPdfError(message::kCompressedDataTooLarge, objectNumber, stream.DataStart);
     // The compressed bytes are at most the size of the file; whatever is read is bounded by
     // the stream's length, which was checked against the file.
@@ -173,6 +176,10 @@ std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, i
         source.Seek(stream.DataStart);
         source.ReadExact(raw.data(), raw.size());
     }
+    if (decrypt)
+        decrypt(raw);
+    if (!flate && raw.size() > limit)
+        throw EPdfError(message::kCompressedDataTooLarge, objectNumber, stream.DataStart);
     if (!flate)
         return raw;
     std::vector<uint8_t> data = Inflate(raw, limit, objectNumber);

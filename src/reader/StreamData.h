@@ -7,6 +7,7 @@
 #include "reader/PdfObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pdfparavel {
@@ -21,8 +22,12 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limi
 // Undoes a PNG (10..15) or TIFF (2) predictor in place.
 std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& parameters, int32_t objectNumber);
 
+// Decrypts a stream's raw bytes in place before they are decoded.
+using RawDecryption = std::function<void(std::vector<uint8_t>& data)>;
+
 // The decoded data of a stream object parsed from `source`: no filter or /FlateDecode,
-// with the predictor of its /DecodeParms.
-std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit);
+// with the predictor of its /DecodeParms; decrypted first when `decrypt` is given.
+std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit,
+                                  const RawDecryption& decrypt = {});
 
 }  // namespace pdfparavel

@@ -300,12 +300,10 @@ public:
     }
 
 private:
+    // The view entry of a key token as written ("/PageMode"), or kViewEntryCount.
     static size_t EntryOf(std::string_view token)
     {
-        for (size_t i = 0; i < kViewEntryCount; ++i)
-            if (kViewKeys[i] == token)
-                return i;
-        return kViewEntryCount;
+        return token.size() > 1 && token.front() == '/' ? EntryOfKey(token.substr(1)) : kViewEntryCount;
     }
 
     // Where the first object or section listed after the catalog begins: the catalog ends before it.

@@ -287,13 +287,6 @@ bool ParenthesesBalanced(std::string_view body)
     return depth == 0;
 }
 
-// True when another object or a cross-reference section begins inside the range: an object
-// without its own end was measured into bytes that blanking must not touch.
-bool HoldsListedStart(const TPDFAnalyst& analyst, int64_t from, int64_t to)
-{
-    return analyst.NextObjectStart(from) < to;
-}
-
 std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
 {
     constexpr int64_t kShortest = 13;  // "\n<<\n>>\nendobj"
@@ -642,7 +635,10 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
         return TBlankResult::LeftAloneSigned;
     const int64_t offset = analyst.ObjectOffsets()[static_cast<size_t>(id)];
     const int64_t length = MeasuredLength(analyst, id);
-    if (length <= 0 || offset + length > analyst.Stream()->Size() || HoldsListedStart(analyst, offset, offset + length))
+    // Another object or a section beginning inside the range means an object without its own
+    // end was measured into bytes that blanking must not touch.
+    const int64_t next = analyst.NextObjectStart(offset);
+    if (length <= 0 || offset + length > analyst.Stream()->Size() || next < offset + length)
         return TBlankResult::LeftAlone;
     // Every check reads the source, whose bytes the output starts with: the output is only
     // ever written, so that no failed write can pass for a damaged object here.
@@ -654,7 +650,7 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     // An object without "endobj" ends where the next object begins: its blank form gets the
     // "endobj" and keeps a line end before the next header.
     const bool hasEnd = ReadRange(source, offset + length - 6, offset + length) == "endobj";
-    if (!hasEnd && analyst.NextObjectStart(offset) != offset + length)
+    if (!hasEnd && next != offset + length)
         return TBlankResult::LeftAlone;
     auto form = BlankForm(headerLength, hasEnd ? length : length - 1);
     if (!form || !ParenthesesBalanced(ReadRange(source, offset + headerLength, offset + length)))
