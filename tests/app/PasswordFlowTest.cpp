@@ -16,11 +16,7 @@
 namespace pdfparavel {
 namespace {
 
-// The 40-bit case: user password "user", owner "owner", changes denied.
-const testing::EncryptionCase& RestrictedCase()
-{
-    return testing::EncryptionCases().front();
-}
+using testing::RestrictedCase;
 
 std::vector<std::string> PasswordQuestions(const testing::FakeShell& shell)
 {

@@ -86,19 +86,10 @@ TEST_P(EncryptedCliTest, SavedTitleReadsBackEncryptedTheSameWay)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(testing::EncryptionCases()),
                          [](const ::testing::TestParamInfo<EncryptionCase>& param) {
-                             std::string name = param.param.Name;
-                             for (char& c : name) {
-                                 if (c == '-')
-                                     c = '_';
-                             }
-                             return name;
+                             return testing::TestName(param.param.Name);
                          });
 
-// The 40-bit case: user password "user", owner "owner", changes denied.
-const EncryptionCase& RestrictedCase()
-{
-    return testing::EncryptionCases().front();
-}
+using testing::RestrictedCase;
 
 TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
 {

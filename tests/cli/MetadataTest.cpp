@@ -10,6 +10,7 @@
 #include "reader/PDFAnalyst.h"
 #include "support/FixedClock.h"
 #include "support/PdfBuilder.h"
+#include "text/CaseName.h"
 #include "text/PDFCode.h"
 
 #include <gtest/gtest.h>
@@ -63,16 +64,6 @@ std::unique_ptr<TPDFDocInfo> ReadInfo(const std::string& path)
     auto info = std::make_unique<TPDFDocInfo>();
     info->LoadFromAnalyst(&analyst, true);
     return info;
-}
-
-// A test name from a case's name: letters and digits kept, anything else "_".
-template <typename Case>
-std::string NameOf(const ::testing::TestParamInfo<Case>& row)
-{
-    std::string name;
-    for (const char c : std::string(row.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 std::optional<std::string> ReadPacket(const std::string& path)
@@ -211,7 +202,7 @@ TEST_P(TextRoundTrip, ReadsShowsAndSavesTheSameCharacters)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip, ::testing::ValuesIn(TextCases), NameOf<TextCase>);
+INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip, ::testing::ValuesIn(TextCases), testing::CaseName<TextCase>);
 
 // A packet as PDF/A producers write it: the mirrored properties, the PDF/A
 // identification, an extension schema and a property of its own.
@@ -336,7 +327,7 @@ TEST_P(XmpInStep, ChangedFieldUpdatedEverythingElseKept)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, XmpInStep, ::testing::ValuesIn(XmpCases), NameOf<XmpCase>);
+INSTANTIATE_TEST_SUITE_P(Fields, XmpInStep, ::testing::ValuesIn(XmpCases), testing::CaseName<XmpCase>);
 
 TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
 {

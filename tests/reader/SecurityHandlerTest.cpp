@@ -176,12 +176,7 @@ TEST_P(QpdfEncryptionTest, WhatItEncryptsItDecrypts)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, QpdfEncryptionTest, ::testing::ValuesIn(testing::EncryptionCases()),
                          [](const ::testing::TestParamInfo<EncryptionCase>& param) {
-                             std::string name = param.param.Name;
-                             for (char& c : name) {
-                                 if (c == '-')
-                                     c = '_';
-                             }
-                             return name;
+                             return testing::TestName(param.param.Name);
                          });
 
 // Dictionaries with plausible bytes of the right sizes: the checks before any password is

@@ -201,6 +201,11 @@ const std::vector<EncryptionCase>& EncryptionCases()
     return kCases;
 }
 
+const EncryptionCase& RestrictedCase()
+{
+    return EncryptionCases().front();
+}
+
 FlatJson FlattenJson(std::string_view json)
 {
     return JsonFlattener(json).Run();

@@ -42,6 +42,8 @@ inline void PrintTo(const EncryptionCase& row, std::ostream* out)
 // 40-bit and 128-bit RC4, AES-128 and AES-256 (revisions 5 and 6), with the user password
 // empty and set, metadata encrypted and left plain, some with restrictions.
 const std::vector<EncryptionCase>& EncryptionCases();
+// The 40-bit case: user password "user", owner "owner", changes denied.
+const EncryptionCase& RestrictedCase();
 
 // qpdf --json flattened: every scalar under its path of keys and indexes joined by "|",
 // strings without their quotes ("b:..." and "u:..." as qpdf writes them).

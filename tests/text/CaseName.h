@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/PdfBuilder.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace pdfparavel::testing {
@@ -11,10 +12,7 @@ namespace pdfparavel::testing {
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param)
 {
-    std::string name;
-    for (const char c : std::string(param.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return TestName(param.param.name);
 }
 
 }  // namespace pdfparavel::testing
