@@ -514,11 +514,13 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.emplace_back(kMetadataLeftAsItWas);
 }
 
-FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock)
+FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock,
+                       TStaleTemporaries& stale)
 {
     FileResult result;
     CommandLineShell shell(options.Force);
     TMainFormLogic form(shell, clock);
+    form.SetStaleTemporaries(&stale);
     form.FormCreate();
     form.FormShow();
     form.SetOpenPassword(options.Password);
@@ -642,8 +644,9 @@ bool WantsJson(const std::vector<std::string>& args)
 }
 
 // Several files are saved at once: each save waits for its bytes to reach the disk, and
-// those waits overlap. Results come back in the order of the files.
-constexpr size_t kMaxWorkers = 8;
+// those waits overlap; with many in flight the disk merges their flushes, which for small
+// files is most of the time a save takes. Results come back in the order of the files.
+constexpr size_t kMaxWorkers = 32;
 
 class FileQueue {
 public:
@@ -754,8 +757,9 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 1;
     }
     const bool several = options.Inputs.size() > 1;
+    TStaleTemporaries stale;
     FileQueue queue(options.Inputs.size(), WorkersFor(options.Inputs), [&](size_t index) {
-        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock);
+        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock, stale);
     });
     Progress progress(err, terminal, options.Inputs.size());
     bool failed = false;

@@ -113,7 +113,8 @@ struct SourceState {
 void DigestOfRange(ByteStream& source, int64_t from, int64_t to, Md5& md5)
 {
     PositionKeeper keep(source);
-    std::vector<uint8_t> buffer(kCopyBlock);
+    // Most ranges are a few KiB: a whole block would be cleared for nothing.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<int64_t>(to - from, 0, static_cast<int64_t>(kCopyBlock))));
     source.Seek(from);
     for (int64_t left = to - from; left > 0;) {
         const size_t got = source.Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, kCopyBlock)));
@@ -348,7 +349,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     const SourceState before = ObserveSource(analyst);
     const std::string catalog = CatalogObject(analyst);
     PrepareMetadata(analyst);
-    TSafeTarget target(fileName, SourceMode(analyst));
+    TSafeTarget target(fileName, SourceMode(analyst), StaleTemporaries);
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
     if (OnSourceCopied)

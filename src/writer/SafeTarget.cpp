@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +41,20 @@ constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz012345678
     throw EFileCreateError(shownName + "\nフォルダー " + folder + " に書き込めません。", EACCES);
 }
 
-std::string RandomSuffix(std::mt19937& random)
+// The names only need to differ, not to be secret: the slight bias of "% 36" is harmless.
+// getrandom is one call; a std::random_device costs more than the rest of a small save's
+// name making, and stays the fallback where the call is missing.
+std::string RandomSuffix()
 {
-    std::uniform_int_distribution<size_t> pick(0, kSuffixLetters.size() - 1);
+    std::array<uint8_t, kSuffixLength> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        std::random_device device;
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(device());
+    }
     std::string suffix;
-    for (size_t i = 0; i < kSuffixLength; ++i)
-        suffix += kSuffixLetters[pick(random)];
+    for (const uint8_t byte : bytes)
+        suffix += kSuffixLetters[byte % kSuffixLetters.size()];
     return suffix;
 }
 
@@ -79,20 +89,40 @@ bool IsStale(const struct stat& info)
     return std::chrono::system_clock::now() - modified > kStaleAge;
 }
 
-// Removes what killed saves to the same target left behind; only names of exactly our
-// pattern, only plain files, only those a day old. Best effort: a file that cannot be
-// removed stays and the save goes on.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& targetName)
+// The target name a temporary file was made for, or nothing for any other name.
+std::optional<std::string> TemporaryTargetOf(const std::string& name)
 {
+    constexpr size_t kTail = 1 + kSuffixLength + 4;  // "." + suffix + ".tmp"
+    if (name.size() <= 1 + kTail || name[0] != '.')
+        return std::nullopt;
+    std::string target = name.substr(1, name.size() - 1 - kTail);
+    if (!IsTemporaryNameOf(name, target))
+        return std::nullopt;
+    return target;
+}
+
+// What killed saves left behind: only names of exactly our pattern, only plain files, only
+// those a day old; by the target they were made for.
+std::map<std::string, std::vector<std::string>> FindStaleTemporaries(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::string>> found;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!IsTemporaryNameOf(name, targetName))
+        const auto target = TemporaryTargetOf(it->path().filename().string());
+        if (!target)
             continue;
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsStale(info))
-            ::unlink(it->path().c_str());
+            found[*target].push_back(it->path().string());
     }
+    return found;
+}
+
+// Best effort: a file that cannot be removed stays and the save goes on.
+void RemoveFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
 }
 
 // True when the existing target may be written where it stands.
@@ -162,7 +192,24 @@ std::string ResolveTargetPath(const std::string& path)
     RaiseCreateError(path, ELOOP);
 }
 
-TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode)
+void TStaleTemporaries::RemoveFor(const std::string& folder, const std::string& targetName)
+{
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(mutex_);
+        auto listed = found_.find(folder);
+        if (listed == found_.end())
+            listed = found_.emplace(folder, FindStaleTemporaries(folder)).first;
+        const auto own = listed->second.find(targetName);
+        if (own == listed->second.end())
+            return;
+        paths = std::move(own->second);
+        listed->second.erase(own);
+    }
+    RemoveFiles(paths);
+}
+
+TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TStaleTemporaries* stale)
     : shownName_(target), targetPath_(ResolveTargetPath(target))
 {
     struct stat info {};
@@ -173,7 +220,13 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode)
     const std::string folder = FolderOf(fs::path(targetPath_));
     if (!IsDirectory(folder))
         throw EFileCreateError(shownName_ + "\nフォルダー " + folder + " が見つかりません。", ENOENT);
-    RemoveStaleTemporaries(folder, BaseNameOf(targetPath_));
+    if (stale) {
+        stale->RemoveFor(folder, BaseNameOf(targetPath_));
+    } else {
+        const auto found = FindStaleTemporaries(folder);
+        if (const auto own = found.find(BaseNameOf(targetPath_)); own != found.end())
+            RemoveFiles(own->second);
+    }
     try {
         CreateTemporary(folder);
     } catch (const EFileCreateError& error) {
@@ -189,9 +242,8 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode)
 void TSafeTarget::CreateTemporary(const std::string& folder)
 {
     const std::string prefix = folder + "/." + BaseNameOf(targetPath_) + ".";
-    std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = prefix + RandomSuffix(random) + ".tmp";
+        const std::string candidate = prefix + RandomSuffix() + ".tmp";
         try {
             stream_ = std::make_unique<FileStream>(candidate, FileStream::Mode::CreatePrivate, shownName_);
             temporaryPath_ = candidate;

@@ -6,12 +6,29 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace pdfparavel {
+
+// Stale temporary files for a batch of saves: each folder is listed once, on the first save
+// into it, instead of once per save (a batch in one folder would otherwise list it N times).
+// Safe to share between saves that run at once.
+class TStaleTemporaries {
+public:
+    // Removes the stale temporary files of saves to `targetName` in `folder`.
+    void RemoveFor(const std::string& folder, const std::string& targetName);
+
+private:
+    std::mutex mutex_;
+    // folder -> target name -> stale temporary files found when the folder was listed
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> found_;
+};
 
 class TSafeTarget {
 public:
@@ -21,8 +38,9 @@ public:
     // no new file but the existing target may be written, the temporary file goes to
     // the system's temporary folder and Commit writes it over the target in place.
     // Errors name `target`, never the temporary file.
-    // A new target gets `newFileMode` less the umask.
-    explicit TSafeTarget(const std::string& target, mode_t newFileMode = 0666);
+    // A new target gets `newFileMode` less the umask. With `stale`, the batch's record of
+    // stale temporaries is used instead of listing the folder.
+    explicit TSafeTarget(const std::string& target, mode_t newFileMode = 0666, TStaleTemporaries* stale = nullptr);
     // Without a Commit the temporary file is removed and the target stays as it was.
     ~TSafeTarget();
     TSafeTarget(const TSafeTarget&) = delete;

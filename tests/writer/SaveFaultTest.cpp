@@ -4,6 +4,7 @@
 #include "WriterTesting.h"
 
 #include "model/PDFInfo.h"
+#include "writer/SafeTarget.h"
 
 #include <csignal>
 #include <cstdio>
@@ -299,6 +300,8 @@ TEST(SaveFileModeTest, TheTemporaryFileIsPrivateAndTheTargetGetsItsFinalModeOnly
     ::umask(previousMask);
 }
 
+// Alone, a save lists its folder; in a batch, the folder was listed by the batch's first save
+// (to another target) and the record from then serves this one.
 TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
 {
     struct Row {
@@ -315,20 +318,29 @@ TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
         {".other.pdf.a1b2c3d4.tmp", {"AnotherTarget", true, false}},
         {"out.pdf.a1b2c3d4.tmp", {"NotHidden", true, false}},
         {".out.pdf.a1b2c3d4.tmpx", {"LongerExtension", true, false}},
+        {"..pdf.a1b2c3d4.tmp", {"EmptyishName", true, false}},
     };
-    TempDir folder;
-    const std::string source = folder.Write("in.pdf", MinimalPdf());
-    for (const auto& [name, row] : files) {
-        const std::string path = folder.Write(name, "left by a killed save");
-        if (row.Old) {
-            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        TempDir folder;
+        const std::string source = folder.Write("in.pdf", MinimalPdf());
+        for (const auto& [name, row] : files) {
+            const std::string path = folder.Write(name, "left by a killed save");
+            if (row.Old) {
+                const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            }
         }
-    }
-    ASSERT_FALSE(SaveWith(source, folder.File("out.pdf")).Failed());
-    for (const auto& [name, row] : files) {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(std::filesystem::exists(folder.File(name)), !row.Removed);
+        TStaleTemporaries batch;
+        const auto configure = [&](TPDFParavel& writer) { writer.StaleTemporaries = inBatch ? &batch : nullptr; };
+        if (inBatch) {
+            ASSERT_FALSE(SaveWith(source, folder.File("first.pdf"), configure).Failed());
+        }
+        ASSERT_FALSE(SaveWith(source, folder.File("out.pdf"), configure).Failed());
+        for (const auto& [name, row] : files) {
+            SCOPED_TRACE(row.Name);
+            EXPECT_EQ(std::filesystem::exists(folder.File(name)), !row.Removed);
+        }
     }
 }
 
