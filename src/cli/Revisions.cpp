@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
-#include <set>
+#include <map>
 
 namespace pdfparavel::cli {
 
@@ -28,8 +28,6 @@ namespace {
 
 constexpr size_t kSearchBlock = 64 * 1024;
 constexpr std::string_view kStartXref = "startxref";
-// A cross-reference entry takes 20 bytes; 18 is the least a damaged one can take.
-constexpr int64_t kMinEntryBytes = 18;
 
 
 // The offset of needle in [from, to) of the stream, -1 when absent.
@@ -88,31 +86,6 @@ std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64
         return std::make_pair(contentEnd, std::min(end, stream.Size()));
     }
     return std::nullopt;
-}
-
-// The in-use objects of a classic cross-reference table; none for anything else.
-std::optional<std::vector<int32_t>> SectionObjects(ByteStream& stream, int64_t xref)
-{
-    stream.Seek(xref);
-    if (ReadToken(stream) != "xref")
-        return std::nullopt;
-    std::vector<int32_t> objects;
-    for (;;) {
-        const std::string first = ReadToken(stream);
-        if (first == "trailer")
-            return objects;
-        const int64_t start = StrToInt64Def(first, -1);
-        const int64_t count = StrToInt64Def(ReadToken(stream), -1);
-        if (start < 0 || count < 0 || count > (stream.Size() - stream.Position()) / kMinEntryBytes)
-            return std::nullopt;
-        for (int64_t i = 0; i < count; ++i) {
-            ReadToken(stream);
-            ReadToken(stream);
-            const std::string kind = ReadToken(stream);
-            if (kind == "n" && start + i > 0 && start + i <= INT32_MAX)
-                objects.push_back(static_cast<int32_t>(start + i));
-        }
-    }
 }
 
 Json InfoValues(const TPDFDocInfo& info)
@@ -216,7 +189,7 @@ void WriteRevisionsReadable(const Json& report, std::ostream& out)
             << "終わりの位置 : " << revision["end"].get<int64_t>() << "\n"
             << "相互参照テーブル : " << revision["xrefOffset"].get<int64_t>() << "\n"
             << "変更したオブジェクト : ";
-        if (revision["objects"].is_null()) {
+        if (revision["objects"].empty()) {
             out << "-";
         } else {
             bool first = true;
@@ -243,29 +216,27 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
 {
     ByteStream& stream = *analyst.Stream();
     const int64_t position = stream.Position();
-    std::set<int64_t> sections;
-    for (const std::string& offset : analyst.XrefOffsets())
-        if (const int64_t value = StrToInt64Def(offset, -1); value >= 0 && value < stream.Size())
-            sections.insert(value);
+    // A section the reader read lists the objects its revision wrote.
+    std::map<int64_t, const std::vector<int32_t>*> sections;
+    for (const XrefSection& section : analyst.XrefSections())
+        if (section.Offset >= 0 && section.Offset < stream.Size())
+            sections.emplace(section.Offset, &section.Objects);
     std::vector<Revision> revisions;
     for (auto it = sections.begin(); it != sections.end(); ++it) {
         const auto next = std::next(it);
-        const int64_t limit = next == sections.end() ? stream.Size() : *next;
+        const int64_t limit = next == sections.end() ? stream.Size() : next->first;
         std::optional<std::pair<int64_t, int64_t>> end;
         try {
-            end = RevisionEnd(stream, *it, limit, analyst.HeaderOffset());
+            end = RevisionEnd(stream, it->first, limit, analyst.HeaderOffset());
         } catch (const EPdfError&) {
         }
         if (!end)
             continue;
         Revision revision;
-        revision.XrefOffset = *it;
+        revision.XrefOffset = it->first;
         revision.ContentEnd = end->first;
         revision.End = end->second;
-        try {
-            revision.Objects = SectionObjects(stream, *it);
-        } catch (const EPdfError&) {
-        }
+        revision.Objects = *it->second;
         revisions.push_back(std::move(revision));
     }
     stream.Seek(position);
@@ -401,7 +372,7 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         entry["revision"] = revision.Number;
         entry["end"] = revision.End;
         entry["xrefOffset"] = revision.XrefOffset;
-        entry["objects"] = revision.Objects ? Json(*revision.Objects) : Json();
+        entry["objects"] = revision.Objects;
         entry["signed"] = std::any_of(signatures.Signatures.begin(), signatures.Signatures.end(),
                                       [&](const TSignature& s) { return SignedRevision(revisions, s) >= revision.Number; });
         entry["opens"] = info.Opens;

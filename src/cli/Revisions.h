@@ -21,8 +21,8 @@ struct Revision {
     int64_t XrefOffset = 0;   // its cross-reference section
     int64_t ContentEnd = 0;   // just past its "%%EOF"
     int64_t End = 0;          // ContentEnd and the line end after it: the file as it was then
-    // The objects its section lists as in use; none for a section we cannot list.
-    std::optional<std::vector<int32_t>> Objects;
+    // The objects its section lists as in use (a cross-reference stream's too).
+    std::vector<int32_t> Objects;
 };
 
 // Oldest first. A section that no "startxref" line names (the first-page section of a

@@ -2,8 +2,11 @@
 
 #include "platform/Errors.h"
 
-#include <cstring>
+#include "reader/PdfObject.h"
+
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,24 +20,34 @@ constexpr size_t kMaxSignatures = 4096;
 constexpr std::string_view kByteRangeKey = "/ByteRange";
 // The array after the key: four integers and their blanks.
 constexpr size_t kByteRangeTextLimit = 128;
-constexpr int kMaxDictionaryTokens = 100'000;
+// Forms with this many fields do not exist; a forged tree stops here.
+constexpr size_t kMaxFieldVisits = 100'000;
 
+// The first run must end where the second begins or before it, both inside the file.
+bool PlausibleByteRange(const std::array<int64_t, 4>& range, int64_t fileSize)
+{
+    for (const int64_t value : range)
+        if (value < 0 || value > fileSize)
+            return false;
+    return range[0] + range[1] <= range[2] && range[2] + range[3] <= fileSize;
+}
+
+// The four integers of "[a b c d]" as the text after a /ByteRange key has them.
 std::optional<std::array<int64_t, 4>> ParseByteRange(std::string_view text, int64_t fileSize)
 {
     MemoryStream stream(text);
     try {
-        if (ReadToken(stream) != "[")
+        ObjectParser parser(stream, -1);
+        const PdfObject value = parser.ParseValue();
+        if (value.Type != PdfObject::Kind::Array || value.Items.size() != 4)
             return std::nullopt;
         std::array<int64_t, 4> range{};
-        for (int64_t& value : range) {
-            value = StrToInt64Def(ReadToken(stream), -1);
-            if (value < 0 || value > fileSize)
+        for (size_t i = 0; i < 4; ++i) {
+            if (value.Items[i].Type != PdfObject::Kind::Integer)
                 return std::nullopt;
+            range[i] = value.Items[i].Integer;
         }
-        if (ReadToken(stream) != "]")
-            return std::nullopt;
-        // The first run must end where the second begins or before it, both inside the file.
-        if (range[0] + range[1] > range[2] || range[2] + range[3] > fileSize)
+        if (!PlausibleByteRange(range, fileSize))
             return std::nullopt;
         return range;
     } catch (const EPdfError&) {
@@ -72,73 +85,105 @@ std::vector<TSignature> FindByteRanges(ByteStream& source)
     return found;
 }
 
-// The object number of the reference after the current position ("12 0 R"), -1 for anything else.
-int32_t ReadReference(ByteStream& stream)
+// A dictionary value of `holder`, through a reference; null for anything else.
+PdfObject DictionaryOf(ObjectStore& store, const PdfObject& holder, std::string_view key)
 {
-    const int32_t id = StrToIntDef(ReadToken(stream), -1);
-    ReadToken(stream);
-    return ReadToken(stream) == "R" ? id : -1;
+    const PdfObject* value = holder.Get(key);
+    if (!value)
+        return {};
+    PdfObject resolved = store.Resolve(*value);
+    return resolved.IsDictionary() ? resolved : PdfObject{};
 }
 
-// The integer after `key` in an object, or the reference after it (as its object number).
-struct KeyValue {
-    std::optional<int32_t> Integer;
-    int32_t Reference = -1;
-};
-
-std::optional<KeyValue> FindKey(TPDFAnalyst& analyst, int32_t id, std::string_view key)
+PdfObject Catalog(TPDFAnalyst& analyst)
 {
-    if (!analyst.IsValidId(id) || analyst.IsFree(id))
-        return std::nullopt;
-    const auto object = analyst.GetObjectStream(id);
-    SkipObjectHeader(*object);
-    for (int count = 0; count < kMaxDictionaryTokens; ++count) {
-        const std::string token = ReadToken(*object);
-        if (token == "endobj" || token == "stream")
-            return std::nullopt;
-        if (token == "(") {
-            SkipLiteralString(*object);
-        } else if (token == key) {
-            const int64_t at = object->Position();
-            KeyValue value;
-            value.Reference = ReadReference(*object);
-            object->Seek(at);
-            const std::string first = ReadToken(*object);
-            if (value.Reference < 0 && !first.empty() && (first[0] == '-' || (first[0] >= '0' && first[0] <= '9')))
-                value.Integer = StrToIntDef(first, 0);
-            return value;
-        }
-    }
-    return std::nullopt;
+    if (!analyst.IsValidId(analyst.RootId()) || !analyst.Objects().HasBytes(analyst.RootId()))
+        return {};
+    return analyst.Objects().Parse(analyst.RootId());
 }
 
-// Catalog /Perms -> /DocMDP -> signature dictionary -> its /P. The permissions and the
-// transform parameters are read from the signature dictionary's bytes as a whole.
+// Catalog /Perms -> /DocMDP -> signature dictionary -> the /Reference entry whose
+// /TransformMethod is /DocMDP -> its /TransformParams /P.
 TCertification CertificationOf(TPDFAnalyst& analyst)
 {
-    const auto perms = FindKey(analyst, analyst.RootId(), "/Perms");
-    if (!perms)
+    ObjectStore& store = analyst.Objects();
+    const PdfObject perms = DictionaryOf(store, Catalog(analyst), "Perms");
+    const PdfObject signature = DictionaryOf(store, perms, "DocMDP");
+    if (!signature.IsDictionary())
         return TCertification::None;
-    const int32_t holder = perms->Reference >= 0 ? perms->Reference : analyst.RootId();
-    const auto docMdp = FindKey(analyst, holder, "/DocMDP");
-    if (!docMdp || !analyst.IsValidId(docMdp->Reference) || analyst.IsFree(docMdp->Reference))
-        return TCertification::None;
-    const auto level = FindKey(analyst, docMdp->Reference, "/P");
+    // Some writers put the parameters in the signature dictionary itself.
+    PdfObject params = DictionaryOf(store, signature, "TransformParams");
+    if (const PdfObject* references = signature.Get("Reference")) {
+        const PdfObject list = store.Resolve(*references);
+        for (const PdfObject& item : list.Items) {
+            const PdfObject reference = store.Resolve(item);
+            const PdfObject* method = reference.Get("TransformMethod");
+            if (method && method->IsName("DocMDP")) {
+                params = DictionaryOf(store, reference, "TransformParams");
+                break;
+            }
+        }
+    }
     // Without /P the level is 2.
-    const int32_t p = level && level->Integer ? *level->Integer : 2;
+    const PdfObject* level = params.Get("P");
+    const int64_t p = level ? store.Resolve(*level).IntegerOr(2) : 2;
     if (p < 1 || p > 3)
         return TCertification::FormFilling;
     return static_cast<TCertification>(p);
 }
 
-int32_t ReadSigFlags(TPDFAnalyst& analyst)
+// Signature fields and the signature dictionaries they hold, through the form's field tree:
+// this finds signature dictionaries kept in object streams, which no scan of the file's
+// bytes sees. A field's type may be inherited from its parent.
+void WalkSignatureFields(ObjectStore& store, const PdfObject& form, int64_t fileSize, TSignatureFacts& facts)
 {
-    const auto form = FindKey(analyst, analyst.RootId(), "/AcroForm");
-    if (!form)
-        return 0;
-    const int32_t holder = form->Reference >= 0 ? form->Reference : analyst.RootId();
-    const auto flags = FindKey(analyst, holder, "/SigFlags");
-    return flags && flags->Integer ? *flags->Integer : 0;
+    struct Pending {
+        PdfObject Value;
+        bool Signature = false;  // inherited /FT /Sig
+    };
+    std::vector<Pending> pending;
+    if (const PdfObject* fields = form.Get("Fields")) {
+        PdfObject list = store.Resolve(*fields);
+        for (PdfObject& field : list.Items)
+            pending.push_back({std::move(field), false});
+    }
+    std::set<int64_t> visited;
+    for (size_t steps = 0; !pending.empty() && steps < kMaxFieldVisits && facts.Signatures.size() < kMaxSignatures;
+         ++steps) {
+        Pending next = std::move(pending.back());
+        pending.pop_back();
+        if (next.Value.Type == PdfObject::Kind::Reference && !visited.insert(next.Value.Integer).second)
+            continue;
+        PdfObject field;
+        try {
+            field = store.Resolve(next.Value);
+        } catch (const EPdfError&) {
+            continue;  // one damaged field hides only itself
+        }
+        if (!field.IsDictionary())
+            continue;
+        const PdfObject* type = field.Get("FT");
+        const bool signature = type ? type->IsName("Sig") : next.Signature;
+        if (signature) {
+            const PdfObject value = DictionaryOf(store, field, "V");
+            if (const PdfObject* range = value.Get("ByteRange")) {
+                const PdfObject list = store.Resolve(*range);
+                std::array<int64_t, 4> numbers{};
+                bool whole = list.Items.size() == 4;
+                for (size_t i = 0; whole && i < 4; ++i) {
+                    whole = list.Items[i].Type == PdfObject::Kind::Integer;
+                    numbers[i] = list.Items[i].Integer;
+                }
+                if (whole && PlausibleByteRange(numbers, fileSize))
+                    facts.Signatures.push_back(TSignature{numbers});
+            }
+        }
+        if (const PdfObject* kids = field.Get("Kids")) {
+            PdfObject list = store.Resolve(*kids);
+            for (PdfObject& kid : list.Items)
+                pending.push_back({std::move(kid), signature});
+        }
+    }
 }
 
 }  // namespace
@@ -150,11 +195,20 @@ TSignatureFacts ReadSignatureFacts(TPDFAnalyst& analyst)
         return facts;
     try {
         facts.Signatures = FindByteRanges(*analyst.Stream());
-        facts.SigFlags = ReadSigFlags(analyst);
+        const PdfObject form = DictionaryOf(analyst.Objects(), Catalog(analyst), "AcroForm");
+        if (const PdfObject* flags = form.Get("SigFlags"))
+            facts.SigFlags = static_cast<int32_t>(analyst.Objects().Resolve(*flags).IntegerOr(0));
+        WalkSignatureFields(analyst.Objects(), form, analyst.Stream()->Size(), facts);
         facts.Certification = CertificationOf(analyst);
     } catch (const EPdfError&) {
         // What was read so far stands; the rest of a damaged file says nothing.
     }
+    // A signature the scan and the field tree both found is one signature; file order.
+    std::sort(facts.Signatures.begin(), facts.Signatures.end(),
+              [](const TSignature& a, const TSignature& b) { return a.ByteRange < b.ByteRange; });
+    facts.Signatures.erase(std::unique(facts.Signatures.begin(), facts.Signatures.end(),
+                                       [](const TSignature& a, const TSignature& b) { return a.ByteRange == b.ByteRange; }),
+                           facts.Signatures.end());
     return facts;
 }
 

@@ -105,8 +105,9 @@ ObjectPlace ObjectStore::Place(int32_t id) const
 
 bool ObjectStore::HasBytes(int32_t id) const
 {
+    // A free entry's "offset" is the next free number, never where bytes are.
     const ObjectPlace place = Place(id);
-    return place == ObjectPlace::InObjectStream || (place != ObjectPlace::Unlisted && offsets_[static_cast<size_t>(id)] >= 0);
+    return place == ObjectPlace::InObjectStream || (place == ObjectPlace::InFile && offsets_[static_cast<size_t>(id)] >= 0);
 }
 
 ObjectBytes ObjectStore::Open(int32_t id)
@@ -151,6 +152,15 @@ PdfObject ObjectStore::Parse(int32_t id)
     PositionKeeper keeper(*bytes.Stream);
     ObjectParser parser(*bytes.Stream, id);
     return parser.ParseIndirect([this](int32_t lengthId) { return ResolveLength(lengthId); });
+}
+
+PdfObject ObjectStore::Resolve(const PdfObject& value)
+{
+    if (value.Type != PdfObject::Kind::Reference)
+        return value;
+    if (value.Integer < 0 || value.Integer >= Count() || !HasBytes(static_cast<int32_t>(value.Integer)))
+        return PdfObject{};
+    return Parse(static_cast<int32_t>(value.Integer));
 }
 
 std::vector<int32_t> ObjectStore::MemberNumbers(int32_t streamNumber)

@@ -57,6 +57,9 @@ public:
     ObjectBytes Open(int32_t id);
     // The object parsed; raises EPdfError naming the object when it cannot be.
     PdfObject Parse(int32_t id);
+    // A reference followed to the object it names (one step); a reference to an object the
+    // file does not hold is null, as the format says. Any other value comes back as it is.
+    PdfObject Resolve(const PdfObject& value);
     // The numbers of the objects an object stream holds, in its order; raises EPdfError when
     // the stream cannot be read.
     std::vector<int32_t> MemberNumbers(int32_t streamNumber);

@@ -303,10 +303,10 @@ private:
         char keyword[4];
         stream_.ReadExact(keyword, sizeof keyword);
         if (std::string_view(keyword, sizeof keyword) != "xref"sv) {
-            analyst_.xrefSections_.push_back({offset, XrefKind::Stream});
+            analyst_.xrefSections_.push_back({offset, XrefKind::Stream, {}});
             return ApplyTrailer(ReadStreamSection(offset), newest);
         }
-        analyst_.xrefSections_.push_back({offset, XrefKind::Table});
+        analyst_.xrefSections_.push_back({offset, XrefKind::Table, {}});
         do {
             ReadSubsection();
         } while (!NextIsTrailer());
@@ -424,6 +424,12 @@ private:
         return entry;
     }
 
+    void NoteListed(int32_t number)
+    {
+        if (!analyst_.xrefSections_.empty())
+            analyst_.xrefSections_.back().Objects.push_back(number);
+    }
+
     int64_t TableLimit() const
     {
         return ObjectNumberLimit(stream_.Size());
@@ -441,6 +447,8 @@ private:
             }
             Fault(message::kXrefCount, number, start);
         }
+        if (!entry->Free && number > 0)
+            NoteListed(number);
         // An older section never overrides what a newer one said.
         if (analyst_.store_.IsListed(number))
             return;
@@ -597,6 +605,8 @@ private:
                 const uint64_t type = width[0] == 0 ? 1 : Field(row, width[0]);
                 const uint64_t second = Field(row + width[0], width[1]);
                 const uint64_t third = Field(row + width[0] + width[1], width[2]);
+                if ((type == 1 || type == 2) && number > 0)
+                    NoteListed(number);
                 if (type == 0) {
                     analyst_.store_.SetFree(number, 0);
                 } else if (type == 1) {

@@ -67,6 +67,9 @@ enum class XrefKind : uint8_t { Table, Stream };
 struct XrefSection {
     int64_t Offset = -1;
     XrefKind Kind = XrefKind::Table;
+    // The objects the section lists as in use (with a hybrid file's stream), in its order;
+    // what a revision wrote.
+    std::vector<int32_t> Objects;
     bool operator==(const XrefSection&) const = default;
 };
 

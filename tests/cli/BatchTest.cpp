@@ -21,6 +21,7 @@ namespace {
 
 using cli::Json;
 using testing::MinimalPdf;
+using testing::PdfTemplate;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::TempDir;
@@ -333,6 +334,34 @@ TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
     ASSERT_FALSE(entries.empty());
     for (const Json& entry : entries)
         EXPECT_EQ(entry["blanked"].get<bool>(), entry["values"].empty()) << entry.dump();
+}
+
+// Sections that are cross-reference streams list what their revision wrote as tables do:
+// members of object streams by their own numbers.
+TEST(CliRevisions, CrossReferenceStreamsListTheObjectsTheirRevisionWrote)
+{
+    TempDir dir;
+    const std::string path = dir.Write("doc.pdf", PdfTemplate::Build(
+        "%PDF-1.5\n"
+        "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >> {{member 2}}<< /Type /Pages /Kids [3 0 R] /Count 1 >> "
+        "{{member 4}}<< /Title (Old) >>{{endobjstm}}"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+        "{{xrefstream 6 1 2 1 up| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n"));
+    ASSERT_EQ(Cli(dir, {"set", path, "--title", "New"}).Status, 0);
+    const CliRun run = Cli(dir, {"revisions", "--json", path});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Json revisions = Json::parse(run.Output)["revisions"];
+    ASSERT_EQ(revisions.size(), 2u) << run.Output;
+    EXPECT_EQ(revisions[0]["objects"], Json({1, 2, 3, 4, 5, 6}));
+    // The update: the catalog, the new information object and the update's own stream.
+    TPDFAnalyst saved;
+    saved.Open(path);
+    std::set<int32_t> written;
+    for (const Json& id : revisions[1]["objects"])
+        written.insert(id.get<int32_t>());
+    EXPECT_TRUE(written.count(saved.RootId()) == 1 && written.count(saved.InfoId()) == 1) << revisions[1].dump();
+    EXPECT_EQ(written.count(2), 0u);
+    EXPECT_EQ(written.count(3), 0u);
 }
 
 TEST(CliHelp, EveryCommandIsDescribedAndEveryLineEnds)

@@ -69,7 +69,8 @@ TEST(CrossReferenceStream, EveryPredictorAndFieldWidthGivesTheSameDocument)
         ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
         ExpectStreamDocument(analyst);
         EXPECT_EQ(analyst.XrefSections(),
-                  (std::vector<XrefSection>{{static_cast<int64_t>(pdf.find("7 0 obj")), XrefKind::Stream}}));
+                  (std::vector<XrefSection>{
+                      {static_cast<int64_t>(pdf.find("7 0 obj")), XrefKind::Stream, {1, 2, 3, 4, 5, 6, 7}}}));
     }
 }
 
@@ -104,6 +105,8 @@ struct Chain {
     const char* name;
     std::string_view text;
     std::vector<XrefKind> kinds;
+    // What each section lists as in use, newest first: the objects its revision wrote.
+    std::vector<std::vector<int32_t>> objects;
 };
 
 const Chain kChains[] = {
@@ -116,7 +119,8 @@ const Chain kChains[] = {
      "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n"
      "{{objstm 6}}{{member 5}}<< /Title (New) >>{{endobjstm}}"
      "{{xrefstream 7 1 2 1 up| /Root 1 0 R /Info 5 0 R}}{{startxref}}\n%%EOF\n",
-     {XrefKind::Stream, XrefKind::Table}},
+     {XrefKind::Stream, XrefKind::Table},
+     {{5, 6, 7}, {1, 2, 3, 4}}},
     {"stream then table, with gaps in the index",
      "%PDF-1.5\n"
      "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
@@ -129,7 +133,8 @@ const Chain kChains[] = {
      "{{xrefstream 9 1 2 1 paeth| /Root 1 0 R /Info 8 0 R}}{{startxref}}\n%%EOF\n"
      "{{obj 4 0}}\n<< /Title (Older) >>\nendobj\n"
      "{{xref}}trailer\n<< /Size 10 /Root 1 0 R /Info 8 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF\n",
-     {XrefKind::Table, XrefKind::Stream, XrefKind::Stream}},
+     {XrefKind::Table, XrefKind::Stream, XrefKind::Stream},
+     {{4}, {1, 8, 9}, {1, 2, 3, 4, 5}}},
     {"hybrid",
      "%PDF-1.5\n"
      "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
@@ -137,7 +142,8 @@ const Chain kChains[] = {
      "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
      "{{xrefstream 6 1 2 1 up hidden}}"
      "{{xref}}trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /XRefStm {{offset 6}} >>\n{{startxref}}\n%%EOF\n",
-     {XrefKind::Table}},
+     {XrefKind::Table},
+     {{1, 3, 4, 6, 2, 5}}},
 };
 
 TEST(CrossReferenceStream, ChainsMixingTablesAndStreamsAreReadNewestFirst)
@@ -148,9 +154,13 @@ TEST(CrossReferenceStream, ChainsMixingTablesAndStreamsAreReadNewestFirst)
         TPDFAnalyst analyst;
         ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
         std::vector<XrefKind> kinds;
-        for (const XrefSection& section : analyst.XrefSections())
+        std::vector<std::vector<int32_t>> objects;
+        for (const XrefSection& section : analyst.XrefSections()) {
             kinds.push_back(section.Kind);
+            objects.push_back(section.Objects);
+        }
         EXPECT_EQ(kinds, chain.kinds);
+        EXPECT_EQ(objects, chain.objects);
         EXPECT_EQ(analyst.PageCount(), 1);
         EXPECT_EQ(analyst.FirstPageId(), 3);
         const auto info = analyst.GetObjectStream(analyst.InfoId());

@@ -124,12 +124,12 @@ struct Builder {
 
     // "N 0 obj << /Type /ObjStm /N n /First f [extra] /Length L >> stream ... endstream endobj",
     // uncompressed so the members stay readable in the fixture.
-    void EndObjectStream(std::string_view extra)
+    void EndObjectStream(std::string_view extra, bool flate)
     {
         std::string header;
         for (const auto& [number, offset] : members)
             header += std::to_string(number) + " " + std::to_string(offset) + " ";
-        const std::string data = header + memberBytes;
+        const std::string data = flate ? Deflate(header + memberBytes) : header + memberBytes;
         const int number = objectStream;
         objectStream = -1;
         offsets[number] = static_cast<int64_t>(out.size());
@@ -138,7 +138,8 @@ struct Builder {
         generations[number] = 0;
         highest = std::max(highest, number);
         out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
-               std::to_string(header.size()) + std::string(extra) + " /Length " + std::to_string(data.size()) +
+               std::to_string(header.size()) + (flate ? " /Filter /FlateDecode" : "") + std::string(extra) + " /Length " +
+               std::to_string(data.size()) +
                " >>\nstream\n" + data + "\nendstream\nendobj\n";
         for (size_t i = 0; i < members.size(); ++i)
             pendingMembers[members[i].first] = {number, static_cast<int>(i)};
@@ -266,7 +267,7 @@ struct Builder {
             objectStream = std::stoi(words[1]);
         } else if (verb == "endobjstm") {
             const size_t bar = inside.find('|');
-            EndObjectStream(bar == std::string_view::npos ? "" : inside.substr(bar + 1));
+            EndObjectStream(bar == std::string_view::npos ? "" : inside.substr(bar + 1), words.size() > 1 && words[1] == "flate");
         } else if (verb == "xrefstream" && words.size() >= 5) {
             const size_t bar = inside.find('|');
             XrefStream(Words(inside.substr(0, bar)), bar == std::string_view::npos ? "" : inside.substr(bar + 1));

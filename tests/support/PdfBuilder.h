@@ -16,7 +16,8 @@
 //   {{xrefat K}}     the offset of section K (0 = first written)
 //   {{len TEXT}}     the decimal length of TEXT (for stream /Length values)
 //   {{objstm N}} ... {{endobjstm| EXTRA}}   an uncompressed object stream N; between the two,
-//                    {{member K}} starts member K; EXTRA (e.g. " /Extends 7 0 R") goes into its dictionary
+//                    {{member K}} starts member K; EXTRA (e.g. " /Extends 7 0 R") goes into its dictionary;
+//                    {{endobjstm flate}} compresses it
 //   {{xrefstream N W0 W1 W2 PREDICTOR [hidden]| EXTRA}}  a cross-reference stream object N listing
 //                    the objects and members since the last section and itself, with the widths,
 //                    an explicit /Index of its runs, /Prev to the last section, EXTRA in the dictionary;
