@@ -626,7 +626,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     maker->DocView.Assign(view);
     maker->Changes = Changes();
     maker->ReplaceSource = replaceSource;
-    maker->StaleTemporaries = staleTemporaries_;
+    maker->Batch = saveBatch_;
     maker->Save(*analyst_, fileName);
     lastBlankResult_ = maker->LastBlankResult();
     metadataLeftAsItWas_ = maker->MetadataLeftAsItWas();

@@ -276,8 +276,8 @@ public:
     // line's --ignore-permissions); PermissionsOverridden then tells whether the last save did so.
     void SetIgnorePermissions(bool ignore) { ignorePermissions_ = ignore; }
     bool PermissionsOverridden() const { return permissionsOverridden_; }
-    // Shared by the saves of a batch (see TPDFParavel::StaleTemporaries).
-    void SetStaleTemporaries(TStaleTemporaries* stale) { staleTemporaries_ = stale; }
+    // Shared by the saves of a batch (see TPDFParavel::Batch).
+    void SetSaveBatch(TSaveBatch* batch) { saveBatch_ = batch; }
 
     // Page check of the save button: false after showing the message.
     bool CheckPageNumber();
@@ -334,7 +334,7 @@ private:
     std::optional<std::string> openPassword_;
     bool ignorePermissions_ = false;
     bool permissionsOverridden_ = false;
-    TStaleTemporaries* staleTemporaries_ = nullptr;
+    TSaveBatch* saveBatch_ = nullptr;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     bool metadataLeftAsItWas_ = false;
     TTemplateFormLogic* templates_ = nullptr;

@@ -515,12 +515,12 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
 }
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock,
-                       TStaleTemporaries& stale)
+                       TSaveBatch& batch)
 {
     FileResult result;
     CommandLineShell shell(options.Force);
     TMainFormLogic form(shell, clock);
-    form.SetStaleTemporaries(&stale);
+    form.SetSaveBatch(&batch);
     form.FormCreate();
     form.FormShow();
     form.SetOpenPassword(options.Password);
@@ -757,9 +757,9 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 1;
     }
     const bool several = options.Inputs.size() > 1;
-    TStaleTemporaries stale;
+    TSaveBatch batch;
     FileQueue queue(options.Inputs.size(), WorkersFor(options.Inputs), [&](size_t index) {
-        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock, stale);
+        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock, batch);
     });
     Progress progress(err, terminal, options.Inputs.size());
     bool failed = false;

@@ -349,7 +349,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     const SourceState before = ObserveSource(analyst);
     const std::string catalog = CatalogObject(analyst);
     PrepareMetadata(analyst);
-    TSafeTarget target(fileName, SourceMode(analyst), StaleTemporaries);
+    TSafeTarget target(fileName, SourceMode(analyst), Batch);
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
     if (OnSourceCopied)

@@ -17,7 +17,7 @@
 
 namespace pdfparavel {
 
-class TStaleTemporaries;
+class TSaveBatch;
 
 // Page numbers (from 1) and page object numbers, through a page list from ListPages.
 int32_t PageNumberOfObject(int32_t objectNumber, const StringList& pageList);
@@ -109,9 +109,8 @@ public:
     // Set by a caller that means to replace the open source itself: Save then accepts
     // the source's own path (the new bytes go to a new file that is renamed over it).
     bool ReplaceSource = false;
-    // Shared by the saves of a batch, so that each folder is searched for stale temporary
-    // files once; none for a single save.
-    TStaleTemporaries* StaleTemporaries = nullptr;
+    // Shared by the saves of a batch (see TSaveBatch); none for a single save.
+    TSaveBatch* Batch = nullptr;
     std::unique_ptr<TPDFObjMemManager> MemManager;
     // Called by Save once the source's bytes are copied; lets tests change the source there.
     std::function<void()> OnSourceCopied;

@@ -192,7 +192,7 @@ std::string ResolveTargetPath(const std::string& path)
     RaiseCreateError(path, ELOOP);
 }
 
-void TStaleTemporaries::RemoveFor(const std::string& folder, const std::string& targetName)
+void TSaveBatch::RemoveStaleFor(const std::string& folder, const std::string& targetName)
 {
     std::vector<std::string> paths;
     {
@@ -209,8 +209,8 @@ void TStaleTemporaries::RemoveFor(const std::string& folder, const std::string& 
     RemoveFiles(paths);
 }
 
-TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TStaleTemporaries* stale)
-    : shownName_(target), targetPath_(ResolveTargetPath(target))
+TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBatch* batch)
+    : shownName_(target), targetPath_(ResolveTargetPath(target)), batch_(batch)
 {
     struct stat info {};
     if (::stat(targetPath_.c_str(), &info) == 0)
@@ -220,8 +220,8 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TStaleTe
     const std::string folder = FolderOf(fs::path(targetPath_));
     if (!IsDirectory(folder))
         throw EFileCreateError(shownName_ + "\nフォルダー " + folder + " が見つかりません。", ENOENT);
-    if (stale) {
-        stale->RemoveFor(folder, BaseNameOf(targetPath_));
+    if (batch_) {
+        batch_->RemoveStaleFor(folder, BaseNameOf(targetPath_));
     } else {
         const auto found = FindStaleTemporaries(folder);
         if (const auto own = found.find(BaseNameOf(targetPath_)); own != found.end())

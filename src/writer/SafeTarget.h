@@ -16,13 +16,13 @@
 
 namespace pdfparavel {
 
-// Stale temporary files for a batch of saves: each folder is listed once, on the first save
-// into it, instead of once per save (a batch in one folder would otherwise list it N times).
-// Safe to share between saves that run at once.
-class TStaleTemporaries {
+// What the saves of one batch share: each folder is listed for stale temporary files once,
+// on the first save into it, instead of once per save (a batch in one folder would
+// otherwise list it N times). Safe to share between saves that run at once.
+class TSaveBatch {
 public:
     // Removes the stale temporary files of saves to `targetName` in `folder`.
-    void RemoveFor(const std::string& folder, const std::string& targetName);
+    void RemoveStaleFor(const std::string& folder, const std::string& targetName);
 
 private:
     std::mutex mutex_;
@@ -38,9 +38,9 @@ public:
     // no new file but the existing target may be written, the temporary file goes to
     // the system's temporary folder and Commit writes it over the target in place.
     // Errors name `target`, never the temporary file.
-    // A new target gets `newFileMode` less the umask. With `stale`, the batch's record of
-    // stale temporaries is used instead of listing the folder.
-    explicit TSafeTarget(const std::string& target, mode_t newFileMode = 0666, TStaleTemporaries* stale = nullptr);
+    // A new target gets `newFileMode` less the umask. With a batch, the folder's stale
+    // temporaries are the batch's (see TSaveBatch).
+    explicit TSafeTarget(const std::string& target, mode_t newFileMode = 0666, TSaveBatch* batch = nullptr);
     // Without a Commit the temporary file is removed and the target stays as it was.
     ~TSafeTarget();
     TSafeTarget(const TSafeTarget&) = delete;
@@ -78,6 +78,7 @@ private:
     mode_t newFileMode_ = 0644;
     std::unique_ptr<FileStream> stream_;
     std::optional<FileIdentity> finished_;
+    TSaveBatch* batch_ = nullptr;
     bool inPlace_ = false;
     bool committed_ = false;
 };

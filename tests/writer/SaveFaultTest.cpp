@@ -331,8 +331,8 @@ TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
                 ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
             }
         }
-        TStaleTemporaries batch;
-        const auto configure = [&](TPDFParavel& writer) { writer.StaleTemporaries = inBatch ? &batch : nullptr; };
+        TSaveBatch batch;
+        const auto configure = [&](TPDFParavel& writer) { writer.Batch = inBatch ? &batch : nullptr; };
         if (inBatch) {
             ASSERT_FALSE(SaveWith(source, folder.File("first.pdf"), configure).Failed());
         }
