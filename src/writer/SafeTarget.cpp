@@ -210,7 +210,7 @@ void TSaveBatch::RemoveStaleFor(const std::string& folder, const std::string& ta
 }
 
 TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBatch* batch)
-    : shownName_(target), targetPath_(ResolveTargetPath(target)), batch_(batch)
+    : shownName_(target), targetPath_(ResolveTargetPath(target))
 {
     struct stat info {};
     if (::stat(targetPath_.c_str(), &info) == 0)
@@ -220,8 +220,8 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBat
     const std::string folder = FolderOf(fs::path(targetPath_));
     if (!IsDirectory(folder))
         throw EFileCreateError(shownName_ + "\nフォルダー " + folder + " が見つかりません。", ENOENT);
-    if (batch_) {
-        batch_->RemoveStaleFor(folder, BaseNameOf(targetPath_));
+    if (batch) {
+        batch->RemoveStaleFor(folder, BaseNameOf(targetPath_));
     } else {
         const auto found = FindStaleTemporaries(folder);
         if (const auto own = found.find(BaseNameOf(targetPath_)); own != found.end())

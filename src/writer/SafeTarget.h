@@ -78,7 +78,6 @@ private:
     mode_t newFileMode_ = 0644;
     std::unique_ptr<FileStream> stream_;
     std::optional<FileIdentity> finished_;
-    TSaveBatch* batch_ = nullptr;
     bool inPlace_ = false;
     bool committed_ = false;
 };
