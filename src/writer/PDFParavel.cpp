@@ -29,6 +29,7 @@ constexpr std::string_view kSourceChangedMessage = "コピー元のファイル�
 constexpr std::string_view kInfoUnreadableMessage =
     "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。文書情報を空から作り直す場合だけ保存できます。";
 constexpr std::string_view kTooManyObjectsMessage = "オブジェクトの数が多すぎるため保存できません。";
+constexpr std::string_view kTooLargeMessage = "ファイルが大きすぎるため保存できません。";
 constexpr std::string_view kVerifyFailedMessage = "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
 
 [[noreturn]] void RaiseOutOfMemory()
@@ -156,6 +157,28 @@ mode_t SourceMode(const TPDFAnalyst& analyst)
     if (file && ::fstat(file->Handle(), &info) == 0)
         return static_cast<mode_t>(info.st_mode & 0777);
     return 0666;
+}
+
+// More than the new information object can take as written: each text at most four bytes
+// per byte (UTF-16 with escapes), every kept entry as read, and room for keys and dates.
+int64_t InfoSizeBound(const TPDFDocInfo& info)
+{
+    int64_t bound = 4096;
+    for (const std::string* text : {&info.Title, &info.Subject, &info.Author, &info.Keywords, &info.Creator, &info.Producer})
+        bound += 4 * static_cast<int64_t>(text->size()) + 8;
+    for (const TPDFRawEntry& entry : info.RawEntries)
+        bound += static_cast<int64_t>(entry.Key.size() + entry.Value.size()) + 2;
+    return bound;
+}
+
+// Every offset of the update must fit the ten digits the reader takes, so that the output
+// can be opened again. Checked before the copy: a source near the limit fails at once
+// rather than after its gigabytes were copied.
+void RefuseOffsetsPastReader(const TPDFAnalyst& analyst, int64_t updateBound)
+{
+    const int64_t size = analyst.Stream()->Size();
+    if (size > kMaxFileOffset - updateBound)
+        throw EPdfError(std::string(kTooLargeMessage), -1, size);
 }
 
 // The numbers of the two new objects must stay within what the reader accepts, so that
@@ -349,6 +372,10 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     const SourceState before = ObserveSource(analyst);
     const std::string catalog = CatalogObject(analyst);
     PrepareMetadata(analyst);
+    // The cross-reference section: at most a table of three runs, or a stream of a few rows.
+    constexpr int64_t kSectionBound = 64 * 1024;
+    RefuseOffsetsPastReader(analyst, static_cast<int64_t>(catalog.size()) + InfoSizeBound(DocInfo) +
+                                         static_cast<int64_t>(newMetadata_ ? newMetadata_->size() : 0) + kSectionBound);
     TSafeTarget target(fileName, SourceMode(analyst), Batch);
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
@@ -396,7 +423,7 @@ std::string TenDigits(int64_t value)
 {
     // A cross-reference entry has room for ten digits and no more.
     if (value < 0 || value > 9999999999)
-        throw EPdfError("ファイルが大きすぎるため保存できません。", -1, value);
+        throw EPdfError(std::string(kTooLargeMessage), -1, value);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%010lld", static_cast<long long>(value));
     return buffer;

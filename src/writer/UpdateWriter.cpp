@@ -268,34 +268,55 @@ bool IsSigned(TPDFAnalyst& analyst)
     return hints.MaySign && SourceContains(*analyst.Stream(), "/ByteRange");
 }
 
-// The blank form of an object of `length` bytes whose header is `header`: the same
-// length, an empty dictionary. None when it does not fit.
 // True when the body's parentheses, read as string bytes with escapes, never close more than
 // they opened and end balanced. Only then can blanking not change where a string of a damaged
 // earlier object ends that runs on into this object: otherwise one of its ")" may be what ends it.
-bool ParenthesesBalanced(std::string_view body)
+// Read in blocks: an information dictionary may be as large as the object limit.
+bool ParenthesesBalanced(ByteStream& source, int64_t from, int64_t to)
 {
+    constexpr int64_t kBlock = 64 * 1024;
     int64_t depth = 0;
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '\\')
-            ++i;
-        else if (body[i] == '(')
-            ++depth;
-        else if (body[i] == ')' && --depth < 0)
-            return false;
+    bool escaped = false;
+    std::string block;
+    for (int64_t at = from; at < to; at += static_cast<int64_t>(block.size())) {
+        block = ReadRange(source, at, std::min(to, at + kBlock));
+        for (const char c : block) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth < 0)
+                return false;
+        }
     }
     return depth == 0;
 }
 
-std::optional<std::string> BlankForm(int64_t headerLength, int64_t length)
+// The blank form of an object of `length` bytes whose header takes `headerLength`: the same
+// length, an empty dictionary ("\n<<\n" + spaces + "\n>>\nendobj"). Written in pieces, so
+// that blanking a large object holds no copy of it. False when it does not fit.
+constexpr int64_t kShortestBlank = 13;  // "\n<<\n>>\nendobj"
+
+bool BlankFits(int64_t headerLength, int64_t length)
 {
-    constexpr int64_t kShortest = 13;  // "\n<<\n>>\nendobj"
-    if (length < headerLength + kShortest)
-        return std::nullopt;
-    std::string form = "\n<<";
-    if (length > headerLength + kShortest)
-        form += "\n" + std::string(static_cast<size_t>(length - headerLength - kShortest - 1), ' ');
-    return form + "\n>>\nendobj";
+    return length >= headerLength + kShortestBlank;
+}
+
+void WriteBlankForm(ByteStream& output, int64_t headerLength, int64_t length)
+{
+    output.WriteText("\n<<");
+    if (length > headerLength + kShortestBlank) {
+        output.WriteText("\n");
+        const std::string spaces(64 * 1024, ' ');
+        for (int64_t left = length - headerLength - kShortestBlank - 1; left > 0;) {
+            const int64_t piece = std::min<int64_t>(left, static_cast<int64_t>(spaces.size()));
+            output.WriteText(std::string_view(spaces).substr(0, static_cast<size_t>(piece)));
+            left -= piece;
+        }
+    }
+    output.WriteText("\n>>\nendobj");
 }
 
 // GetObjectSize, or 0 for an object whose end cannot be found.
@@ -652,14 +673,14 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     const bool hasEnd = ReadRange(source, offset + length - 6, offset + length) == "endobj";
     if (!hasEnd && next != offset + length)
         return TBlankResult::LeftAlone;
-    auto form = BlankForm(headerLength, hasEnd ? length : length - 1);
-    if (!form || !ParenthesesBalanced(ReadRange(source, offset + headerLength, offset + length)))
+    const int64_t blankLength = hasEnd ? length : length - 1;
+    if (!BlankFits(headerLength, blankLength) || !ParenthesesBalanced(source, offset + headerLength, offset + length))
         return TBlankResult::LeftAlone;
-    if (!hasEnd)
-        *form += "\n";
     PositionKeeper keep(output);
     output.Seek(offset + headerLength);
-    output.WriteText(*form);
+    WriteBlankForm(output, headerLength, blankLength);
+    if (!hasEnd)
+        output.WriteText("\n");
     return TBlankResult::Blanked;
 }
 

@@ -36,14 +36,31 @@ BlankRun Blank(const std::string& pdf)
     return {result, pdf, output.Text().substr(0, pdf.size()), offset};
 }
 
-TEST(BlankOldInfoTest, TwoHundredBytesBecomeAnEmptyDictionaryOfTwoHundredBytes)
+// An object of N bytes becomes an empty dictionary of N bytes. The large one is checked and
+// written in 64 KiB blocks: its escaped ")" has the backslash as the last byte of the first
+// block, which must not count as closing a string.
+TEST(BlankOldInfoTest, AnObjectBecomesAnEmptyDictionaryOfTheSameLength)
 {
-    const BlankRun run = Blank(MinimalPdf(InfoOfSize(200), "", 4));
-    ASSERT_EQ(run.Result, TBlankResult::Blanked);
-    std::string expected = run.Source;
-    expected.replace(static_cast<size_t>(run.InfoOffset), 200,
-                     "7 0 obj\n<<\n" + std::string(179, ' ') + "\n>>\nendobj");
-    EXPECT_EQ(run.Output, expected);
+    // "7 0 obj", then "\n<< /Title (": the string's bytes start 19 bytes into the object.
+    std::string escapedAtBlockEnd = "<< /Title (" + std::string(65536 - 12 - 1, 't') + "\\)" + std::string(70000, 'u') + ") >>";
+    const struct {
+        const char* Name;
+        std::string Info;
+        size_t Size;
+    } rows[] = {
+        {"two hundred bytes", InfoOfSize(200), 200},
+        {"escape at a block end", escapedAtBlockEnd, escapedAtBlockEnd.size() + std::string_view("7 0 obj\n\nendobj").size()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const BlankRun run = Blank(MinimalPdf(row.Info, "", 4));
+        ASSERT_EQ(run.Result, TBlankResult::Blanked);
+        std::string expected = run.Source;
+        ASSERT_EQ(run.Source.compare(static_cast<size_t>(run.InfoOffset) + row.Size - 6, 6, "endobj"), 0);
+        expected.replace(static_cast<size_t>(run.InfoOffset), row.Size,
+                         "7 0 obj\n<<\n" + std::string(row.Size - 21, ' ') + "\n>>\nendobj");
+        EXPECT_EQ(run.Output, expected);
+    }
 }
 
 TEST(BlankOldInfoTest, TheShortestObjectThatFitsAndOneThatDoesNot)

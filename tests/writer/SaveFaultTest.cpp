@@ -461,5 +461,55 @@ TEST(SaveFaultTest, AnInformationDictionaryOfSeventyMegabytesKeepsEveryValue)
     EXPECT_TRUE(hugeKept);
 }
 
+// A document whose cross-reference table stands `hole` bytes (NULs, white space to a reader;
+// a sparse file on disk) after its objects.
+std::string WriteDocumentWithHoleBeforeTable(const std::string& path, int64_t hole)
+{
+    const std::string head = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n");
+    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+    char entry[32];
+    for (const char* header : {"1 0 obj", "2 0 obj", "3 0 obj", "4 0 obj"}) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(head.find(header)));
+        xref += entry;
+    }
+    const int64_t xrefOffset = static_cast<int64_t>(head.size()) + hole;
+    const std::string end =
+        xref + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+                         ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(xrefOffset)) == static_cast<ssize_t>(end.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written ? path : std::string();
+}
+
+// The update's offsets must fit the ten digits a reader takes: a source whose update would pass
+// them is refused before anything is copied, and nothing is left behind.
+TEST(SaveFaultTest, ASourceWhoseUpdateWouldPassTenDigitOffsetsIsRefusedBeforeTheCopy)
+{
+    TempDir folder;
+    const std::string source = WriteDocumentWithHoleBeforeTable(folder.File("in.pdf"), 9'999'999'000 - 1024);
+    if (source.empty())
+        GTEST_SKIP() << "this file system takes no sparse file of 10 GB";
+    TPDFAnalyst analyst;
+    analyst.Open(source);
+    ASSERT_EQ(analyst.InfoId(), 4);
+    TPDFParavel writer;
+    LoadWriter(writer, analyst);
+    NewTitle(writer);
+    writer.OnSourceCopied = [] { FAIL() << "the source was copied"; };
+    try {
+        writer.Save(analyst, folder.File("out.pdf"));
+        FAIL() << "saved";
+    } catch (const EPdfError& error) {
+        EXPECT_STREQ(error.what(), "ファイルが大きすぎるため保存できません。");
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"in.pdf"});
+}
+
 }  // namespace
 }  // namespace pdfparavel
