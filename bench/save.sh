@@ -48,16 +48,19 @@ with open(out, "wb") as f:
 PY
 }
 
-# Runs a command under /usr/bin/time; prints "seconds peak_kb".
+# Runs a command under /usr/bin/time; prints "seconds peak_kb", the seconds to the
+# millisecond (time's own figure has only ten).
 measure() {
-  local log="$work/time.log"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null
-  cat "$log"
+  local log="$work/time.log" start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$log" "$@" >/dev/null
+  end=$(date +%s%N)
+  echo "$(echo "scale=3; ($end - $start) / 1000000000" | bc -l) $(cat "$log")"
 }
 
-best_of_three() {
+best_of_five() {
   local best="" line
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     rm -f "$work/out.pdf"
     line=$(measure "$@")
     if [ -z "$best" ] || awk -v a="${line% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
@@ -79,13 +82,13 @@ report() {
   fi
   cat "$in" >/dev/null  # everyone starts from a warm page cache
   local ours cp qp
-  ours=$(best_of_three "$save_once" "$in" "$work/out.pdf" x)
-  cp=$(best_of_three sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
-  qp=$(best_of_three qpdf "$in" "$work/out.pdf")
+  ours=$(best_of_five "$save_once" "$in" "$work/out.pdf" x)
+  cp=$(best_of_five sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
+  qp=$(best_of_five qpdf "$in" "$work/out.pdf")
   echo "source: $(du -m "$in" | cut -f1) MB, newest cross-reference section: $kind"
-  printf '  %-12s %8s s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
-  printf '  %-12s %8s s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
-  printf '  %-12s %8s s  peak RSS %8s kB\n' "qpdf" "${qp% *}" "${qp#* }"
+  printf '  %-12s %8.3f s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
+  printf '  %-12s %8.3f s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
+  printf '  %-12s %8.3f s  peak RSS %8s kB\n' "qpdf" "${qp% *}" "${qp#* }"
   awk -v a="${ours% *}" -v b="${cp% *}" -v c="${qp% *}" \
     'BEGIN { printf "  ratio save/cp+sync %.2f (target <= 1.2), save/qpdf %.3f\n", (b > 0 ? a / b : 0), (c > 0 ? a / c : 0) }'
   rm -f "$in"

@@ -14,6 +14,7 @@ namespace pdfparavel {
 namespace {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kFirstReadSize = 4 * 1024;
 constexpr size_t kWriteBufferSize = 1024 * 1024;
 
 std::string SystemErrorText(int error)
@@ -171,23 +172,26 @@ void FileStream::Seek(int64_t position)
 
 void FileStream::DropReadBuffer()
 {
-    readBuffer_.clear();
+    readLength_ = 0;
     readStart_ = 0;
 }
 
 bool FileStream::FillReadBuffer()
 {
-    readBuffer_.resize(kReadBufferSize);
+    const bool inOrder = readLength_ > 0 && position_ == readStart_ + static_cast<int64_t>(readLength_);
+    readAhead_ = inOrder ? std::min(readAhead_ * 2, kReadBufferSize) : kFirstReadSize;
+    if (readBuffer_.size() < kReadBufferSize)
+        readBuffer_.resize(kReadBufferSize);
     ssize_t got;
     do {
-        got = ::pread(fd_, readBuffer_.data(), readBuffer_.size(), position_);
+        got = ::pread(fd_, readBuffer_.data(), readAhead_, position_);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;
         DropReadBuffer();
         throw EPdfError(shownName_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1, position_);
     }
-    readBuffer_.resize(static_cast<size_t>(got));
+    readLength_ = static_cast<size_t>(got);
     readStart_ = position_;
     return got > 0;
 }
@@ -198,14 +202,14 @@ size_t FileStream::Read(void* buffer, size_t count)
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const int64_t bufferEnd = readStart_ + static_cast<int64_t>(readBuffer_.size());
+        const int64_t bufferEnd = readStart_ + static_cast<int64_t>(readLength_);
         if (position_ < readStart_ || position_ >= bufferEnd) {
             if (!FillReadBuffer())
                 break;
             continue;
         }
         const size_t offset = static_cast<size_t>(position_ - readStart_);
-        const size_t take = std::min(count - done, readBuffer_.size() - offset);
+        const size_t take = std::min(count - done, readLength_ - offset);
         std::memcpy(out + done, readBuffer_.data() + offset, take);
         done += take;
         position_ += static_cast<int64_t>(take);

@@ -109,7 +109,7 @@ public:
     {
         // Straight from the read buffer when nothing is waiting to be written.
         const int64_t offset = position_ - readStart_;
-        if (!writeBuffer_.empty() || offset < 0 || offset >= static_cast<int64_t>(readBuffer_.size()))
+        if (!writeBuffer_.empty() || offset < 0 || offset >= static_cast<int64_t>(readLength_))
             return ByteStream::ReadByteOrEnd();
         ++position_;
         return readBuffer_[static_cast<size_t>(offset)];
@@ -138,8 +138,13 @@ private:
     int fd_ = -1;
     bool writable_ = false;
     int64_t position_ = 0;
-    // Read buffer: bytes [readStart_, readStart_ + readBuffer_.size()) of the file.
+    // Read buffer: bytes [readStart_, readStart_ + readLength_) of the file, in a buffer
+    // allocated once.
     std::vector<uint8_t> readBuffer_;
+    size_t readLength_ = 0;
+    // How much the next refill reads: small after a jump (a parser visiting objects all over
+    // a file reads a few hundred bytes at each), doubling while reading goes on in order.
+    size_t readAhead_ = 0;
     int64_t readStart_ = 0;
     // Write buffer: bytes to be written at writeStart_.
     std::vector<uint8_t> writeBuffer_;

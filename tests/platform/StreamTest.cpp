@@ -58,10 +58,18 @@ TEST(FileStream, ReadsAcrossBufferBoundaries)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7);
     FileStream stream(dir.Write("big.bin", bytes), FileStream::Mode::ReadShared);
-    stream.Seek(65530);
-    std::string got(20, '\0');
-    stream.ReadExact(got.data(), got.size());
-    EXPECT_EQ(got, bytes.substr(65530, 20));
+    // After a jump the buffer is refilled with little and grows while reading goes on in order:
+    // reads across its first ends, and jumps just inside or past what it holds.
+    const std::pair<int64_t, size_t> reads[] = {
+        {65530, 20}, {100000, 30000}, {100000 + 4095, 2}, {100000 + 4096, 1}, {99999, 3}, {0, 200000}, {4000, 200},
+    };
+    for (const auto& [offset, length] : reads) {
+        SCOPED_TRACE(offset);
+        stream.Seek(offset);
+        std::string got(length, '\0');
+        stream.ReadExact(got.data(), got.size());
+        EXPECT_EQ(got, bytes.substr(static_cast<size_t>(offset), length));
+    }
     stream.Seek(199999);
     EXPECT_EQ(stream.ReadByte(), static_cast<uint8_t>(bytes[199999]));
     EXPECT_THROW(stream.ReadByte(), EReadError);
