@@ -47,94 +47,214 @@ bool IsIntegerText(std::string_view text)
     return true;
 }
 
-void Lexer::StepBack()
+namespace {
+
+// The lexer reads everything a byte at a time. Through the base class each byte costs a call
+// that cannot be inlined; the two stream classes that hold nearly all parsed data are final,
+// so the scanning below is made for each of them and their byte reads inline.
+template <class Stream>
+class Scan {
+public:
+    explicit Scan(Stream& stream) : stream_(stream) {}
+
+    void StepBack() { stream_.Seek(stream_.Position() - 1); }
+
+    void SkipSpace()
+    {
+        for (;;) {
+            int byte = stream_.ReadByteOrEnd();
+            if (byte == kEnd)
+                return;
+            if (byte == '%') {
+                // A comment counts as white space wherever white space may stand.
+                while (byte != kEnd && byte != '\n' && byte != '\r')
+                    byte = stream_.ReadByteOrEnd();
+                continue;
+            }
+            if (!IsBlank(static_cast<uint8_t>(byte))) {
+                StepBack();
+                return;
+            }
+        }
+    }
+
+    Token Next()
+    {
+        SkipSpace();
+        Token token;
+        token.Offset = stream_.Position();
+        const int byte = stream_.ReadByteOrEnd();
+        if (byte == kEnd) {
+            token.Kind = TokenKind::End;
+            return token;
+        }
+        switch (byte) {
+        case '/':
+            token.Kind = TokenKind::Name;
+            ReadName(token.Text);
+            return token;
+        case '(':
+            token.Kind = TokenKind::String;
+            token.Text.push_back('(');
+            ReadStringBody(&token.Text);
+            return token;
+        case '<': {
+            const int next = stream_.ReadByteOrEnd();
+            if (next == '<') {
+                token.Kind = TokenKind::DictOpen;
+                return token;
+            }
+            // At the end of the data nothing was read: stepping back would stand on "<" again.
+            if (next != kEnd)
+                StepBack();
+            token.Kind = TokenKind::HexString;
+            token.Text.push_back('<');
+            ReadHexString(token.Text);
+            return token;
+        }
+        case '>': {
+            const int next = stream_.ReadByteOrEnd();
+            if (next == '>') {
+                token.Kind = TokenKind::DictClose;
+                return token;
+            }
+            if (next != kEnd)
+                StepBack();
+            token.Kind = TokenKind::Unexpected;
+            token.Text.push_back('>');
+            return token;
+        }
+        case '[':
+            token.Kind = TokenKind::ArrayOpen;
+            return token;
+        case ']':
+            token.Kind = TokenKind::ArrayClose;
+            return token;
+        case ')':
+        case '{':
+        case '}':
+            token.Kind = TokenKind::Unexpected;
+            token.Text.push_back(static_cast<char>(byte));
+            return token;
+        default:
+            StepBack();
+            ReadRegularRun(token.Text);
+            token.Kind = ClassifyRun(token.Text);
+            return token;
+        }
+    }
+
+    void ReadStringBody(std::string* text)
+    {
+        const auto keep = [text](int byte) {
+            if (text)
+                Keep(*text, byte);
+        };
+        int depth = 1;
+        for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+            keep(byte);
+            if (byte == '(') {
+                ++depth;
+            } else if (byte == ')') {
+                if (--depth == 0)
+                    return;
+            } else if (byte == '\\') {
+                // The escaped byte never opens or closes; digits and line ends need no look-ahead
+                // because none of them is a parenthesis or a backslash.
+                const int escaped = stream_.ReadByteOrEnd();
+                if (escaped == kEnd)
+                    return;
+                keep(escaped);
+            }
+        }
+    }
+
+private:
+    static TokenKind ClassifyRun(std::string_view run)
+    {
+        if (IsIntegerText(run))
+            return TokenKind::Integer;
+        if (IsRealText(run))
+            return TokenKind::Real;
+        return TokenKind::Keyword;
+    }
+
+    void ReadRegularRun(std::string& text)
+    {
+        for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+            if (IsDelimiter(static_cast<uint8_t>(byte))) {
+                StepBack();
+                return;
+            }
+            Keep(text, byte);
+        }
+    }
+
+    void ReadName(std::string& text)
+    {
+        for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+            if (IsDelimiter(static_cast<uint8_t>(byte))) {
+                StepBack();
+                return;
+            }
+            if (byte == '#') {
+                // Two hexadecimal digits stand for one byte; anything else is kept as written.
+                const int64_t afterMark = stream_.Position();
+                const int high = HexValue(stream_.ReadByteOrEnd());
+                const int low = high < 0 ? -1 : HexValue(stream_.ReadByteOrEnd());
+                if (high >= 0 && low >= 0) {
+                    Keep(text, high * 16 + low);
+                    continue;
+                }
+                stream_.Seek(afterMark);
+            }
+            Keep(text, byte);
+        }
+    }
+
+    void ReadHexString(std::string& text)
+    {
+        for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
+            Keep(text, byte);
+            if (byte == '>')
+                return;
+        }
+    }
+
+    Stream& stream_;
+};
+
+// Runs `work` on a Scan of the stream's own class when it is one of the final ones.
+template <class Work>
+auto ScanWith(MemoryStream* memory, FileStream* file, ByteStream& stream, Work&& work)
 {
-    stream_.Seek(stream_.Position() - 1);
+    if (memory) {
+        Scan<MemoryStream> scan(*memory);
+        return work(scan);
+    }
+    if (file) {
+        Scan<FileStream> scan(*file);
+        return work(scan);
+    }
+    Scan<ByteStream> scan(stream);
+    return work(scan);
+}
+
+}  // namespace
+
+Lexer::Lexer(ByteStream& stream)
+    : stream_(stream), memory_(dynamic_cast<MemoryStream*>(&stream)), file_(dynamic_cast<FileStream*>(&stream))
+{
 }
 
 void Lexer::SkipSpace()
 {
-    for (;;) {
-        int byte = stream_.ReadByteOrEnd();
-        if (byte == kEnd)
-            return;
-        if (byte == '%') {
-            // A comment counts as white space wherever white space may stand.
-            while (byte != kEnd && byte != '\n' && byte != '\r')
-                byte = stream_.ReadByteOrEnd();
-            continue;
-        }
-        if (!IsBlank(static_cast<uint8_t>(byte))) {
-            StepBack();
-            return;
-        }
-    }
+    ScanWith(memory_, file_, stream_, [](auto& scan) { scan.SkipSpace(); });
 }
 
 Token Lexer::Next()
 {
-    SkipSpace();
-    Token token;
-    token.Offset = stream_.Position();
-    const int byte = stream_.ReadByteOrEnd();
-    if (byte == kEnd) {
-        token.Kind = TokenKind::End;
-        return token;
-    }
-    switch (byte) {
-    case '/':
-        token.Kind = TokenKind::Name;
-        ReadName(token.Text);
-        return token;
-    case '(':
-        token.Kind = TokenKind::String;
-        token.Text.push_back('(');
-        ReadLiteralStringBody(stream_, &token.Text);
-        return token;
-    case '<': {
-        const int next = stream_.ReadByteOrEnd();
-        if (next == '<') {
-            token.Kind = TokenKind::DictOpen;
-            return token;
-        }
-        // At the end of the data nothing was read: stepping back would stand on "<" again.
-        if (next != kEnd)
-            StepBack();
-        token.Kind = TokenKind::HexString;
-        token.Text.push_back('<');
-        ReadHexString(token.Text);
-        return token;
-    }
-    case '>': {
-        const int next = stream_.ReadByteOrEnd();
-        if (next == '>') {
-            token.Kind = TokenKind::DictClose;
-            return token;
-        }
-        if (next != kEnd)
-            StepBack();
-        token.Kind = TokenKind::Unexpected;
-        token.Text.push_back('>');
-        return token;
-    }
-    case '[':
-        token.Kind = TokenKind::ArrayOpen;
-        return token;
-    case ']':
-        token.Kind = TokenKind::ArrayClose;
-        return token;
-    case ')':
-    case '{':
-    case '}':
-        token.Kind = TokenKind::Unexpected;
-        token.Text.push_back(static_cast<char>(byte));
-        return token;
-    default:
-        StepBack();
-        ReadRegularRun(token.Text);
-        token.Kind = ClassifyRun(token.Text);
-        return token;
-    }
+    return ScanWith(memory_, file_, stream_, [](auto& scan) { return scan.Next(); });
 }
 
 Token Lexer::Peek()
@@ -145,80 +265,10 @@ Token Lexer::Peek()
     return token;
 }
 
-TokenKind Lexer::ClassifyRun(std::string_view run)
-{
-    if (IsIntegerText(run))
-        return TokenKind::Integer;
-    if (IsRealText(run))
-        return TokenKind::Real;
-    return TokenKind::Keyword;
-}
-
-void Lexer::ReadRegularRun(std::string& text)
-{
-    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
-        if (IsDelimiter(static_cast<uint8_t>(byte))) {
-            StepBack();
-            return;
-        }
-        Keep(text, byte);
-    }
-}
-
-void Lexer::ReadName(std::string& text)
-{
-    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
-        if (IsDelimiter(static_cast<uint8_t>(byte))) {
-            StepBack();
-            return;
-        }
-        if (byte == '#') {
-            // Two hexadecimal digits stand for one byte; anything else is kept as written.
-            const int64_t afterMark = stream_.Position();
-            const int high = HexValue(stream_.ReadByteOrEnd());
-            const int low = high < 0 ? -1 : HexValue(stream_.ReadByteOrEnd());
-            if (high >= 0 && low >= 0) {
-                Keep(text, high * 16 + low);
-                continue;
-            }
-            stream_.Seek(afterMark);
-        }
-        Keep(text, byte);
-    }
-}
-
 void ReadLiteralStringBody(ByteStream& stream, std::string* text)
 {
-    const auto keep = [text](int byte) {
-        if (text)
-            Keep(*text, byte);
-    };
-    int depth = 1;
-    for (int byte = stream.ReadByteOrEnd(); byte != kEnd; byte = stream.ReadByteOrEnd()) {
-        keep(byte);
-        if (byte == '(') {
-            ++depth;
-        } else if (byte == ')') {
-            if (--depth == 0)
-                return;
-        } else if (byte == '\\') {
-            // The escaped byte never opens or closes; digits and line ends need no look-ahead
-            // because none of them is a parenthesis or a backslash.
-            const int escaped = stream.ReadByteOrEnd();
-            if (escaped == kEnd)
-                return;
-            keep(escaped);
-        }
-    }
-}
-
-void Lexer::ReadHexString(std::string& text)
-{
-    for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
-        Keep(text, byte);
-        if (byte == '>')
-            return;
-    }
+    ScanWith(dynamic_cast<MemoryStream*>(&stream), dynamic_cast<FileStream*>(&stream), stream,
+             [text](auto& scan) { scan.ReadStringBody(text); });
 }
 
 }  // namespace pdfparavel

@@ -40,7 +40,7 @@ inline constexpr size_t kMaxTokenLength = 64 * 1024;
 
 class Lexer {
 public:
-    explicit Lexer(ByteStream& stream) : stream_(stream) {}
+    explicit Lexer(ByteStream& stream);
 
     // The next token; the stream stands just after it. Unfinished strings end at the end of
     // the data (a damaged file is measured, never read past its end).
@@ -49,16 +49,15 @@ public:
     Token Peek();
     // Skips white space and comments; the stream stands on the next token's first byte.
     void SkipSpace();
+
     ByteStream& Stream() { return stream_; }
 
 private:
-    void ReadRegularRun(std::string& text);
-    void ReadHexString(std::string& text);
-    void ReadName(std::string& text);
-    void StepBack();
-    static TokenKind ClassifyRun(std::string_view run);
-
     ByteStream& stream_;
+    // The stream as its own final class, when it is one: bytes are then read without a
+    // virtual call each.
+    MemoryStream* memory_;
+    FileStream* file_;
 };
 
 // Reads a literal string's bytes after its "(" through the matching ")" (unescaped
