@@ -138,10 +138,15 @@ ObjectBytes ObjectStore::Open(int32_t id)
     const size_t to = member + 1 < loaded.Members.size()
                           ? static_cast<size_t>(loaded.First + loaded.Members[member + 1].second)
                           : loaded.Data.size();
-    std::string text = std::to_string(id) + " 0 obj\n";
-    text.append(reinterpret_cast<const char*>(loaded.Data.data()) + from, to - from);
-    text += "\nendobj\n";
-    bytes.Copy = std::make_unique<MemoryStream>(text);
+    const std::string header = std::to_string(id) + " 0 obj\n";
+    constexpr std::string_view kEnd = "\nendobj\n";
+    std::vector<uint8_t> text;
+    text.reserve(header.size() + (to - from) + kEnd.size());
+    text.insert(text.end(), header.begin(), header.end());
+    text.insert(text.end(), loaded.Data.begin() + static_cast<std::ptrdiff_t>(from),
+                loaded.Data.begin() + static_cast<std::ptrdiff_t>(to));
+    text.insert(text.end(), kEnd.begin(), kEnd.end());
+    bytes.Copy = std::make_unique<MemoryStream>(std::move(text));
     bytes.Stream = bytes.Copy.get();
     return bytes;
 }
