@@ -9,14 +9,6 @@
 
 namespace pdfparavel::testing {
 
-inline std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs the binary with its arguments; stdout in Output, stderr in Err.
 struct CliRun {
     int Status = -1;

@@ -1,7 +1,8 @@
-// Encrypted files through the command-line program, checked by qpdf and pdfinfo.
+// Encrypted files through the command-line program, checked by qpdf, pdfinfo and pdf.js.
 
 #include "support/EncryptedFixtures.h"
 #include "support/PdfBuilder.h"
+#include "support/Pdfjs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,11 @@ namespace pdfparavel {
 namespace {
 
 using testing::EncryptionCase;
+using testing::Quote;
 using testing::RunCommand;
 
 const std::string kCli = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";
 constexpr char kNewTitle[] = "Neu 題名 (2)";
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // The lines of qpdf --show-encryption that name the revision and the methods.
 std::string EncryptionFacts(const std::string& path, const std::string& password)
@@ -76,6 +70,11 @@ TEST_P(EncryptedCliTest, SavedTitleReadsBackEncryptedTheSameWay)
     if (testing::ToolAvailable("pdfinfo")) {
         const auto info = RunCommand("pdfinfo -upw " + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
         EXPECT_NE(info.Output.find(std::string("Title:           ") + kNewTitle), std::string::npos) << info.Output;
+    }
+    // Firefox's reader opens it with the same password and sees the new title.
+    if (const auto pdfjs = testing::PdfjsFolder()) {
+        EXPECT_EQ(testing::PdfjsValue(*pdfjs, out, "Title", row.UserPassword), kNewTitle);
+        EXPECT_EQ(testing::PdfjsValue(*pdfjs, out, "EncryptFilterName", row.UserPassword), "Standard");
     }
     const auto shown = RunCommand(kCli + " show --json --password " + Quote(row.UserPassword) + " " + Quote(out));
     const auto ours = testing::FlattenJson(shown.Output);

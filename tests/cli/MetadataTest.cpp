@@ -10,6 +10,7 @@
 #include "reader/PDFAnalyst.h"
 #include "support/FixedClock.h"
 #include "support/PdfBuilder.h"
+#include "support/Pdfjs.h"
 #include "text/CaseName.h"
 #include "text/PDFCode.h"
 
@@ -26,6 +27,8 @@ namespace pdfparavel {
 namespace {
 
 using testing::FixedClock;
+using testing::PdfjsFolder;
+using testing::PdfjsValue;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::TempDir;
@@ -50,11 +53,6 @@ std::string ShowOutput(const std::string& path, bool json)
     std::ostringstream err;
     EXPECT_EQ(cli::Show(path, json, out, err), 0) << err.str();
     return out.str();
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
 }
 
 std::unique_ptr<TPDFDocInfo> ReadInfo(const std::string& path)
@@ -90,34 +88,9 @@ std::string DocumentWith(const std::string& info, const std::string& packet = ""
     return testing::PdfTemplate::Build(text);
 }
 
-// pdf.js, installed on first use into the build folder; none when node, npm or the
-// network is missing.
-std::optional<std::string> PdfjsFolder()
-{
-    const std::string folder = std::string(PARAVEL_BINARY_DIR) + "/pdfjs";
-    const testing::CommandResult install = RunCommand(
-        "sh '" + std::string(PARAVEL_SOURCE_DIR) + "/tests/support/install_pdfjs.sh' '" + folder + "' 2>&1");
-    if (install.Status != 0)
-        return std::nullopt;
-    return folder;
-}
-
-// One value of pdf.js's reading ("Title" of the information dictionary, or "viewerTitle").
-std::string PdfjsValue(const std::string& folder, const std::string& path, const std::string& key)
-{
-    const std::string script = std::string(PARAVEL_SOURCE_DIR) + "/tests/support/pdfjs_metadata.mjs";
-    const std::string select = key == "viewerTitle" ? "j.viewerTitle" : "j.info." + key;
-    const testing::CommandResult result =
-        RunCommand("node '" + script + "' '" + folder + "' " + Quoted(path) +
-                   " | node -e 'let s=\"\";process.stdin.on(\"data\",d=>s+=d).on(\"end\",()=>{const j=JSON.parse(s);"
-                   "process.stdout.write(String(" + select + " ?? \"\"))})'");
-    EXPECT_EQ(result.Status, 0) << result.Output;
-    return result.Output;
-}
-
 std::string PdfinfoValue(const std::string& path, const std::string& key)
 {
-    const testing::CommandResult result = RunCommand("pdfinfo -enc UTF-8 -isodates " + Quoted(path) + " 2>&1");
+    const testing::CommandResult result = RunCommand("pdfinfo -enc UTF-8 -isodates " + testing::Quote(path) + " 2>&1");
     std::istringstream lines(result.Output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(key + ":", 0) == 0) {
@@ -130,7 +103,7 @@ std::string PdfinfoValue(const std::string& path, const std::string& key)
 
 std::string ExiftoolValue(const std::string& path, const std::string& tag)
 {
-    const testing::CommandResult result = RunCommand("exiftool -s3 -sep '; ' -" + tag + " " + Quoted(path));
+    const testing::CommandResult result = RunCommand("exiftool -s3 -sep '; ' -" + tag + " " + testing::Quote(path));
     std::string value = result.Output;
     while (!value.empty() && value.back() == '\n')
         value.pop_back();
@@ -307,7 +280,7 @@ TEST_P(XmpInStep, ChangedFieldUpdatedEverythingElseKept)
     // The update redefines the metadata object; the catalog's reference stays good.
     const std::string update = ReadFileBytes(saved).substr(ReadFileBytes(source).size());
     EXPECT_NE(update.find("4 0 obj\n<< /Type /Metadata /Subtype /XML /Length "), std::string::npos);
-    const testing::CommandResult check = RunCommand("qpdf --check " + Quoted(saved) + " 2>&1");
+    const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
 
     if (ToolAvailable("exiftool")) {
@@ -368,7 +341,7 @@ TEST(XmpInStep, ACompressedPacketIsReadAndReplaced)
     ASSERT_TRUE(xmp);
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Author)], "Ann");
-    const testing::CommandResult check = RunCommand("qpdf --check " + Quoted(saved) + " 2>&1");
+    const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
@@ -380,7 +353,7 @@ TEST(XmpInStep, AFileWithCrossReferenceStreamsGetsItsPacketUpdatedToo)
     TempDir dir;
     const std::string classic = dir.Write("classic.pdf", DocumentWith(kInfoInStep, kPacket));
     const std::string modern = dir.File("modern.pdf");
-    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + Quoted(classic) + " " + Quoted(modern)).Status, 0);
+    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + testing::Quote(classic) + " " + testing::Quote(modern)).Status, 0);
     const std::string saved = dir.File("modern-out.pdf");
     ASSERT_EQ(RunSet({modern, "-o", saved, "--title", "New"}), 0);
     TPDFAnalyst analyst;
@@ -392,7 +365,7 @@ TEST(XmpInStep, AFileWithCrossReferenceStreamsGetsItsPacketUpdatedToo)
     const std::optional<TXmpValues> xmp = ReadXmpValues(*packet);
     ASSERT_TRUE(xmp);
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
-    const testing::CommandResult check = RunCommand("qpdf --check " + Quoted(saved) + " 2>&1");
+    const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
     if (ToolAvailable("exiftool")) {
         EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "New");
@@ -428,12 +401,12 @@ TEST(XmpInStep, GhostscriptPdfA)
                                              "showpage\n[ /Title (Old Title) /Author (Ann) /DOCINFO pdfmark\n");
     const std::string made = dir.File("gs.pdf");
     ASSERT_EQ(RunCommand("gs -q -dPDFA=2 -dBATCH -dNOPAUSE -dPDFACompatibilityPolicy=1 -sColorConversionStrategy=RGB "
-                         "-sDEVICE=pdfwrite -sOutputFile=" + Quoted(made) + " " + Quoted(ps) + " 2>&1")
+                         "-sDEVICE=pdfwrite -sOutputFile=" + testing::Quote(made) + " " + testing::Quote(ps) + " 2>&1")
                   .Status,
               0);
     const std::string source = dir.File("in.pdf");
     ASSERT_EQ(RunCommand("qpdf --object-streams=disable --compress-streams=n --decode-level=generalized "
-                         "--force-version=1.4 " + Quoted(made) + " " + Quoted(source) + " 2>&1")
+                         "--force-version=1.4 " + testing::Quote(made) + " " + testing::Quote(source) + " 2>&1")
                   .Status,
               0);
     const std::string saved = dir.File("out.pdf");
@@ -469,8 +442,8 @@ TEST(DateZone, FollowsTheMachineZone)
         const std::string saved = dir.File("out.pdf");
         std::filesystem::remove(saved);
         const testing::CommandResult run =
-            RunCommand(std::string("TZ='") + c.zone + "' " + Quoted(cli) + " set " + Quoted(source) + " -o " +
-                       Quoted(saved) + " --mod-date '2024.01.15 12:00:00' < /dev/null 2>&1");
+            RunCommand(std::string("TZ='") + c.zone + "' " + testing::Quote(cli) + " set " + testing::Quote(source) + " -o " +
+                       testing::Quote(saved) + " --mod-date '2024.01.15 12:00:00' < /dev/null 2>&1");
         ASSERT_EQ(run.Status, 0) << run.Output;
         EXPECT_EQ(PdfinfoValue(saved, "ModDate").rfind(c.expected, 0), 0u) << PdfinfoValue(saved, "ModDate");
         // The date the user left alone keeps its bytes.

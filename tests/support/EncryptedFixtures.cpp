@@ -7,18 +7,6 @@ namespace pdfparavel::testing {
 
 namespace {
 
-std::string Quote(std::string_view text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 class JsonFlattener {
 public:
     explicit JsonFlattener(std::string_view text) : text_(text) {}

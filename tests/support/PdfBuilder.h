@@ -73,6 +73,8 @@ struct CommandResult {
     std::string Output;
 };
 CommandResult RunCommand(const std::string& command);
+// The text as one word of a shell command, whatever it holds.
+std::string Quote(std::string_view text);
 // Fails the calling test loudly when a tool the test needs is missing.
 bool ToolAvailable(const std::string& tool);
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Reading a saved file the way Firefox does, through Mozilla's pdf.js run by Node.
+
+#include <optional>
+#include <string>
+
+namespace pdfparavel::testing {
+
+// pdf.js, installed on first use into the build folder; none when node, npm or the
+// network is missing.
+std::optional<std::string> PdfjsFolder();
+
+// One value of pdf.js's reading: a key of the information dictionary as pdf.js reports it
+// ("Title", "EncryptFilterName" for an encrypted file, ...) or "viewerTitle", the title the
+// viewer shows. An encrypted file is opened with `password`.
+std::string PdfjsValue(const std::string& folder, const std::string& path, const std::string& key,
+                       const std::string& password = "");
+
+}  // namespace pdfparavel::testing
