@@ -1,15 +1,14 @@
 #include "reader/DocumentSecurity.h"
 
 #include "reader/AnalystImpl.h"
+#include "reader/Lexer.h"
+#include "reader/PdfObject.h"
 
 namespace pdfparavel {
 
 using namespace std::string_view_literals;
 
 namespace {
-
-// The /Encrypt dictionary is a few hundred bytes with one level of crypt filters.
-constexpr int kMaxEncryptNesting = 8;
 
 bool IsOctal(char c)
 {
@@ -92,129 +91,31 @@ std::string HexBytes(std::string_view body)
     return bytes;
 }
 
-// The string that starts at `start` ("(" or "<") as written; the stream stands after it.
-std::string ReadStringText(ByteStream& stream, int64_t start)
+// The encryption dictionary's values as the handler needs them. Strings there are never
+// encrypted: they are what the keys are computed from.
+std::string NameOf(const PdfObject& dictionary, std::string_view key)
 {
-    stream.Seek(start);
-    if (stream.ReadByte() == '(') {
-        SkipLiteralString(stream);
-    } else {
-        for (int byte = stream.ReadByteOrEnd(); byte >= 0 && byte != '>'; byte = stream.ReadByteOrEnd()) {
-        }
-    }
-    const int64_t end = stream.Position();
-    std::string text(static_cast<size_t>(end - start), '\0');
-    stream.Seek(start);
-    stream.ReadExact(text.data(), text.size());
-    return text;
+    const PdfObject* value = dictionary.Get(key);
+    return value && value->Type == PdfObject::Kind::Name ? value->Text : std::string();
 }
 
-// A value of the encryption dictionary as far as the handler needs it. Its entries are a
-// named type: a std::pair holding the type being defined is not accepted by every library.
-struct EncryptEntry;
-
-struct EncryptValue {
-    enum class Kind { Other, Name, Number, String, Boolean, Dictionary } Type = Kind::Other;
-    std::string Text;
-    std::vector<EncryptEntry> Entries;
-};
-
-struct EncryptEntry {
-    EncryptEntry(std::string key, EncryptValue value) : Key(std::move(key)), Value(std::move(value)) {}
-    std::string Key;
-    EncryptValue Value;
-};
-
-EncryptValue ReadEncryptValue(ByteStream& stream, int depth);
-
-EncryptValue ReadEncryptDictionary(ByteStream& stream, int depth)
+std::optional<int64_t> NumberOf(const PdfObject& dictionary, std::string_view key)
 {
-    EncryptValue dictionary;
-    dictionary.Type = EncryptValue::Kind::Dictionary;
-    for (;;) {
-        std::string key = ReadToken(stream);
-        while (key == "%"sv) {
-            SkipLine(stream);
-            key = ReadToken(stream);
-        }
-        if (key == ">"sv) {
-            if (stream.ReadByteOrEnd() != '>')
-                throw EEncryptionError(message::kEncryptUnreadable, -1, stream.Position());
-            return dictionary;
-        }
-        if (key == "endobj"sv || key.empty() || key.front() != '/')
-            throw EEncryptionError(message::kEncryptUnreadable, -1, stream.Position());
-        EncryptValue value = ReadEncryptValue(stream, depth + 1);
-        dictionary.Entries.emplace_back(key.substr(1), std::move(value));
-    }
-}
-
-EncryptValue ReadEncryptValue(ByteStream& stream, int depth)
-{
-    if (depth > kMaxEncryptNesting)
-        throw EEncryptionError(message::kEncryptUnreadable, -1, stream.Position());
-    SkipBlanks(stream);
-    const int64_t start = stream.Position();
-    const std::string token = ReadToken(stream);
-    EncryptValue value;
-    if (token == "<"sv) {
-        if (stream.ReadByteOrEnd() == '<')
-            return ReadEncryptDictionary(stream, depth);
-        value.Type = EncryptValue::Kind::String;
-        value.Text = StringTokenBytes(ReadStringText(stream, start)).value_or(std::string());
-    } else if (token == "("sv) {
-        value.Type = EncryptValue::Kind::String;
-        value.Text = StringTokenBytes(ReadStringText(stream, start)).value_or(std::string());
-    } else if (token == "["sv) {
-        SkipArray(stream);
-    } else if (token.starts_with('/')) {
-        value.Type = EncryptValue::Kind::Name;
-        value.Text = token.substr(1);
-    } else if (token == "true"sv || token == "false"sv) {
-        value.Type = EncryptValue::Kind::Boolean;
-        value.Text = token;
-    } else if (!token.empty() &&
-               (token.front() == '-' || token.front() == '+' || (token.front() >= '0' && token.front() <= '9'))) {
-        value.Type = EncryptValue::Kind::Number;
-        value.Text = token;
-    }
-    return value;
-}
-
-const EncryptValue* Find(const EncryptValue& dictionary, std::string_view key)
-{
-    const EncryptValue* found = nullptr;
-    for (const auto& [name, value] : dictionary.Entries) {
-        if (name == key)
-            found = &value;
-    }
-    return found;
-}
-
-std::string NameOf(const EncryptValue& dictionary, std::string_view key)
-{
-    const EncryptValue* value = Find(dictionary, key);
-    return value && value->Type == EncryptValue::Kind::Name ? value->Text : std::string();
-}
-
-std::optional<int64_t> NumberOf(const EncryptValue& dictionary, std::string_view key)
-{
-    const EncryptValue* value = Find(dictionary, key);
-    if (!value || value->Type != EncryptValue::Kind::Number)
+    const PdfObject* value = dictionary.Get(key);
+    if (!value || value->Type != PdfObject::Kind::Integer)
         return std::nullopt;
-    const int64_t number = StrToInt64Def(value->Text, INT64_MIN);
-    return number == INT64_MIN ? std::nullopt : std::optional<int64_t>(number);
+    return value->Integer;
 }
 
-std::optional<std::string> StringOf(const EncryptValue& dictionary, std::string_view key)
+std::optional<std::string> StringOf(const PdfObject& dictionary, std::string_view key)
 {
-    const EncryptValue* value = Find(dictionary, key);
-    if (!value || value->Type != EncryptValue::Kind::String)
+    const PdfObject* value = dictionary.Get(key);
+    if (!value || value->Type != PdfObject::Kind::String)
         return std::nullopt;
-    return value->Text;
+    return StringTokenBytes(value->Text).value_or(std::string());
 }
 
-EncryptionValues ValuesOf(const EncryptValue& dictionary)
+EncryptionValues ValuesOf(const PdfObject& dictionary)
 {
     EncryptionValues values;
     values.Filter = NameOf(dictionary, "Filter");
@@ -228,16 +129,14 @@ EncryptionValues ValuesOf(const EncryptValue& dictionary)
     values.OE = StringOf(dictionary, "OE");
     values.UE = StringOf(dictionary, "UE");
     values.Perms = StringOf(dictionary, "Perms");
-    if (const EncryptValue* flag = Find(dictionary, "EncryptMetadata");
-        flag && flag->Type == EncryptValue::Kind::Boolean)
-        values.EncryptMetadata = flag->Text == "true";
+    if (const PdfObject* flag = dictionary.Get("EncryptMetadata"); flag && flag->Type == PdfObject::Kind::Boolean)
+        values.EncryptMetadata = flag->Boolean;
     values.StmF = NameOf(dictionary, "StmF");
     values.StrF = NameOf(dictionary, "StrF");
-    if (const EncryptValue* filters = Find(dictionary, "CF");
-        filters && filters->Type == EncryptValue::Kind::Dictionary) {
-        for (const auto& [name, filter] : filters->Entries) {
-            if (filter.Type == EncryptValue::Kind::Dictionary)
-                values.CryptFilters.push_back({name, NameOf(filter, "CFM"), NumberOf(filter, "Length")});
+    if (const PdfObject* filters = dictionary.Get("CF"); filters && filters->Type == PdfObject::Kind::Dictionary) {
+        for (const PdfEntry& filter : filters->Entries) {
+            if (filter.second.Type == PdfObject::Kind::Dictionary)
+                values.CryptFilters.push_back({filter.first, NameOf(filter.second, "CFM"), NumberOf(filter.second, "Length")});
         }
     }
     return values;
@@ -248,17 +147,25 @@ std::string FirstIdBytes(const std::string& idArray)
 {
     try {
         MemoryStream stream(idArray);
-        if (ReadToken(stream) != "["sv)
+        const PdfObject id = ObjectParser(stream, -1).ParseValue();
+        if (id.Type != PdfObject::Kind::Array || id.Items.empty() || id.Items[0].Type != PdfObject::Kind::String)
             return {};
-        SkipBlanks(stream);
-        const int64_t start = stream.Position();
-        const std::string open = ReadToken(stream);
-        if (open != "("sv && open != "<"sv)
-            return {};
-        return StringTokenBytes(ReadStringText(stream, start)).value_or(std::string());
-    } catch (const EReadError&) {
+        return StringTokenBytes(id.Items[0].Text).value_or(std::string());
+    } catch (const EPdfError&) {
         return {};
     }
+}
+
+// The trailer's /Encrypt: a reference to the dictionary, or (rarely) the dictionary itself.
+PdfObject EncryptDictionary(TPDFAnalyst& analyst, const std::string& entry)
+{
+    MemoryStream text(entry);
+    const PdfObject value = ObjectParser(text, -1).ParseValue();
+    if (value.Type != PdfObject::Kind::Reference)
+        return value;
+    if (!analyst.IsValidId(static_cast<int32_t>(value.Integer)))
+        return {};
+    return analyst.Objects().Resolve(value);
 }
 
 }  // namespace
@@ -295,32 +202,21 @@ std::string HexStringToken(std::string_view bytes)
 std::string TransformStrings(std::string_view objectText, const StringTransform& transform)
 {
     MemoryStream stream(objectText);
+    Lexer lexer(stream);
     std::string out;
-    int64_t copied = 0;
-    const auto copyUpTo = [&](int64_t position) {
-        out.append(objectText.substr(static_cast<size_t>(copied), static_cast<size_t>(position - copied)));
-        copied = position;
-    };
-    try {
-        for (;;) {
-            SkipBlanks(stream);
-            const int64_t start = stream.Position();
-            const std::string token = ReadToken(stream);
-            if (token == "%"sv) {
-                SkipLine(stream);
-            } else if (token == "stream"sv) {
-                break;
-            } else if (token == "("sv || (token == "<"sv && stream.ReadByteOrEnd() != '<')) {
-                const std::string written = ReadStringText(stream, start);
-                copyUpTo(start);
-                out += HexStringToken(transform(StringTokenBytes(written).value_or(std::string())));
-                copied = stream.Position();
-            }
-        }
-    } catch (const EReadError&) {
-        // The end of the text.
+    size_t copied = 0;
+    // A stream's data is no string: the scan ends at its keyword.
+    for (Token token = lexer.Next(); token.Kind != TokenKind::End && !token.IsKeyword("stream"); token = lexer.Next()) {
+        if (token.Kind != TokenKind::String && token.Kind != TokenKind::HexString)
+            continue;
+        // The string as written, from the text itself: the token keeps only the first bytes of a long one.
+        const auto start = static_cast<size_t>(token.Offset);
+        const auto end = static_cast<size_t>(stream.Position());
+        out.append(objectText.substr(copied, start - copied));
+        out += HexStringToken(transform(StringTokenBytes(objectText.substr(start, end - start)).value_or(std::string())));
+        copied = end;
     }
-    copyUpTo(static_cast<int64_t>(objectText.size()));
+    out.append(objectText.substr(copied));
     return out;
 }
 
@@ -344,22 +240,13 @@ std::string DecryptObjectStrings(const SecurityHandler* security, std::string_vi
 
 void TPDFAnalyst::Impl::SetUpSecurity(TPDFAnalyst& analyst)
 {
-    std::unique_ptr<MemoryStream> copy;
-    const std::string& entry = analyst.encryptEntry_;
-    MemoryStream reference(entry + " ");
-    if (const int32_t id = StrToIntDef(ReadToken(reference), -1); id >= 0 && analyst.IsValidId(id)) {
-        copy = analyst.GetObjectStream(id);
-        SkipObjectHeader(*copy);
-    } else {
-        copy = std::make_unique<MemoryStream>(entry);
-    }
-    EncryptValue dictionary;
+    PdfObject dictionary;
     try {
-        dictionary = ReadEncryptValue(*copy, 0);
-    } catch (const EReadError&) {
-        throw EEncryptionError(message::kEncryptUnreadable);
+        dictionary = EncryptDictionary(analyst, analyst.encryptEntry_);
+    } catch (const EPdfError& error) {
+        throw EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset());
     }
-    if (dictionary.Type != EncryptValue::Kind::Dictionary)
+    if (dictionary.Type != PdfObject::Kind::Dictionary)
         throw EEncryptionError(message::kEncryptUnreadable);
     analyst.security_ =
         std::make_unique<SecurityHandler>(ValuesOf(dictionary), FirstIdBytes(analyst.trailerId_), analyst.password_);

@@ -1,3 +1,4 @@
+#include "reader/DocumentSecurity.h"
 #include "reader/SecurityHandler.h"
 
 #include "support/EncryptedFixtures.h"
@@ -261,6 +262,34 @@ TEST(SecurityHandlerTest, EachFaultOfTheDictionaryHasItsOwnMessage)
             EXPECT_STREQ(error.what(), row.Message);
         }
     }
+}
+
+// Every string of an object's text is replaced by the transform of its bytes (as a hexadecimal
+// string); nothing else of the text changes, and nothing after a stream's keyword.
+TEST(TransformStringsTest, OnlyStringsChangeAndEachWhole)
+{
+    const auto bracket = [](const std::string& bytes) { return "[" + bytes + "]"; };
+    const std::string longText(70000, 'x');
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::string Expected;
+    } rows[] = {
+        {"literal and hexadecimal", "<< /A (ab) /B <6364> /C [(e)] >>", "<< /A <5B61625D> /B <5B63645D> /C [<5B655D>] >>"},
+        {"escapes and nested parentheses", "<< /A (a\\)b(c)) >>", "<< /A <5B6129622863295D> >>"},
+        {"a comment is no string", "<< /A 1 % (not a string)\n/B (b) >>", "<< /A 1 % (not a string)\n/B <5B625D> >>"},
+        {"dictionaries are no strings", "<</A<</B(b)>>>>", "<</A<</B<5B625D>>>>>"},
+        {"stream data is left", "<< /L (l) >>\nstream\n(data)", "<< /L <5B6C5D> >>\nstream\n(data)"},
+        {"no strings", "5 0 R", "5 0 R"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TransformStrings(row.Text, bracket), row.Expected);
+    }
+    // A string longer than the lexer keeps of a token is transformed whole.
+    std::string seen;
+    TransformStrings("<< /K (" + longText + ") >>", [&](const std::string& bytes) { return seen = bytes; });
+    EXPECT_EQ(seen, longText);
 }
 
 }  // namespace
