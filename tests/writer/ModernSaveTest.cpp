@@ -1,6 +1,7 @@
 // Saving files with cross-reference streams, object streams, hybrids and linearization,
-// made by qpdf and Ghostscript from builder files: every output passes qpdf --check and
-// reads back in pdfinfo and in our reader.
+// made by qpdf and Ghostscript from builder files, and stored files of LibreOffice and
+// the TeX engines: every output passes qpdf --check and reads back in pdfinfo and in our
+// reader.
 
 #include "WriterTesting.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <regex>
+#include <sstream>
 
 namespace pdfparavel {
 namespace {
@@ -28,14 +32,18 @@ std::string CatalogInObjectStream()
         "<00112233445566778899aabbccddeeff>]}}{{startxref}}\n%%EOF\n");
 }
 
-// The page object numbers qpdf lists, in order.
+// The page object numbers qpdf lists, in order. Read from "page N: X G R" lines: the JSON
+// report also names outline items and images with "object" keys inside each page.
 std::vector<std::string> QpdfPages(const std::string& path)
 {
-    const std::string json = RunCommand("qpdf --json --json-key=pages '" + path + "' 2>/dev/null").Output;
+    const std::string report = RunCommand("qpdf --show-pages '" + path + "' 2>/dev/null").Output;
     std::vector<std::string> pages;
-    const std::regex object("\"object\": \"([0-9]+) 0 R\"");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), object); it != std::sregex_iterator(); ++it)
-        pages.push_back((*it)[1]);
+    const std::regex page("^page [0-9]+: ([0-9]+) [0-9]+ R$");
+    std::istringstream lines(report);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, match, page))
+            pages.push_back(match[1]);
     return pages;
 }
 
@@ -136,6 +144,75 @@ TEST(ModernSave, FilesOfOtherProducersReadAndSave)
         EXPECT_EQ(probe.Linearized(), std::string_view(producer.name).find("linearized") != std::string_view::npos);
         probe.Clear();
         SaveTitleAndCheck(made, folder.File("out.pdf"), kind);
+    }
+}
+
+// Files stored from real producers at their default settings (see tests/fixtures/producers).
+struct StoredFixture {
+    const char* file;
+    XrefKind kind;
+    int32_t pages;
+    const char* title;
+    const char* author;  // as the information dictionary gives it; hyperxmp keeps it only in the XMP
+    bool xmp;
+};
+
+const StoredFixture kStoredFixtures[] = {
+    {"libreoffice.pdf", XrefKind::Table, 3, "試験文書 LibreOffice", "Ann Author", false},
+    {"libreoffice-pdfa2b.pdf", XrefKind::Table, 3, "試験文書 LibreOffice", "Ann Author", true},
+    {"pdftex.pdf", XrefKind::Stream, 3, "pdfTeX Fixture", "Ann Author", false},
+    {"pdftex-hyperxmp.pdf", XrefKind::Stream, 3, "pdfTeX XMP Fixture", "", true},
+    {"luatex.pdf", XrefKind::Stream, 3, "試験文書 LuaTeX", "Ann Author", false},
+    {"xetex.pdf", XrefKind::Stream, 3, "XeTeX Fixture", "Ann Author", false},
+};
+
+std::string ExiftoolTag(const std::string& path, const std::string& tag)
+{
+    std::string value = RunCommand("exiftool -s3 -sep '; ' -" + tag + " '" + path + "' 2>/dev/null").Output;
+    while (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value;
+}
+
+TEST(ModernSave, StoredFilesOfRealProducersReadAndSave)
+{
+    if (!ToolAvailable("qpdf") || !ToolAvailable("pdfinfo"))
+        GTEST_SKIP() << "qpdf or pdfinfo missing";
+    const bool exiftool = ToolAvailable("exiftool");
+    if (!exiftool)
+        std::cerr << "XMP titles not checked: exiftool missing\n";
+    const std::string folder = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/";
+    TempDir temp;
+    for (const StoredFixture& fixture : kStoredFixtures) {
+        SCOPED_TRACE(fixture.file);
+        const std::string source = folder + fixture.file;
+        ASSERT_TRUE(std::filesystem::is_regular_file(source)) << source << " is stored with the tests";
+        {
+            TPDFAnalyst analyst;
+            analyst.Open(source);
+            EXPECT_EQ(analyst.PageCount(), fixture.pages);
+            EXPECT_EQ(analyst.IsValidId(analyst.MetadataId()), fixture.xmp);
+            TPDFDocInfo info;
+            info.LoadFromAnalyst(&analyst, true);
+            EXPECT_EQ(info.Title, fixture.title);
+            EXPECT_EQ(info.Author, fixture.author);
+        }
+        const std::string target = temp.File(std::string("saved-") + fixture.file);
+        SaveTitleAndCheck(source, target, fixture.kind);
+        // Only the title changed: the author stays where the producer put it.
+        EXPECT_EQ(PdfInfoField(target, "Author"), fixture.author);
+        if (!fixture.xmp)
+            continue;
+        // The packet follows the new title and no longer holds the old one.
+        const std::string packet = RunCommand("pdfinfo -meta '" + target + "' 2>&1").Output;
+        EXPECT_NE(packet.find("<x:xmpmeta"), std::string::npos) << packet;
+        EXPECT_NE(packet.find(">Paravel<"), std::string::npos) << packet;
+        EXPECT_EQ(packet.find(fixture.title), std::string::npos) << packet;
+        if (exiftool) {
+            EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Title"), "Paravel");
+            EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Creator"), ExiftoolTag(source, "XMP-dc:Creator"));
+            EXPECT_EQ(ExiftoolTag(target, "XMP-pdf:Keywords"), ExiftoolTag(source, "XMP-pdf:Keywords"));
+        }
     }
 }
 
