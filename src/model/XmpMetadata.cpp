@@ -255,6 +255,53 @@ std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
     return values;
 }
 
+namespace {
+
+// Keywords as separate words: split at "," and ";", as producers write them.
+std::vector<std::string> SplitKeywords(std::string_view keywords)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start <= keywords.size()) {
+        const size_t end = std::min(keywords.find_first_of(",;", start), keywords.size());
+        std::string_view part = keywords.substr(start, end - start);
+        const size_t first = part.find_first_not_of(" \t");
+        if (first != std::string_view::npos)
+            words.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+        start = end + 1;
+    }
+    return words;
+}
+
+std::vector<std::string> ArrayItems(XmpPtr xmp, const char* schema, const char* name)
+{
+    std::vector<std::string> items;
+    TXmpString value(xmp_string_new());
+    for (int32_t index = 1; xmp_get_array_item(xmp, schema, name, index, value.get(), nullptr); ++index)
+        items.emplace_back(xmp_string_cstr(value.get()));
+    return items;
+}
+
+// Many producers (Acrobat, hyperxmp) also write the keywords as the words of dc:subject.
+// Where dc:subject holds exactly the old keywords it is their twin and follows them;
+// anything else it holds is the author's own and stays.
+bool UpdateSubjectTwin(XmpPtr xmp, const TXmpProperty& keywords, const std::string& value)
+{
+    if (!xmp_has_property(xmp, NS_DC, "subject"))
+        return true;
+    const std::optional<std::string> old = PropertyText(xmp, keywords);
+    if (!old || ArrayItems(xmp, NS_DC, "subject") != SplitKeywords(*old))
+        return true;
+    xmp_delete_property(xmp, NS_DC, "subject");
+    for (const std::string& word : SplitKeywords(value)) {
+        if (!xmp_append_array_item(xmp, NS_DC, "subject", XMP_PROP_ARRAY_IS_UNORDERED, word.c_str(), 0))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits)
 {
     if (HasSecondLanguage(packet))
@@ -264,7 +311,10 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {
-        if (!SetProperty(xmp.get(), XmpProperties()[static_cast<size_t>(edit.Field)], edit.Value))
+        const TXmpProperty& property = XmpProperties()[static_cast<size_t>(edit.Field)];
+        if (edit.Field == TXmpField::Keywords && !UpdateSubjectTwin(xmp.get(), property, edit.Value))
+            return std::nullopt;
+        if (!SetProperty(xmp.get(), property, edit.Value))
             return std::nullopt;
     }
     TXmpString out(xmp_string_new());

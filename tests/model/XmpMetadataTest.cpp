@@ -52,5 +52,43 @@ TEST(XmpPacket, EditsAnEmptyDescription)
     EXPECT_NE(edited->find("<?xpacket begin="), std::string::npos);
 }
 
+// dc:subject that holds exactly the old keywords is their twin and follows a change; any
+// other dc:subject is the author's own and stays; none is added where there was none.
+TEST(XmpPacket, KeywordsTakeTheirTwinInTheSubjectAlong)
+{
+    const auto packetWith = [](const std::string& properties) {
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+               "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">" +
+               properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    const auto bag = [](const std::string& items) { return "<dc:subject><rdf:Bag>" + items + "</rdf:Bag></dc:subject>"; };
+    const struct {
+        const char* Name;
+        std::string Packet;
+        std::string NewKeywords;
+        std::vector<std::string> Subject;
+    } rows[] = {
+        {"twin follows", packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>a</rdf:li><rdf:li>b</rdf:li>")),
+         "c; d, 題", {"c", "d", "題"}},
+        {"twin of cleared keywords goes", packetWith("<pdf:Keywords>a</pdf:Keywords>" + bag("<rdf:li>a</rdf:li>")), "", {}},
+        {"own subject stays", packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>theme</rdf:li>")), "c",
+         {"theme"}},
+        {"subject without keywords stays", packetWith(bag("<rdf:li>a</rdf:li>")), "a", {"a"}},
+        {"none is added", packetWith("<pdf:Keywords>a</pdf:Keywords>"), "b", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::optional<std::string> edited = EditXmpPacket(row.Packet, {{TXmpField::Keywords, row.NewKeywords}});
+        ASSERT_TRUE(edited);
+        EXPECT_EQ((*ReadXmpValues(*edited))[static_cast<size_t>(TXmpField::Keywords)],
+                  row.NewKeywords.empty() ? std::nullopt : std::optional<std::string>(row.NewKeywords));
+        std::vector<std::string> subject;
+        for (size_t at = edited->find("<rdf:li>"); at != std::string::npos; at = edited->find("<rdf:li>", at + 1))
+            subject.push_back(edited->substr(at + 8, edited->find("</rdf:li>", at) - at - 8));
+        EXPECT_EQ(subject, row.Subject) << *edited;
+    }
+}
+
 }  // namespace
 }  // namespace pdfparavel
