@@ -300,6 +300,7 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     shownViewEntries_.clear();
     ClearEdits();
     state_.Button3Enabled = false;
+    openFailure_.clear();
     if (const auto failure = OpenAnalyst(path))
         return *failure;
     if (analyst_->PageCount() < 1) {
@@ -307,7 +308,7 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         // listing error is raised again, unguarded, where the pages are listed below.
         try {
             analyst_->ListPages(&pageList_);
-        } catch (const std::exception&) {
+        } catch (const EPdfError&) {
             pageList_.clear();
         }
     }
@@ -316,7 +317,12 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         return TOpenOutcome::NoObjects;
 
     pageList_.clear();
-    analyst_->ListPages(&pageList_);
+    try {
+        analyst_->ListPages(&pageList_);
+    } catch (const EPdfError& error) {
+        openFailure_ = error.Detail();
+        throw;
+    }
 
     try {
         TPDFDocInfo info;
@@ -328,7 +334,8 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         ShowDocView(view);
         state_.Button3Enabled = true;
         RememberShownState(info, view);
-    } catch (const std::exception&) {
+    } catch (const EPdfError& error) {
+        openFailure_ = error.Detail();
         ShowOpenError(MessageReadFailed);
         return TOpenOutcome::ReadFailed;
     }
@@ -398,7 +405,9 @@ std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
             // Locked, unreadable, a pipe: the file may be sound, so say what kept it closed.
             ShowOpenError(error.what());
             return TOpenOutcome::Damaged;
-        } catch (const std::exception&) {
+        } catch (const EPdfError& error) {
+            // The window says what the user can act on; the detail stays for the command line.
+            openFailure_ = error.Detail();
             ShowOpenError(MessageDamaged);
             return TOpenOutcome::Damaged;
         }

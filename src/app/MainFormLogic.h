@@ -276,6 +276,9 @@ public:
     // line's --ignore-permissions); PermissionsOverridden then tells whether the last save did so.
     void SetIgnorePermissions(bool ignore) { ignorePermissions_ = ignore; }
     bool PermissionsOverridden() const { return permissionsOverridden_; }
+    // Why the last open failed, as the reader said it (with object and offset); empty when
+    // it did not fail or failed for want of a password.
+    const std::string& OpenFailure() const { return openFailure_; }
     // Shared by the saves of a batch (see TPDFParavel::Batch).
     void SetSaveBatch(TSaveBatch* batch) { saveBatch_ = batch; }
 
@@ -334,6 +337,7 @@ private:
     std::optional<std::string> openPassword_;
     bool ignorePermissions_ = false;
     bool permissionsOverridden_ = false;
+    std::string openFailure_;
     TSaveBatch* saveBatch_ = nullptr;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     bool metadataLeftAsItWas_ = false;

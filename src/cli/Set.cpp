@@ -322,8 +322,11 @@ void ClearInfoBoxes(TMainFormState& state)
         (state.*field).clear();
 }
 
-std::string OpenFailureText(TOpenOutcome outcome, const CommandLineShell& shell)
+// What the reader said when it has more to say than the window's message: show prints the same.
+std::string OpenFailureText(TOpenOutcome outcome, const TMainFormLogic& form, const CommandLineShell& shell)
 {
+    if (!form.OpenFailure().empty())
+        return form.OpenFailure();
     if (!shell.Messages.empty())
         return shell.Messages.back();
     if (outcome == TOpenOutcome::NoObjects)
@@ -527,7 +530,7 @@ FileResult ProcessFile(const std::string& path, const Options& options, const Pr
     form.SetIgnorePermissions(options.IgnorePermissions);
     const TOpenOutcome outcome = form.OpenDocument(path);
     if (outcome != TOpenOutcome::Shown) {
-        result.Failed = Failure{OpenFailureText(outcome, shell), outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
+        result.Failed = Failure{OpenFailureText(outcome, form, shell), outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
         return result;
     }
     TMainFormState& state = form.State();

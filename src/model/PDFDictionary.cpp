@@ -333,7 +333,7 @@ std::unique_ptr<MemoryStream> OpenObjectValue(TPDFAnalyst& analyst, int32_t id)
         std::unique_ptr<MemoryStream> stream = analyst.GetObjectStream(id);
         SkipObjectHeader(*stream);
         return stream;
-    } catch (const std::exception&) {
+    } catch (const EPdfError&) {
         return nullptr;
     }
 }

@@ -150,7 +150,7 @@ void TPDFDocInfo::LoadFromAnalyst(TPDFAnalyst* analyst, bool allowMultiByte)
             else if (entry.Key == "/Trapped")
                 ApplyTrapped(entry.Value, found.Trapped);
         }
-    } catch (const std::exception&) {
+    } catch (const EPdfError&) {
         // Keep what was gathered.
     }
     Assign(found);

@@ -143,7 +143,7 @@ std::optional<int64_t> LengthOf(TPDFAnalyst& analyst, const std::string& value)
     if (const std::optional<int32_t> id = ReferenceTarget(value)) {
         try {
             return analyst.ReadIntegerObject(*id);
-        } catch (const std::exception&) {
+        } catch (const EPdfError&) {
             return std::nullopt;
         }
     }

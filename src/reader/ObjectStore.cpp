@@ -214,7 +214,7 @@ int64_t ObjectStore::ResolveLength(int32_t id)
             value.Kind != TokenKind::Integer || value.Text.size() > 18)
             return -1;
         return std::stoll(value.Text);
-    } catch (const std::exception&) {
+    } catch (const EPdfError&) {
         return -1;
     }
 }

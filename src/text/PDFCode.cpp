@@ -2,10 +2,10 @@
 
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
+#include "platform/Errors.h"
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 
 namespace pdfparavel {
@@ -247,7 +247,7 @@ void ReadPdfString(ByteStream& stream, bool allowMultiByte, std::string& text)
             return;
         }
         StepBack(stream, byte == '<' ? 2 : 1);
-    } catch (const std::exception&) {
+    } catch (const EPdfError&) {
         text.clear();
     }
 }

@@ -126,7 +126,16 @@ TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
     const CliRun readable = Cli(dir, {"set", first, broken, last, "--author", "Bob"});
     EXPECT_EQ(readable.Status, 1);
     EXPECT_EQ(readable.Output, first + ": 保存しました。\n" + last + ": 保存しました。\n");
-    EXPECT_EQ(readable.Err, broken + ": このファイルは破損しているか対応できない形式です。\n");
+    // The reader's own reason, as show gives it.
+    EXPECT_EQ(readable.Err, broken + ": このファイルはPDFファイルではありません。\n");
+    EXPECT_EQ(Cli(dir, {"show", broken}).Err, readable.Err);
+    // A damaged structure is named with its object, as show names it.
+    const std::string damaged = dir.Write("4.pdf", PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{xref}}trailer\n<< /Size 2 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"));
+    const CliRun damagedSet = Cli(dir, {"set", damaged, "--author", "Bob"});
+    EXPECT_NE(damagedSet.Err.find("(object 2)"), std::string::npos) << damagedSet.Err;
+    EXPECT_EQ(Cli(dir, {"show", damaged}).Err, damagedSet.Err);
     EXPECT_EQ(Properties(dir, last)["info"]["Author"], "Bob");
 
     const CliRun json = Cli(dir, {"set", "--json", first, broken, last, "--author", "Carol"});
