@@ -65,9 +65,19 @@ EncryptionValues ValuesOf(const EncryptedFixture& fixture)
     return values;
 }
 
+// The first string of the trailer's /ID, from the file itself: qpdf's JSON gives random bytes
+// that happen to read as text as text, not as hexadecimal digits. qpdf writes the trailer
+// (no object streams here) with the identifier as hexadecimal strings.
 std::string FirstId(const EncryptedFixture& fixture)
 {
-    return testing::HexToBytes(fixture.Value("trailer|value|/ID|0").substr(2));
+    const std::string bytes = testing::ReadFileBytes(fixture.Path);
+    const size_t id = bytes.rfind("/ID");
+    const size_t open = bytes.find('<', id);
+    const size_t close = bytes.find('>', open);
+    EXPECT_TRUE(id != std::string::npos && open != std::string::npos && close != std::string::npos);
+    if (id == std::string::npos || open == std::string::npos || close == std::string::npos)
+        return {};
+    return testing::HexToBytes(bytes.substr(open + 1, close - open - 1));
 }
 
 class QpdfEncryptionTest : public ::testing::TestWithParam<EncryptionCase> {
