@@ -20,7 +20,7 @@ public:
     {
         if (text.empty())
             std::abort();
-        FixedMessage = text == MessageDamaged || text == MessageReadFailed;
+        FixedMessage = text == message::kDamaged || text == message::kReadFailed;
     }
     bool FixedMessage = true;
     bool ConfirmWarning(std::string_view) override { return false; }

@@ -336,7 +336,7 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         RememberShownState(info, view);
     } catch (const EPdfError& error) {
         openFailure_ = error.Detail();
-        ShowOpenError(MessageReadFailed);
+        ShowOpenError(message::kReadFailed);
         return TOpenOutcome::ReadFailed;
     }
     return TOpenOutcome::Shown;
@@ -408,7 +408,7 @@ std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
         } catch (const EPdfError& error) {
             // The window says what the user can act on; the detail stays for the command line.
             openFailure_ = error.Detail();
-            ShowOpenError(MessageDamaged);
+            ShowOpenError(message::kDamaged);
             return TOpenOutcome::Damaged;
         }
     }
@@ -443,7 +443,7 @@ void TMainFormLogic::CheckModifyPermission()
         }
         request = TPasswordRequest::OwnerAgain;
     }
-    throw EPdfError(std::string(MessageModifyDenied));
+    throw EPdfError(std::string(message::kModifyDenied));
 }
 
 void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
@@ -553,7 +553,7 @@ bool TMainFormLogic::CheckPageNumber()
     const int32_t pageNumber = PageNumberOfText(state_.Edit1);
     if (pageNumber >= 1 && pageNumber <= PageCount())
         return true;
-    shell_.ShowError(MessagePageNumber);
+    shell_.ShowError(message::kPageNumber);
     state_.ActivePage = PageDisplayOptions;
     return false;
 }
@@ -562,14 +562,14 @@ bool TMainFormLogic::ConfirmCertifiedChange()
 {
     if (!analyst_ || ReadCertification(*analyst_) != TCertification::NoChanges)
         return true;
-    return shell_.ConfirmCertifiedChange(MessageCertifiedNoChanges);
+    return shell_.ConfirmCertifiedChange(message::kCertifiedNoChanges);
 }
 
 bool TMainFormLogic::ConfirmFreshInformation()
 {
     if (shownInfoWhole_ || !keepOtherInfoEntries_)
         return true;
-    if (!shell_.ConfirmWarning(MessageInfoNotWhole))
+    if (!shell_.ConfirmWarning(message::kInfoNotWhole))
         return false;
     for (const TTextField& field : TextFields)
         (state_.*field.Box).clear();
@@ -619,9 +619,9 @@ bool TMainFormLogic::IsOpenFile(const std::string& fileName) const
 void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSource)
 {
     if (!analyst_)
-        throw EPdfError(std::string(MessageReadFailed));
+        throw EPdfError(std::string(message::kReadFailed));
     if (!replaceSource && fileName == analyst_->FileName())
-        throw EPdfError(std::string(MessageFileInUse));
+        throw EPdfError(std::string(message::kFileInUse));
     CheckModifyPermission();
     auto maker = std::make_unique<TPDFParavel>();
     TPDFDocInfo info;

@@ -12,6 +12,7 @@
 #include "model/PDFView.h"
 #include "platform/Clock.h"
 #include "reader/PDFAnalyst.h"
+#include "app/AppMessages.h"
 #include "writer/PDFParavel.h"
 
 #include <array>
@@ -30,18 +31,6 @@ struct TMainFormState;
 
 inline constexpr std::string_view BaseTitle = "PDF Paravel v1.20";
 inline constexpr std::string_view ApplicationTitle = "PDF Paravel";
-
-inline constexpr std::string_view MessageDamaged = "このファイルは破損しているか対応できない形式です。";
-inline constexpr std::string_view MessageReadFailed = "情報の読み取りに失敗しました。";
-inline constexpr std::string_view MessagePageNumber = "ページ番号が不正です。範囲内にしてください。";
-inline constexpr std::string_view MessageFileInUse = "このファイルは使用中です。別名で保存してください。";
-inline constexpr std::string_view MessageInfoNotWhole =
-    "文書情報を最後まで読み込めませんでした。このまま保存すると読めなかった値が失われるため、"
-    "文書情報を空から作り直して保存します。続けますか?";
-inline constexpr std::string_view MessageCertifiedNoChanges =
-    "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
-inline constexpr std::string_view MessageModifyDenied =
-    "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
 
 // Settings file: section and keys of the window position.
 inline constexpr std::string_view SettingsSection = "frmMain";

@@ -251,7 +251,7 @@ std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
     auto prefix = std::make_unique<TPDFAnalyst>();
     prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())), analyst.FileName());
     if (prefix->Failed() || prefix->ObjectCount() < 1)
-        throw EPdfError(std::string(MessageDamaged));
+        throw EPdfError(std::string(message::kDamaged));
     return prefix;
 }
 
@@ -427,7 +427,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         try {
             CheckWritable(output, &analyst);
         } catch (const EPdfError&) {
-            err << output << ": " << MessageFileInUse << "\n";
+            err << output << ": " << message::kFileInUse << "\n";
             return 1;
         }
         WritePrefix(analyst, end, output);

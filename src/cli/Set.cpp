@@ -330,7 +330,7 @@ std::string OpenFailureText(TOpenOutcome outcome, const TMainFormLogic& form, co
     if (!shell.Messages.empty())
         return shell.Messages.back();
     if (outcome == TOpenOutcome::NoObjects)
-        return std::string(MessageDamaged);
+        return std::string(message::kDamaged);
     return "PDFファイルが見つかりません。";
 }
 
@@ -424,9 +424,9 @@ struct FileResult {
 
 Failure SaveFailure(const EParavelError& error)
 {
-    if (error.what() == std::string_view(MessageFileInUse))
+    if (error.what() == std::string_view(message::kFileInUse))
         return {error.Detail(), kReasonRefused};
-    if (error.what() == std::string_view(MessageModifyDenied))
+    if (error.what() == std::string_view(message::kModifyDenied))
         return {error.Detail() + " (--password で所有者パスワードを指定するか --ignore-permissions で保存できます)",
                 kReasonRefused};
     if (dynamic_cast<const EFileCreateError*>(&error) || dynamic_cast<const EWriteError*>(&error))

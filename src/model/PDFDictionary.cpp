@@ -1,14 +1,13 @@
 #include "model/PDFDictionary.h"
 
-#include "platform/WindowStream.h"
-
 #include "platform/Errors.h"
+#include "platform/WindowStream.h"
 #include "reader/DocumentSecurity.h"
 #include "reader/PDFAnalyst.h"
+#include "reader/ReaderMessages.h"
 #include "text/PDFCode.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace pdfparavel {
 
@@ -322,7 +321,7 @@ void CheckAnalyst(const TPDFAnalyst* analyst)
     if (!analyst)
         throw EPdfError("nilは代入できません。");
     if (analyst->Failed())
-        throw EPdfError("このPDFファイルは破損しているか対応できない形式です。");
+        throw EPdfError(message::kDamagedPdf);
 }
 
 std::unique_ptr<MemoryStream> OpenObjectValue(TPDFAnalyst& analyst, int32_t id)

@@ -14,4 +14,6 @@ inline constexpr char kXrefCount[] = "相互参照テーブルの項目数が不
 inline constexpr char kCompressedDataBroken[] = "圧縮されたデータが壊れています。";
 inline constexpr char kCompressedDataTooLarge[] = "圧縮されたデータが大きすぎます。";
 inline constexpr char kObjectStreamInvalid[] = "オブジェクトストリームが不正です。";
+// A file the reader could not make sense of, when no more precise reason is known.
+inline constexpr char kDamagedPdf[] = "このPDFファイルは破損しているか対応できない形式です。";
 }  // namespace pdfparavel::message

@@ -332,7 +332,7 @@ private:
 
     [[noreturn]] void Fail() const
     {
-        throw EPdfError(std::string(kBadCatalogMessage), analyst_.RootId(), source_.Position());
+        throw EPdfError(std::string(message::kBadCatalog), analyst_.RootId(), source_.Position());
     }
 
     void CopyPending()
@@ -522,7 +522,7 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
 {
     const int32_t root = analyst.RootId();
     if (!analyst.Stream() || !analyst.IsValidId(root) || !analyst.Objects().HasBytes(root))
-        throw EPdfError(std::string(kDamagedMessage), root);
+        throw EPdfError(std::string(message::kDamagedPdf), root);
     if (!MemManager)
         throw EInvalidOperation("オブジェクトの記録領域がありません。");
     PositionKeeper keep(*analyst.Stream());
@@ -547,7 +547,7 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
         try {
             decrypted = analyst.GetObjectStream(root);
         } catch (const EPdfError&) {
-            throw EPdfError(std::string(kBadCatalogMessage), root, catalog.Start);
+            throw EPdfError(std::string(message::kBadCatalog), root, catalog.Start);
         }
         catalog.Start = 0;
         source = decrypted.get();

@@ -53,13 +53,13 @@ void RefuseUnsavable(const TPDFAnalyst& analyst)
 {
     // An encrypted file is saved only with the handler that opened it.
     if (analyst.Encrypted() && !analyst.Security())
-        throw EPdfError(std::string(kEncryptedMessage));
+        throw EPdfError(std::string(message::kEncrypted));
     if (!analyst.Stream() || analyst.Failed() || analyst.ObjectCount() < 1 ||
         (analyst.XrefOffsets().empty() && !analyst.Repaired()))
-        throw EPdfError(std::string(kDamagedMessage));
+        throw EPdfError(std::string(message::kDamagedPdf));
     const int32_t root = analyst.RootId();
     if (!analyst.IsValidId(root) || analyst.IsFree(root) || !analyst.Objects().HasBytes(root))
-        throw EPdfError(std::string(kDamagedMessage), root);
+        throw EPdfError(std::string(message::kDamagedPdf), root);
 }
 
 void CopyThroughBuffer(ByteStream& source, ByteStream& output, int64_t length)
@@ -203,7 +203,7 @@ void CheckTarget(const std::string& fileName, const TPDFAnalyst& analyst, bool s
         throw EFileCreateError(fileName + "\n通常のファイルではないため保存できません。");
     const auto* source = dynamic_cast<const FileStream*>(analyst.Stream());
     if (!sourceMayBeTarget && source && IdentityOfHandle(source->Handle()) == IdentityOfPath(path))
-        throw EFileCreateError(std::string(kInUseMessage));
+        throw EFileCreateError(std::string(message::kFileInUse));
     CheckWritable(fileName, &analyst, sourceMayBeTarget);
 }
 

@@ -537,7 +537,7 @@ bool TPDFParavel::NeedsXrefStream(const TPDFAnalyst& analyst)
 void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
 {
     if (analyst.XrefOffsets().empty() && !analyst.Repaired())
-        throw EPdfError(std::string(kDamagedMessage));
+        throw EPdfError(std::string(message::kDamagedPdf));
     // The update's section is of the kind of the source's newest: a reader that understands
     // the source's sections understands the update's.
     if (NeedsXrefStream(analyst)) {

@@ -3,6 +3,7 @@
 // Small pieces shared by the writer's units.
 
 #include "platform/ScopeGuard.h"
+#include "writer/WriterMessages.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -10,11 +11,6 @@
 #include <string_view>
 
 namespace pdfparavel {
-
-inline constexpr std::string_view kInUseMessage = "このファイルは使用中です。別名で保存してください。";
-inline constexpr std::string_view kDamagedMessage = "このPDFファイルは破損しているか対応できない形式です。";
-inline constexpr std::string_view kEncryptedMessage = "暗号化されているファイルには対応していません。";
-inline constexpr std::string_view kBadCatalogMessage = "カタログの形式が不正なため保存できません。";
 
 inline std::string Decimal(int64_t value)
 {

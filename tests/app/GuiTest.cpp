@@ -587,7 +587,7 @@ TEST_F(GuiTest, MessageOverTheDisabledWindowCanBeAnswered)
         }
     });
     answer.start(10);
-    shell->TQtShellServices::ShowError(MessageDamaged);
+    shell->TQtShellServices::ShowError(message::kDamaged);
     EXPECT_TRUE(answerable);
 }
 

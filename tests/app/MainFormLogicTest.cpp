@@ -93,9 +93,9 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
         {"notes.txt", TwelvePages(), TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
         {"folder.pdf", "", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
         {"broken.lnk", "not a shortcut", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
-        {"empty.pdf", std::string("\0", 0), TOpenOutcome::Damaged, MessageDamaged, "PDF Paravel v1.20 - empty.pdf"},
-        {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, MessageDamaged, "PDF Paravel v1.20 - text.pdf"},
-        {"nostartxref.pdf", "%PDF-1.4\n%%EOF\n", TOpenOutcome::Damaged, MessageDamaged,
+        {"empty.pdf", std::string("\0", 0), TOpenOutcome::Damaged, message::kDamaged, "PDF Paravel v1.20 - empty.pdf"},
+        {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, message::kDamaged, "PDF Paravel v1.20 - text.pdf"},
+        {"nostartxref.pdf", "%PDF-1.4\n%%EOF\n", TOpenOutcome::Damaged, message::kDamaged,
          "PDF Paravel v1.20 - nostartxref.pdf"},
         {"secret.pdf", encrypted, TOpenOutcome::Encrypted, kOwnerEntryTooShort,
          "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )"},
@@ -272,7 +272,7 @@ TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
         EXPECT_EQ(FileExists(target), row.Accepted);
         EXPECT_EQ(State().ActivePage, row.Accepted ? 0 : 1);
         EXPECT_EQ(shell.Errors, row.Accepted ? std::vector<std::string>{}
-                                             : std::vector<std::string>{std::string(MessagePageNumber)});
+                                             : std::vector<std::string>{std::string(message::kPageNumber)});
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(MainFormLogicTest, CertificationForbiddingChangesIsAskedAboutFirst)
         const std::string target = dir.File(answer ? "yes.pdf" : "no.pdf");
         shell.SaveAnswers = {target};
         logic.Button3Click();
-        EXPECT_EQ(shell.Warnings, std::vector<std::string>{std::string(MessageCertifiedNoChanges)});
+        EXPECT_EQ(shell.Warnings, std::vector<std::string>{std::string(message::kCertifiedNoChanges)});
         EXPECT_EQ(FileExists(target), answer);
     }
 }
@@ -345,7 +345,7 @@ TEST_F(MainFormLogicTest, SaveWithoutADialogStillRefusesTheSource)
         logic.SaveAs(source);
         FAIL() << "no error";
     } catch (const EPdfError& error) {
-        EXPECT_STREQ(error.what(), std::string(MessageFileInUse).c_str());
+        EXPECT_STREQ(error.what(), std::string(message::kFileInUse).c_str());
     }
     EXPECT_EQ(ReadFileBytes(source), TwelvePages());
 }
@@ -599,8 +599,8 @@ TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
         std::string_view Message;
     };
     const Row rows[] = {
-        {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
-        {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", MessageDamaged},
+        {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
+        {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
         {"secret.pdf", encrypted, false, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
          kOwnerEntryTooShort},
         {"secret.pdf", encrypted, true, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",

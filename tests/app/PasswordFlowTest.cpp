@@ -108,7 +108,7 @@ TEST(PasswordFlowTest, SavingWhatTheOwnerDeniedAsksForTheOwnerPassword)
                 logic.SaveAs(out);
                 ADD_FAILURE() << "saved";
             } catch (const EPdfError& error) {
-                EXPECT_EQ(error.what(), MessageModifyDenied);
+                EXPECT_EQ(error.what(), message::kModifyDenied);
             }
         }
         EXPECT_EQ(std::filesystem::exists(out), row.Saved);

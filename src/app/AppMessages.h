@@ -1,0 +1,20 @@
+#pragma once
+
+// The messages the window and the command line show for the form's flows.
+
+#include "writer/WriterMessages.h"
+
+#include <string_view>
+
+namespace pdfparavel::message {
+inline constexpr std::string_view kDamaged = "このファイルは破損しているか対応できない形式です。";
+inline constexpr std::string_view kReadFailed = "情報の読み取りに失敗しました。";
+inline constexpr std::string_view kPageNumber = "ページ番号が不正です。範囲内にしてください。";
+inline constexpr std::string_view kInfoNotWhole =
+    "文書情報を最後まで読み込めませんでした。このまま保存すると読めなかった値が失われるため、"
+    "文書情報を空から作り直して保存します。続けますか?";
+inline constexpr std::string_view kCertifiedNoChanges =
+    "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
+inline constexpr std::string_view kModifyDenied =
+    "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
+}  // namespace pdfparavel::message
