@@ -249,7 +249,7 @@ public:
     // number, asks about a certification that forbids changes, then SaveDocument.
     TSaveOutcome SaveAs(const std::string& fileName, bool replaceSource = false);
     // The save itself: builds the model from the controls and writes the file. The
-    // source's own path is refused (EPdfError with MessageFileInUse) unless
+    // source's own path is refused (EPdfError with message::kFileInUse) unless
     // replaceSource says the caller asked for exactly that.
     void SaveDocument(const std::string& fileName, bool replaceSource = false);
     // Off: the next save starts the information dictionary afresh, without carrying
@@ -292,7 +292,7 @@ private:
     // Opens analyst_ on path, asking for passwords as long as the user gives them; none when
     // it opened, otherwise how the open ended (its message shown).
     std::optional<TOpenOutcome> OpenAnalyst(const std::string& path);
-    // Raises MessageModifyDenied unless the owner allows changes, was authenticated, or the
+    // Raises message::kModifyDenied unless the owner allows changes, was authenticated, or the
     // restriction is knowingly overridden.
     void CheckModifyPermission();
     void ViewOfState(const TMainFormState& state, TPDFDocView& view) const;
