@@ -116,12 +116,12 @@ std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName)
 TPageModeRadio RadioOfPageMode(uint8_t pageMode, uint8_t nonFullScreenPageMode)
 {
     switch (pageMode) {
-    case 2: return TPageModeRadio::RadioButton4;
-    case 3: return TPageModeRadio::RadioButton1;
-    case 4:
-        if (nonFullScreenPageMode == 2)
+    case PageModeCode::UseOutlines: return TPageModeRadio::RadioButton4;
+    case PageModeCode::UseThumbs: return TPageModeRadio::RadioButton1;
+    case PageModeCode::FullScreen:
+        if (nonFullScreenPageMode == PageModeCode::UseOutlines)
             return TPageModeRadio::RadioButton4;
-        if (nonFullScreenPageMode == 3)
+        if (nonFullScreenPageMode == PageModeCode::UseThumbs)
             return TPageModeRadio::RadioButton1;
         return TPageModeRadio::RadioButton3;
     default: return TPageModeRadio::RadioButton3;
@@ -131,17 +131,18 @@ TPageModeRadio RadioOfPageMode(uint8_t pageMode, uint8_t nonFullScreenPageMode)
 int LayoutIndexOfCode(uint8_t pageLayout)
 {
     switch (pageLayout) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3:
-    case 4: return 3;
+    case PageLayoutCode::SinglePage: return 1;
+    case PageLayoutCode::OneColumn: return 2;
+    case PageLayoutCode::TwoColumnLeft:
+    case PageLayoutCode::TwoColumnRight: return 3;
     default: return 0;
     }
 }
 
 std::optional<uint8_t> LayoutCodeOfIndex(int index)
 {
-    static constexpr std::array<uint8_t, 4> Codes = {0, 1, 2, 4};
+    static constexpr std::array<uint8_t, 4> Codes = {PageLayoutCode::Absent, PageLayoutCode::SinglePage,
+                                                     PageLayoutCode::OneColumn, PageLayoutCode::TwoColumnRight};
     if (index < 0 || index >= static_cast<int>(Codes.size()))
         return std::nullopt;
     return Codes[static_cast<size_t>(index)];
@@ -150,13 +151,13 @@ std::optional<uint8_t> LayoutCodeOfIndex(int index)
 int ZoomIndexOfAction(const TPDFOpenAction& action)
 {
     switch (action.Kind) {
-    case 1: {
+    case DestinationKindCode::XYZ: {
         const auto found = std::find(ZoomFactors.begin(), ZoomFactors.end(), action.Zoom);
         return found == ZoomFactors.end() ? ZoomDefaultIndex : static_cast<int>(found - ZoomFactors.begin());
     }
-    case 2: return 10;
-    case 3: return 11;
-    case 7: return 12;
+    case DestinationKindCode::Fit: return 10;
+    case DestinationKindCode::FitH: return 11;
+    case DestinationKindCode::FitBH: return 12;
     default: return ZoomDefaultIndex;
     }
 }
@@ -164,15 +165,15 @@ int ZoomIndexOfAction(const TPDFOpenAction& action)
 void ApplyZoomIndex(int index, TPDFOpenAction& action)
 {
     if (index >= 0 && index < static_cast<int>(ZoomFactors.size())) {
-        action.Kind = 1;
+        action.Kind = DestinationKindCode::XYZ;
         action.Zoom = ZoomFactors[static_cast<size_t>(index)];
         return;
     }
     switch (index) {
-    case 10: action.Kind = 2; break;
-    case 11: action.Kind = 3; break;
-    case 12: action.Kind = 7; break;
-    case ZoomDefaultIndex: action.Kind = 0; break;
+    case 10: action.Kind = DestinationKindCode::Fit; break;
+    case 11: action.Kind = DestinationKindCode::FitH; break;
+    case 12: action.Kind = DestinationKindCode::FitBH; break;
+    case ZoomDefaultIndex: action.Kind = DestinationKindCode::None; break;
     default: break;
     }
 }
@@ -462,10 +463,10 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     const TPDFViewerPreferences& preferences = view.ViewerPreferences;
     state_.PageModeRadio = RadioOfPageMode(view.PageMode, preferences.NonFullScreenPageMode);
     state_.ComboBox5 = LayoutIndexOfCode(view.PageLayout);
-    state_.ComboBox1 = preferences.Direction != 0 ? 1 : 0;
+    state_.ComboBox1 = preferences.Direction != DirectionCode::L2R ? 1 : 0;
     state_.CheckBox8 = preferences.FitWindow != 0;
     state_.CheckBox9 = preferences.CenterWindow != 0;
-    state_.CheckBox10 = view.PageMode == 4;
+    state_.CheckBox10 = view.PageMode == PageModeCode::FullScreen;
     state_.CheckBox11 = preferences.DisplayDocTitle != 0;
     state_.CheckBox12 = preferences.HideMenubar != 0;
     state_.CheckBox13 = preferences.HideToolbar != 0;
@@ -488,12 +489,13 @@ void TMainFormLogic::FillDocInfo(TPDFDocInfo& info) const
 void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view) const
 {
     TPDFViewerPreferences& preferences = view.ViewerPreferences;
-    static constexpr std::array<uint8_t, 3> PageModes = {0, 2, 3};          // by radio button
-    static constexpr std::array<uint8_t, 3> NonFullScreenModes = {0, 2, 3};  // by radio button
+    // By radio button, for the page mode and, in full screen, for the mode outside it.
+    static constexpr std::array<uint8_t, 3> PageModes = {PageModeCode::Absent, PageModeCode::UseOutlines,
+                                                         PageModeCode::UseThumbs};
     const auto radio = static_cast<size_t>(state.PageModeRadio);
     if (state.CheckBox10) {
-        view.PageMode = 4;
-        preferences.NonFullScreenPageMode = NonFullScreenModes[radio];
+        view.PageMode = PageModeCode::FullScreen;
+        preferences.NonFullScreenPageMode = PageModes[radio];
     } else {
         view.PageMode = PageModes[radio];
     }
@@ -541,7 +543,7 @@ TPDFChangeSet TMainFormLogic::Changes() const
     changes.OpenAction = !SameOpenAction(now.OpenAction, before.OpenAction);
     // The page mode for leaving full screen lives in the viewer preferences: a change
     // into or out of full screen rebuilds them too.
-    const bool fullScreenInvolved = changes.PageMode && (now.PageMode == 4 || before.PageMode == 4);
+    const bool fullScreenInvolved = changes.PageMode && (now.PageMode == PageModeCode::FullScreen || before.PageMode == PageModeCode::FullScreen);
     changes.ViewerPreferences =
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
     changes.KeepOtherInfoEntries = keepOtherInfoEntries_;

@@ -182,15 +182,15 @@ void ApplyPageMode(const Options& options, TMainFormState& state)
 {
     if (options.PageMode) {
         switch (*options.PageMode) {
-        case 2:
+        case PageModeCode::UseOutlines:
             state.PageModeRadio = TPageModeRadio::RadioButton4;
             state.CheckBox10 = false;
             break;
-        case 3:
+        case PageModeCode::UseThumbs:
             state.PageModeRadio = TPageModeRadio::RadioButton1;
             state.CheckBox10 = false;
             break;
-        case 4:
+        case PageModeCode::FullScreen:
             state.CheckBox10 = true;
             break;
         default:
@@ -203,9 +203,9 @@ void ApplyPageMode(const Options& options, TMainFormState& state)
     if (!state.CheckBox10)
         throw UsageError("--non-full-screen-page-mode は全画面表示 (--page-mode FullScreen) のときだけ指定できます。");
     const int mode = *options.NonFullScreenPageMode;
-    state.PageModeRadio = mode == 2   ? TPageModeRadio::RadioButton4
-                          : mode == 3 ? TPageModeRadio::RadioButton1
-                                      : TPageModeRadio::RadioButton3;
+    state.PageModeRadio = mode == PageModeCode::UseOutlines ? TPageModeRadio::RadioButton4
+                          : mode == PageModeCode::UseThumbs ? TPageModeRadio::RadioButton1
+                                                            : TPageModeRadio::RadioButton3;
 }
 
 using TextField = std::string TMainFormState::*;
@@ -272,7 +272,7 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.Edits.push_back([field = checks.at(arg.substr(5))](TMainFormState& s, const Clock&) { s.*field = false; });
         } else if (arg == "--page-layout") {
             const int code = CodeOf(arg, value(), PageLayoutNames);
-            if (code == 3)
+            if (code == PageLayoutCode::TwoColumnLeft)
                 throw UsageError("--page-layout TwoColumnLeft は保存できません。見開きページは TwoColumnRight で保存されます。");
             options.Edits.push_back([code](TMainFormState& s, const Clock&) { s.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(code)); });
         } else if (arg == "--page-mode") {

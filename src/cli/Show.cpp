@@ -87,7 +87,7 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "ページモード : " << NameOf(PageModeNames, view.PageMode) << "\n"
         << "ページレイアウト : " << NameOf(PageLayoutNames, view.PageLayout) << "\n"
         << "オープンアクション : " << NameOf(DestinationKindNames, action.Kind);
-    if (action.Kind == 1)
+    if (action.Kind == DestinationKindCode::XYZ)
         out << " 倍率 " << JsonNumber(action.Zoom);
     out << "  ページ番号 : " << (pageNumber < 0 ? std::string("-") : std::to_string(pageNumber)) << "\n"
         << "ページにウインドウサイズを合わせる : " << int(preferences.FitWindow) << "\n"

@@ -5,7 +5,6 @@
 // writer can keep untouched values as they were. Plain reads only: the walk ends
 // quietly at the end of the stream and never reads before the position it was given.
 
-#include "model/PDFInfo.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -16,6 +15,14 @@
 #include <vector>
 
 namespace pdfparavel {
+
+// One entry of a dictionary as it stood in the file: the key with its "/", and the
+// exact bytes of its value (blanks before the value not included).
+struct TPDFRawEntry {
+    std::string Key;
+    std::string Value;
+    bool operator==(const TPDFRawEntry&) const = default;
+};
 
 class TPDFAnalyst;
 

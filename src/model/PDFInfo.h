@@ -1,7 +1,8 @@
 #pragma once
 
-// The document information dictionary as program text (CP932) and date texts.
+// The document information dictionary as program text (UTF-8) and date texts.
 
+#include "model/PDFDictionary.h"
 #include "model/Persistent.h"
 #include "platform/Clock.h"
 #include "platform/Stream.h"
@@ -12,14 +13,6 @@
 namespace pdfparavel {
 
 class TPDFAnalyst;
-
-// One entry of a dictionary as it stood in the file: the key with its "/", and the
-// exact bytes of its value (blanks before the value not included).
-struct TPDFRawEntry {
-    std::string Key;
-    std::string Value;
-    bool operator==(const TPDFRawEntry&) const = default;
-};
 
 class TPDFDocInfo : public TPersistent {
 public:

@@ -187,7 +187,7 @@ void TPDFDocView::ReadViewerPreferences(ByteStream& stream)
         if (entry.Key == "/NonFullScreenPageMode")
             ViewerPreferences.NonFullScreenPageMode = CodeOf(NonFullScreenPageModeNames, entry.Value);
         else if ((entry.Key == "/Direction" || entry.Key == "/PageDirection") && entry.Value == "/R2L")
-            ViewerPreferences.Direction = 1;
+            ViewerPreferences.Direction = DirectionCode::R2L;
     }
 }
 
@@ -244,7 +244,7 @@ void TPDFDocView::ReadDestination(ByteStream& stream)
         OpenAction.Generation = -1;
     }
     const std::string kind = ReadArrayElement(stream);
-    OpenAction.Kind = 0;
+    OpenAction.Kind = DestinationKindCode::None;
     for (const DestinationKind& destination : DestinationKinds) {
         if (destination.Name != kind)
             continue;

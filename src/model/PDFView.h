@@ -3,7 +3,7 @@
 // The catalog's initial-view entries: page layout, page mode, open action and
 // viewer preferences, with the value codes shared by reader, window and writer.
 
-#include "model/PDFInfo.h"
+#include "model/PDFDictionary.h"
 #include "model/Persistent.h"
 #include "platform/Stream.h"
 
@@ -31,6 +31,20 @@ inline constexpr std::array<std::string_view, 4> NonFullScreenPageModeNames = {"
                                                                                "/UseThumbs"};
 inline constexpr std::array<std::string_view, 9> DestinationKindNames = {
     "", "/XYZ", "/Fit", "/FitH", "/FitV", "/FitR", "/FitB", "/FitBH", "/FitBV"};
+
+// The codes by name, for the places that test or set one of them.
+struct PageModeCode {
+    static constexpr uint8_t Absent = 0, UseNone = 1, UseOutlines = 2, UseThumbs = 3, FullScreen = 4;
+};
+struct PageLayoutCode {
+    static constexpr uint8_t Absent = 0, SinglePage = 1, OneColumn = 2, TwoColumnLeft = 3, TwoColumnRight = 4;
+};
+struct DestinationKindCode {
+    static constexpr uint8_t None = 0, XYZ = 1, Fit = 2, FitH = 3, FitV = 4, FitR = 5, FitB = 6, FitBH = 7, FitBV = 8;
+};
+struct DirectionCode {
+    static constexpr uint8_t L2R = 0, R2L = 1;
+};
 
 // The real value of an operand that was the PDF null object.
 inline constexpr double PdfNull = -32768;

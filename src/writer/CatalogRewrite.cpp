@@ -85,7 +85,7 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
     const std::string head =
         "/OpenAction [" + Decimal(reference.Page) + " " + Decimal(reference.Generation) + " R ";
     switch (action.Kind) {
-    case 1: {
+    case DestinationKindCode::XYZ: {
         const std::string_view zoom = ZoomTextOf(action.Zoom);
         if (zoom.empty())
             return {};
@@ -93,11 +93,11 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
         // as a coordinate far below the page.
         return head + "/XYZ null null " + std::string(zoom) + " ]\n";
     }
-    case 2:
+    case DestinationKindCode::Fit:
         return head + "/Fit]\n";
-    case 3:
+    case DestinationKindCode::FitH:
         return head + "/FitH null]\n";
-    case 7:
+    case DestinationKindCode::FitBH:
         return head + "/FitBH null ]\n";
     default:
         if (reference.Page == analyst.FirstPageId())
@@ -106,45 +106,35 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
     }
 }
 
+// No entry for /UseNone: it is what a viewer does without one.
 std::string PageModeEntry(uint8_t pageMode)
 {
-    switch (pageMode) {
-    case 2:
-        return "/PageMode /UseOutlines\n";
-    case 3:
-        return "/PageMode /UseThumbs\n";
-    case 4:
-        return "/PageMode /FullScreen\n";
-    default:
+    if (pageMode <= PageModeCode::UseNone || pageMode >= PageModeNames.size())
         return {};
-    }
+    return "/PageMode " + std::string(PageModeNames[pageMode]) + "\n";
 }
 
 std::string PageLayoutEntry(uint8_t pageLayout)
 {
-    switch (pageLayout) {
-    case 1:
-        return "/PageLayout /SinglePage\n";
-    case 2:
-        return "/PageLayout /OneColumn\n";
-    case 3:
-        return "/PageLayout /TwoColumnLeft\n";
-    case 4:
-        return "/PageLayout /TwoColumnRight\n";
-    default:
+    if (pageLayout == PageLayoutCode::Absent || pageLayout >= PageLayoutNames.size())
         return {};
-    }
+    return "/PageLayout " + std::string(PageLayoutNames[pageLayout]) + "\n";
 }
 
 uint8_t NonFullScreenCode(const PdfObject& value)
 {
-    if (value.IsName("UseNone"))
-        return 1;
-    if (value.IsName("UseOutlines"))
-        return 2;
-    if (value.IsName("UseThumbs"))
-        return 3;
-    return 0;
+    for (uint8_t code = PageModeCode::UseNone; code < NonFullScreenPageModeNames.size(); ++code)
+        if (value.Type == PdfObject::Kind::Name && "/" + value.Text == NonFullScreenPageModeNames[code])
+            return code;
+    return PageModeCode::Absent;
+}
+
+// The mode outside full screen, as an entry: only the two modes the window offers are written.
+std::string NonFullScreenEntry(uint8_t code)
+{
+    if (code != PageModeCode::UseOutlines && code != PageModeCode::UseThumbs)
+        return {};
+    return " /NonFullScreenPageMode " + std::string(NonFullScreenPageModeNames[code]);
 }
 
 // The old dictionary edited key by key: every key the program does not show (/PrintScaling,
@@ -162,7 +152,7 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
     } catch (const EPdfError&) {
         // An old value that is no dictionary has nothing to keep.
     }
-    const bool fullScreen = pageMode == 4;
+    const bool fullScreen = pageMode == PageModeCode::FullScreen;
     std::string kept;
     std::array<bool, PreferenceFlags.size()> flagKept{};
     bool directionKept = false;
@@ -179,7 +169,7 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
             flagKept[i] = flagKept[i] || keep;
         }
         if (entry.first == "Direction") {
-            keep = !directionKept && value.IsName("R2L") == (preferences.Direction != 0);
+            keep = !directionKept && value.IsName("R2L") == (preferences.Direction != DirectionCode::L2R);
             directionKept = directionKept || keep;
         } else if (entry.first == "NonFullScreenPageMode" && fullScreen) {
             // Outside full screen the entry has no effect and the window does not show it: kept.
@@ -194,14 +184,10 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
     for (size_t i = 0; i < PreferenceFlags.size(); ++i)
         if (!flagKept[i] && preferences.*PreferenceFlags[i].Field != 0)
             added += " " + std::string(PreferenceFlags[i].Key) + " true";
-    if (!directionKept && preferences.Direction != 0)
+    if (!directionKept && preferences.Direction != DirectionCode::L2R)
         added += " /Direction /R2L";
-    if (fullScreen && !nonFullScreenKept) {
-        if (preferences.NonFullScreenPageMode == 2)
-            added += " /NonFullScreenPageMode /UseOutlines";
-        else if (preferences.NonFullScreenPageMode == 3)
-            added += " /NonFullScreenPageMode /UseThumbs";
-    }
+    if (fullScreen && !nonFullScreenKept)
+        added += NonFullScreenEntry(preferences.NonFullScreenPageMode);
     if (kept.empty() && added.empty() && !fullScreen)
         return {};
     return "/ViewerPreferences <<" + kept + added + " >>\n";
@@ -209,7 +195,7 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
 
 std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uint8_t pageMode)
 {
-    const bool fullScreen = pageMode == 4;
+    const bool fullScreen = pageMode == PageModeCode::FullScreen;
     const bool any = preferences.HideToolbar || preferences.HideMenubar || preferences.HideWindowUI ||
                      preferences.Direction || preferences.FitWindow || preferences.CenterWindow ||
                      preferences.DisplayDocTitle;
@@ -228,10 +214,8 @@ std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uin
     for (const auto& [value, entry] : flags)
         if (value != 0)
             text += entry;
-    if (fullScreen && preferences.NonFullScreenPageMode == 2)
-        text += " /NonFullScreenPageMode /UseOutlines";
-    if (fullScreen && preferences.NonFullScreenPageMode == 3)
-        text += " /NonFullScreenPageMode /UseThumbs";
+    if (fullScreen)
+        text += NonFullScreenEntry(preferences.NonFullScreenPageMode);
     return text + " >>\n";
 }
 
