@@ -65,40 +65,5 @@ inline bool IsName(const Token& token, std::string_view name)
     return token.Kind == TokenKind::Name && token.Text == name;
 }
 
-struct TPDFAnalyst::Impl {
-    static void Analyse(TPDFAnalyst& analyst);
-    // The catalog, page tree and what else is read once the objects can be found.
-    static void ReadStructure(TPDFAnalyst& analyst, bool versionSupported);
-    // Forgets everything read from the file but the file itself, its header and its version:
-    // before a reconstruction, and as part of Clear.
-    static void ResetStructure(TPDFAnalyst& analyst);
-    // Rebuilds the object table by scanning the file for object headers and trailers;
-    // raises EPdfError when the file holds no usable objects.
-    static void Reconstruct(TPDFAnalyst& analyst);
-    // The size of an object and whether "endobj" ends it (else the next header does).
-    static int64_t MeasureObject(TPDFAnalyst& analyst, int32_t id, bool& hasEnd);
-    // True when the object's bytes can be had: an offset in the file or a place in an object stream.
-    static bool HasBytes(const TPDFAnalyst& analyst, int32_t id);
-    // True for an object that is in use and has bytes: what a catalog or page-tree root must be.
-    static bool IsUsable(const TPDFAnalyst& analyst, int32_t id)
-    {
-        return HasBytes(analyst, id) && !analyst.IsFree(id);
-    }
-    // The object's bytes, checked to start with its number.
-    static ObjectBytes OpenChecked(TPDFAnalyst& analyst, int32_t id);
-    static void ReadCatalog(TPDFAnalyst& analyst);
-    static void ReadPageCount(TPDFAnalyst& analyst);
-    static void ReadFirstPage(TPDFAnalyst& analyst);
-    static void ReadLinearized(TPDFAnalyst& analyst);
-    static int32_t ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& stream);
-    static void ReadReferences(TPDFAnalyst& analyst, ByteStream& stream, StringList& list);
-    // Reads /Encrypt and authenticates; raises what the handler raises.
-    static void SetUpSecurity(TPDFAnalyst& analyst);
-    // SetUpSecurity, keeping its error for RethrowSecurityError instead of failing the analysis.
-    static void OpenSecurity(TPDFAnalyst& analyst);
-    // An object's text with its strings decrypted.
-    static std::string DecryptObjectText(const TPDFAnalyst& analyst, int32_t id, int32_t generation,
-                                         std::string_view text);
-};
 
 }  // namespace pdfparavel

@@ -238,24 +238,24 @@ std::string DecryptObjectStrings(const SecurityHandler* security, std::string_vi
         objectText, [&](const std::string& bytes) { return security->DecryptString(number, generation, bytes); });
 }
 
-void TPDFAnalyst::Impl::SetUpSecurity(TPDFAnalyst& analyst)
+void TPDFAnalyst::SetUpSecurity()
 {
     PdfObject dictionary;
     try {
-        dictionary = EncryptDictionary(analyst, analyst.encryptEntry_);
+        dictionary = EncryptDictionary(*this, encryptEntry_);
     } catch (const EPdfError& error) {
         throw EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset());
     }
     if (dictionary.Type != PdfObject::Kind::Dictionary)
         throw EEncryptionError(message::kEncryptUnreadable);
-    analyst.security_ =
-        std::make_unique<SecurityHandler>(ValuesOf(dictionary), FirstIdBytes(analyst.trailerId_), analyst.password_);
+    security_ =
+        std::make_unique<SecurityHandler>(ValuesOf(dictionary), FirstIdBytes(trailerId_), password_);
 }
 
-std::string TPDFAnalyst::Impl::DecryptObjectText(const TPDFAnalyst& analyst, int32_t id, int32_t generation,
-                                                 std::string_view text)
+std::string TPDFAnalyst::DecryptObjectText(int32_t id, int32_t generation,
+                                                 std::string_view text) const
 {
-    return DecryptObjectStrings(analyst.security_.get(), text, id, generation);
+    return DecryptObjectStrings(security_.get(), text, id, generation);
 }
 
 }  // namespace pdfparavel

@@ -60,7 +60,7 @@ Token ObjectWalker::Next()
         lastKind_ = token.Kind;
         lastOffset_ = token.Offset;
         if (IsName(token, "Length"))
-            streamLength_ = TPDFAnalyst::Impl::ReadIntegerValue(analyst_, lexer_.Stream());
+            streamLength_ = analyst_.ReadIntegerValue(lexer_.Stream());
         else if (token.IsKeyword("stream"))
             SkipStreamData();
         else
@@ -132,7 +132,7 @@ int64_t TPDFAnalyst::NextObjectStart(int64_t after) const
 int32_t TPDFAnalyst::GetGeneration(int32_t id)
 {
     // A number that no section lists has no header to read.
-    if (!Impl::HasBytes(*this, id))
+    if (!HasBytes(id))
         return -1;
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = store_.Open(id);
@@ -155,7 +155,7 @@ std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int
     CheckObjectId(id);
     if (IsFree(id))
         return std::nullopt;
-    if (!Impl::HasBytes(*this, id))
+    if (!HasBytes(id))
         throw EPdfError(message::kGetObjectFailed, id);
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = store_.Open(id);
@@ -174,20 +174,20 @@ std::optional<std::vector<uint8_t>> TPDFAnalyst::ReadObjectBytes(int32_t id, int
 int64_t TPDFAnalyst::GetObjectSize(int32_t id)
 {
     bool hasEnd = false;
-    return Impl::MeasureObject(*this, id, hasEnd);
+    return MeasureObject(id, hasEnd);
 }
 
-int64_t TPDFAnalyst::Impl::MeasureObject(TPDFAnalyst& analyst, int32_t id, bool& hasEnd)
+int64_t TPDFAnalyst::MeasureObject(int32_t id, bool& hasEnd)
 {
     hasEnd = false;
-    analyst.CheckObjectId(id);
-    if (analyst.IsFree(id))
+    CheckObjectId(id);
+    if (IsFree(id))
         return 0;
-    if (!HasBytes(analyst, id))
+    if (!HasBytes(id))
         throw EPdfError(message::kGetObjectFailed, id);
-    PositionKeeper keeper(*analyst.stream_);
-    ObjectBytes bytes = analyst.store_.Open(id);
-    ObjectWalker walker(analyst, *bytes.Stream);
+    PositionKeeper keeper(*stream_);
+    ObjectBytes bytes = store_.Open(id);
+    ObjectWalker walker(*this, *bytes.Stream);
     Token token = walker.Next();
     while (!walker.AtEnd(token))
         token = walker.Next();
@@ -213,7 +213,7 @@ int64_t TPDFAnalyst::Impl::MeasureObject(TPDFAnalyst& analyst, int32_t id, bool&
 std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
 {
     bool hasEnd = false;
-    auto bytes = ReadObjectBytes(id, Impl::MeasureObject(*this, id, hasEnd));
+    auto bytes = ReadObjectBytes(id, MeasureObject(id, hasEnd));
     if (!bytes)
         throw EPdfError(message::kGetObjectFailed, id);
     // The copy always ends in "endobj", so that a scan of it finds its end.
@@ -224,14 +224,14 @@ std::unique_ptr<MemoryStream> TPDFAnalyst::GetObjectStream(int32_t id)
     // Members of object streams came out of a decrypted stream: their strings are plain.
     if (security_ && store_.Place(id) == ObjectPlace::InFile) {
         const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        return std::make_unique<MemoryStream>(Impl::DecryptObjectText(*this, id, GetGeneration(id), text));
+        return std::make_unique<MemoryStream>(DecryptObjectText(id, GetGeneration(id), text));
     }
     return std::make_unique<MemoryStream>(std::move(*bytes));
 }
 
 int32_t TPDFAnalyst::ReadIntegerObject(int32_t id)
 {
-    if (!Impl::HasBytes(*this, id))
+    if (!HasBytes(id))
         return 0;
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = store_.Open(id);
@@ -252,10 +252,10 @@ int32_t TPDFAnalyst::ReadIntegerValue()
 {
     if (!stream_)
         return 0;
-    return Impl::ReadIntegerValue(*this, *stream_);
+    return ReadIntegerValue(*stream_);
 }
 
-int32_t TPDFAnalyst::Impl::ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& stream)
+int32_t TPDFAnalyst::ReadIntegerValue(ByteStream& stream)
 {
     PositionKeeper keeper(stream);
     try {
@@ -265,7 +265,7 @@ int32_t TPDFAnalyst::Impl::ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& st
         const Token third = lexer.Next();
         if (second.Kind == TokenKind::Integer && StrToIntDef(second.Text, -1) != -1 && third.IsKeyword("R")) {
             const int32_t id = StrToIntDef(first.Text, -1);
-            return analyst.IsValidId(id) ? analyst.ReadIntegerObject(id) : 0;
+            return IsValidId(id) ? ReadIntegerObject(id) : 0;
         }
         return first.Kind == TokenKind::Integer ? StrToIntDef(first.Text, 0) : 0;
     } catch (const EPdfError&) {
@@ -275,7 +275,7 @@ int32_t TPDFAnalyst::Impl::ReadIntegerValue(TPDFAnalyst& analyst, ByteStream& st
 
 bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
 {
-    if (!Impl::HasBytes(*this, id))
+    if (!HasBytes(id))
         return false;
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = store_.Open(id);
@@ -290,21 +290,21 @@ void TPDFAnalyst::ReadReferences(StringList& list)
 {
     if (!stream_)
         return;
-    Impl::ReadReferences(*this, *stream_, list);
+    ReadReferences(*stream_, list);
 }
 
-void TPDFAnalyst::Impl::ReadReferences(TPDFAnalyst& analyst, ByteStream& stream, StringList& list)
+void TPDFAnalyst::ReadReferences(ByteStream& stream, StringList& list)
 {
     PositionKeeper keeper(stream);
     Lexer lexer(stream);
     const Token token = lexer.Next();
     if (token.Kind == TokenKind::ArrayOpen) {
-        ReadReferenceGroups(analyst, lexer, list);
+        ReadReferenceGroups(*this, lexer, list);
         return;
     }
     // A single reference: to an array of kids, or to one node itself.
-    if (token.Kind == TokenKind::Integer && analyst.IsValidIdText(token.Text) &&
-        !analyst.ReadRefArrayObject(StrToIntDef(token.Text, -1), list))
+    if (token.Kind == TokenKind::Integer && IsValidIdText(token.Text) &&
+        !ReadRefArrayObject(StrToIntDef(token.Text, -1), list))
         list.push_back(token.Text);
 }
 

@@ -670,7 +670,7 @@ TPDFAnalyst::~TPDFAnalyst() = default;
 
 void TPDFAnalyst::Clear()
 {
-    Impl::ResetStructure(*this);
+    ResetStructure();
     store_.Reset(nullptr);
     stream_.reset();
     version_.clear();
@@ -726,7 +726,7 @@ void TPDFAnalyst::Open(const std::string& fileName)
     stream_ = std::make_unique<FileStream>(fileName, FileStream::Mode::ReadShared);
     store_.Reset(stream_.get());
     fileName_ = fileName;
-    Impl::Analyse(*this);
+    Analyse();
 }
 
 void TPDFAnalyst::OpenStream(std::unique_ptr<ByteStream> stream, const std::string& fileName)
@@ -737,46 +737,46 @@ void TPDFAnalyst::OpenStream(std::unique_ptr<ByteStream> stream, const std::stri
     stream_ = std::move(stream);
     store_.Reset(stream_.get());
     fileName_ = fileName;
-    Impl::Analyse(*this);
+    Analyse();
 }
 
-bool TPDFAnalyst::Impl::HasBytes(const TPDFAnalyst& analyst, int32_t id)
+bool TPDFAnalyst::HasBytes(int32_t id) const
 {
-    return analyst.stream_ && analyst.IsValidId(id) && analyst.store_.HasBytes(id);
+    return stream_ && IsValidId(id) && store_.HasBytes(id);
 }
 
-void TPDFAnalyst::Impl::ReadLinearized(TPDFAnalyst& analyst)
+void TPDFAnalyst::ReadLinearized()
 {
-    PositionKeeper keeper(*analyst.stream_);
+    PositionKeeper keeper(*stream_);
     // Only the window is looked at: a file of blanks must not be read through to find no object.
-    std::string head(static_cast<size_t>(std::min<int64_t>(analyst.stream_->Size(), kLinearizedWindow + 32)), '\0');
-    analyst.stream_->Seek(0);
-    head.resize(analyst.stream_->Read(head.data(), head.size()));
+    std::string head(static_cast<size_t>(std::min<int64_t>(stream_->Size(), kLinearizedWindow + 32)), '\0');
+    stream_->Seek(0);
+    head.resize(stream_->Read(head.data(), head.size()));
     MemoryStream window(head);
     Lexer lexer(window);
     const Token first = lexer.Next();
     if (first.Kind != TokenKind::Integer || first.Offset > kLinearizedWindow)
         return;
-    analyst.stream_->Seek(first.Offset);
+    stream_->Seek(first.Offset);
     try {
-        ObjectParser parser(*analyst.stream_, -1);
+        ObjectParser parser(*stream_, -1);
         const PdfObject object = parser.ParseIndirect();
         // Its /L is the length of the file as linearized; an update appended since ends it.
         const PdfObject* length = object.Get("L");
-        analyst.linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr &&
-                              length && length->IntegerOr(-1) == analyst.stream_->Size();
+        linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr &&
+                              length && length->IntegerOr(-1) == stream_->Size();
     } catch (const EPdfError&) {
         // Not a dictionary that opens a linearized file.
     }
 }
 
-void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
+void TPDFAnalyst::Analyse()
 {
-    XrefReader reader(analyst);
+    XrefReader reader(*this);
     try {
         reader.ReadHeader();
     } catch (const EReadError&) {
-        analyst.Refuse(std::current_exception());
+        Refuse(std::current_exception());
     }
     const bool versionSupported = reader.VersionSupported();
     std::exception_ptr firstFault;
@@ -784,87 +784,87 @@ void TPDFAnalyst::Impl::Analyse(TPDFAnalyst& analyst)
     try {
         reader.ReadChain(reader.FindStartXref());
         chainRead = true;
-        ReadStructure(analyst, versionSupported);
+        ReadStructure(versionSupported);
         return;
     } catch (const EPdfError&) {
         // Past a sound chain, a file of a version not read fails on its version, which is the
         // header's: no reconstruction changes it.
         if (chainRead && !versionSupported)
-            analyst.Refuse(std::current_exception());
+            Refuse(std::current_exception());
         firstFault = std::current_exception();
     }
     // The cross-reference data cannot be used, or leads to objects that are not there: the
     // objects are found by scanning the file, as other readers do. When that cannot make sense
     // of the file either, the first fault is what the user is told.
     try {
-        ResetStructure(analyst);
-        Reconstruct(analyst);
-        ReadStructure(analyst, versionSupported);
+        ResetStructure();
+        Reconstruct();
+        ReadStructure(versionSupported);
     } catch (const EPdfError&) {
-        analyst.Refuse(firstFault);
+        Refuse(firstFault);
     }
 }
 
-void TPDFAnalyst::Impl::ReadStructure(TPDFAnalyst& analyst, bool versionSupported)
+void TPDFAnalyst::ReadStructure(bool versionSupported)
 {
-    if (analyst.encrypted_)
-        OpenSecurity(analyst);
+    if (encrypted_)
+        OpenSecurity();
     // An encrypted file is reported as encrypted whatever else it holds; its object streams
     // cannot be read without its key, so reading stops here for a catalog that lives in one.
-    if (analyst.encrypted_ && !analyst.security_ &&
-        (!versionSupported || analyst.store_.Place(analyst.rootId_) == ObjectPlace::InObjectStream))
+    if (encrypted_ && !security_ &&
+        (!versionSupported || store_.Place(rootId_) == ObjectPlace::InObjectStream))
         return;
     if (!versionSupported)
         throw EPdfError(message::kUnsupported);
     // The catalog and the page-tree root must be objects that have bytes in the file.
-    if (!IsUsable(analyst, analyst.rootId_))
-        throw EPdfError(kRootMissing, analyst.rootId_, -1);
-    ReadCatalog(analyst);
-    if (!IsUsable(analyst, analyst.pagesId_))
-        throw EPdfError(kPagesMissing, analyst.pagesId_, -1);
-    ReadPageCount(analyst);
-    ReadFirstPage(analyst);
-    ReadLinearized(analyst);
+    if (!IsUsable(rootId_))
+        throw EPdfError(kRootMissing, rootId_, -1);
+    ReadCatalog();
+    if (!IsUsable(pagesId_))
+        throw EPdfError(kPagesMissing, pagesId_, -1);
+    ReadPageCount();
+    ReadFirstPage();
+    ReadLinearized();
 }
 
-void TPDFAnalyst::Impl::ResetStructure(TPDFAnalyst& analyst)
+void TPDFAnalyst::ResetStructure()
 {
-    analyst.store_.Reset(analyst.stream_.get());
-    analyst.objectCount_ = -1;
-    analyst.pageCount_ = -1;
-    analyst.rootId_ = -1;
-    analyst.infoId_ = -1;
-    analyst.metadataId_ = -1;
-    analyst.firstPageId_ = -1;
-    analyst.pagesId_ = -1;
-    analyst.outlinesId_ = -1;
-    analyst.encrypted_ = false;
-    analyst.hasStructTree_ = false;
-    analyst.mediaBox_ = {};
-    analyst.xrefOffsets_.clear();
-    analyst.xrefSections_.clear();
-    analyst.trailerId_.clear();
-    analyst.catalogVersion_.clear();
-    analyst.linearized_ = false;
-    analyst.encryptEntry_.clear();
-    analyst.security_.reset();
-    analyst.securityError_ = nullptr;
-    analyst.repairs_.clear();
+    store_.Reset(stream_.get());
+    objectCount_ = -1;
+    pageCount_ = -1;
+    rootId_ = -1;
+    infoId_ = -1;
+    metadataId_ = -1;
+    firstPageId_ = -1;
+    pagesId_ = -1;
+    outlinesId_ = -1;
+    encrypted_ = false;
+    hasStructTree_ = false;
+    mediaBox_ = {};
+    xrefOffsets_.clear();
+    xrefSections_.clear();
+    trailerId_.clear();
+    catalogVersion_.clear();
+    linearized_ = false;
+    encryptEntry_.clear();
+    security_.reset();
+    securityError_ = nullptr;
+    repairs_.clear();
 }
 
-void TPDFAnalyst::Impl::OpenSecurity(TPDFAnalyst& analyst)
+void TPDFAnalyst::OpenSecurity()
 {
     try {
-        SetUpSecurity(analyst);
+        SetUpSecurity();
         // Object streams are decrypted whole before they are inflated; their members' strings are plain.
-        const SecurityHandler* security = analyst.security_.get();
-        analyst.store_.DecryptStreamData = [security](int32_t number, int32_t generation, std::vector<uint8_t>& data) {
+        const SecurityHandler* security = security_.get();
+        store_.DecryptStreamData = [security](int32_t number, int32_t generation, std::vector<uint8_t>& data) {
             security->DecryptStreamBytes(number, generation, data, false);
         };
     } catch (const EEncryptionError&) {
-        analyst.securityError_ = std::current_exception();
+        securityError_ = std::current_exception();
     } catch (const EPdfError& error) {
-        analyst.securityError_ =
+        securityError_ =
             std::make_exception_ptr(EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset()));
     }
 }

@@ -169,9 +169,7 @@ public:
     std::string FindMediaBoxText(int32_t id);
 
 private:
-    // implementation details are the reader's own
-    struct Impl;
-    friend struct Impl;
+    // The reader's own units that read the file's structure into the analyst.
     friend class XrefReader;
     friend class PageTreeWalk;
     friend class ObjectWalker;
@@ -181,6 +179,37 @@ private:
     // Every refusal: the error handler sees the analyst as it was, then the file is let go and
     // the fault raised again as it came.
     [[noreturn]] void Refuse(std::exception_ptr fault);
+
+    // What Open does once the file is there: header, structure, encryption, catalog and pages.
+    void Analyse();
+    // The catalog, page tree and what else is read once the objects can be found.
+    void ReadStructure(bool versionSupported);
+    // Forgets everything read from the file but the file itself, its header and its version:
+    // before a reconstruction, and as part of Clear.
+    void ResetStructure();
+    // Rebuilds the object table by scanning the file for object headers and trailers;
+    // raises EPdfError when the file holds no usable objects.
+    void Reconstruct();
+    // The size of an object and whether "endobj" ends it (else the next header does).
+    int64_t MeasureObject(int32_t id, bool& hasEnd);
+    // True when the object's bytes can be had: an offset in the file or a place in an object stream.
+    bool HasBytes(int32_t id) const;
+    // True for an object that is in use and has bytes: what a catalog or page-tree root must be.
+    bool IsUsable(int32_t id) const { return HasBytes(id) && !IsFree(id); }
+    // The object's bytes, checked to start with its number.
+    ObjectBytes OpenChecked(int32_t id);
+    void ReadCatalog();
+    void ReadPageCount();
+    void ReadFirstPage();
+    void ReadLinearized();
+    int32_t ReadIntegerValue(ByteStream& stream);
+    void ReadReferences(ByteStream& stream, StringList& list);
+    // Reads /Encrypt and authenticates; raises what the handler raises.
+    void SetUpSecurity();
+    // SetUpSecurity, keeping its error for RethrowSecurityError instead of failing the analysis.
+    void OpenSecurity();
+    // An object's text with its strings decrypted.
+    std::string DecryptObjectText(int32_t id, int32_t generation, std::string_view text) const;
 
     std::unique_ptr<ByteStream> stream_;
     ObjectStore store_;

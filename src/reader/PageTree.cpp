@@ -98,7 +98,7 @@ private:
     // A node is a page when the token /Page occurs in it; reading stops there.
     PageNode ReadNode(int32_t id)
     {
-        ObjectBytes bytes = TPDFAnalyst::Impl::OpenChecked(analyst_, id);
+        ObjectBytes bytes = analyst_.OpenChecked(id);
         if (onPath_[static_cast<size_t>(id)])
             throw EPdfError(kPageTreeLoop, id);
         PageNode node;
@@ -106,7 +106,7 @@ private:
         for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (IsName(token, "Kids")) {
                 const size_t before = node.Kids.size();
-                TPDFAnalyst::Impl::ReadReferences(analyst_, *bytes.Stream, node.Kids);
+                analyst_.ReadReferences(*bytes.Stream, node.Kids);
                 CountEntries(id, node.Kids.size() - before);
             } else if (IsName(token, "Page")) {
                 node.IsPage = true;
@@ -148,58 +148,58 @@ private:
     size_t entries_ = 0;
 };
 
-ObjectBytes TPDFAnalyst::Impl::OpenChecked(TPDFAnalyst& analyst, int32_t id)
+ObjectBytes TPDFAnalyst::OpenChecked(int32_t id)
 {
-    if (!HasBytes(analyst, id))
+    if (!HasBytes(id))
         throw EPdfError(message::kBadObjectId, id);
-    ObjectBytes bytes = analyst.store_.Open(id);
+    ObjectBytes bytes = store_.Open(id);
     const Token number = Lexer(*bytes.Stream).Next();
     if (number.Kind != TokenKind::Integer || number.Text != std::to_string(id))
         throw EPdfError(message::kBadObjectId, id, bytes.Start);
     return bytes;
 }
 
-void TPDFAnalyst::Impl::ReadCatalog(TPDFAnalyst& analyst)
+void TPDFAnalyst::ReadCatalog()
 {
-    PositionKeeper keeper(*analyst.stream_);
-    ObjectBytes bytes = OpenChecked(analyst, analyst.rootId_);
-    ObjectWalker walker(analyst, *bytes.Stream);
+    PositionKeeper keeper(*stream_);
+    ObjectBytes bytes = OpenChecked(rootId_);
+    ObjectWalker walker(*this, *bytes.Stream);
     Lexer& lexer = walker.Tokens();
     for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
         if (IsName(token, "StructTreeRoot")) {
-            analyst.hasStructTree_ = true;
+            hasStructTree_ = true;
         } else if (IsName(token, "Outlines")) {
-            analyst.outlinesId_ = ReadIdValue(lexer);
+            outlinesId_ = ReadIdValue(lexer);
         } else if (IsName(token, "Pages")) {
-            analyst.pagesId_ = ReadIdValue(lexer);
+            pagesId_ = ReadIdValue(lexer);
         } else if (IsName(token, "Metadata")) {
-            analyst.metadataId_ = ReadIdValue(lexer);
+            metadataId_ = ReadIdValue(lexer);
         } else if (IsName(token, "Version")) {
             const Token value = lexer.Next();
-            if (value.Kind == TokenKind::Name && analyst.catalogVersion_.empty())
-                analyst.catalogVersion_ = value.Text;
+            if (value.Kind == TokenKind::Name && catalogVersion_.empty())
+                catalogVersion_ = value.Text;
         }
     }
 }
 
-void TPDFAnalyst::Impl::ReadPageCount(TPDFAnalyst& analyst)
+void TPDFAnalyst::ReadPageCount()
 {
-    PositionKeeper keeper(*analyst.stream_);
-    ObjectBytes bytes = OpenChecked(analyst, analyst.pagesId_);
-    ObjectWalker walker(analyst, *bytes.Stream);
+    PositionKeeper keeper(*stream_);
+    ObjectBytes bytes = OpenChecked(pagesId_);
+    ObjectWalker walker(*this, *bytes.Stream);
     for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
         if (IsName(token, "Count"))
-            analyst.pageCount_ = ReadIntegerValue(analyst, *bytes.Stream);
+            pageCount_ = ReadIntegerValue(*bytes.Stream);
     }
 }
 
-void TPDFAnalyst::Impl::ReadFirstPage(TPDFAnalyst& analyst)
+void TPDFAnalyst::ReadFirstPage()
 {
-    PositionKeeper keeper(*analyst.stream_);
-    analyst.firstPageId_ = -1;
-    PageTreeWalk(analyst).FindFirstPage(analyst.pagesId_);
-    if (analyst.firstPageId_ != -1)
-        analyst.mediaBox_ = ParseRect(analyst.FindMediaBoxText(analyst.firstPageId_));
+    PositionKeeper keeper(*stream_);
+    firstPageId_ = -1;
+    PageTreeWalk(*this).FindFirstPage(pagesId_);
+    if (firstPageId_ != -1)
+        mediaBox_ = ParseRect(FindMediaBoxText(firstPageId_));
 }
 
 void TPDFAnalyst::ListPages(StringList* list)
@@ -222,7 +222,7 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
     // A page inherits the box of the nearest ancestor that has one. A /Parent chain that loops
     // or runs deeper than any real tree ends the search: no box.
     std::set<int32_t> visited;
-    while (Impl::HasBytes(*this, id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) &&
+    while (HasBytes(id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) &&
            visited.insert(id).second) {
         ObjectBytes bytes = store_.Open(id);
         int32_t parent = -1;

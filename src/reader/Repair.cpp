@@ -172,10 +172,10 @@ std::optional<Trailer> TrailerOf(const PdfObject& dictionary, ByteStream& stream
 
 }  // namespace
 
-void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
+void TPDFAnalyst::Reconstruct()
 {
-    ByteStream& stream = *analyst.stream_;
-    ObjectStore& store = analyst.store_;
+    ByteStream& stream = *stream_;
+    ObjectStore& store = store_;
     PositionKeeper keeper(stream);
     const int64_t numberLimit = ObjectNumberLimit(stream.Size());
     const ScanResult scan = ScanFile(stream, numberLimit);
@@ -197,7 +197,7 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
         if (offsets[static_cast<size_t>(id)] >= 0 && id != 0)
             store.SetInFile(id, offsets[static_cast<size_t>(id)]);
     store.SetFree(0, 0);
-    analyst.objectCount_ = store.Count();
+    objectCount_ = store.Count();
 
     // The last trailer that names a catalog, or else the last cross-reference stream's dictionary.
     std::optional<Trailer> trailer;
@@ -226,15 +226,15 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
         }
     }
     if (trailer) {
-        analyst.trailerId_ = trailer->Id;
-        analyst.encryptEntry_ = trailer->Encrypt;
-        analyst.encrypted_ = !trailer->Encrypt.empty();
+        trailerId_ = trailer->Id;
+        encryptEntry_ = trailer->Encrypt;
+        encrypted_ = !trailer->Encrypt.empty();
     }
 
     // Members of object streams that no plain object of the same number replaces; later
     // streams first, so that a newer member wins. Encrypted streams cannot be read before the
     // key is had and are left out.
-    if (!analyst.encrypted_) {
+    if (!encrypted_) {
         for (int32_t id = count - 1; id > 0; --id) {
             if ((hints[static_cast<size_t>(id)] & kHintObjectStream) == 0 || offsets[static_cast<size_t>(id)] < 0)
                 continue;
@@ -252,17 +252,17 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
                 // Not an object stream, or a damaged one: its members stay unknown.
             }
         }
-        analyst.objectCount_ = store.Count();
+        objectCount_ = store.Count();
     }
 
-    if (trailer && IsUsable(analyst, trailer->Root)) {
-        analyst.rootId_ = trailer->Root;
-        if (IsUsable(analyst, trailer->Info))
-            analyst.infoId_ = trailer->Info;
+    if (trailer && IsUsable(trailer->Root)) {
+        rootId_ = trailer->Root;
+        if (IsUsable(trailer->Info))
+            infoId_ = trailer->Info;
     } else {
         // No trailer names a catalog that is there: the last object that is one.
         int parses = 0;
-        for (int32_t id = analyst.objectCount_ - 1; id > 0 && analyst.rootId_ == -1 && parses < kMaxCatalogTries;
+        for (int32_t id = objectCount_ - 1; id > 0 && rootId_ == -1 && parses < kMaxCatalogTries;
              --id) {
             const bool inFile = store.Place(id) == ObjectPlace::InFile;
             if ((inFile && (id >= count || (hints[static_cast<size_t>(id)] & kHintCatalog) == 0)) ||
@@ -273,22 +273,22 @@ void TPDFAnalyst::Impl::Reconstruct(TPDFAnalyst& analyst)
                 const PdfObject object = store.Parse(id);
                 const PdfObject* type = object.Get("Type");
                 if (object.Type == PdfObject::Kind::Dictionary && type && type->IsName("Catalog") && object.Get("Pages"))
-                    analyst.rootId_ = id;
+                    rootId_ = id;
             } catch (const EPdfError&) {
                 // Not a readable object.
             }
         }
-        if (trailer && IsUsable(analyst, trailer->Info))
-            analyst.infoId_ = trailer->Info;
+        if (trailer && IsUsable(trailer->Info))
+            infoId_ = trailer->Info;
     }
-    if (analyst.rootId_ == -1)
+    if (rootId_ == -1)
         throw EPdfError(kNoCatalog);
     // New objects are numbered past every number the trailer says the file may use.
     if (trailer && trailer->Size > store.Count() && trailer->Size <= numberLimit) {
         store.Grow(static_cast<int32_t>(trailer->Size));
-        analyst.objectCount_ = store.Count();
+        objectCount_ = store.Count();
     }
-    analyst.AddRepair(kRepairRebuilt);
+    AddRepair(kRepairRebuilt);
 }
 
 }  // namespace pdfparavel
