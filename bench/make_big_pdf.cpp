@@ -4,8 +4,8 @@
 //
 //   make_big_pdf OUTPUT --pages N [--pad-mb M] [--fanout F]
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,8 +33,9 @@ public:
     {
         bodies_[1] = "<< /Type /Catalog /Pages 2 0 R >>";
         bodies_[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-        bodies_[4] = "<< /Title (Benchmark document) /Author (make_big_pdf) /Producer (make_big_pdf) "
-                     "/CreationDate (D:20240101000000Z) >>";
+        bodies_[4] =
+            "<< /Title (Benchmark document) /Author (make_big_pdf) /Producer (make_big_pdf) "
+            "/CreationDate (D:20240101000000Z) >>";
         Node(2, 0, options_.pages, 0);
         std::ofstream out(options_.output, std::ios::binary | std::ios::trunc);
         if (!out)

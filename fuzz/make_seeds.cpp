@@ -10,9 +10,9 @@
 
 namespace {
 
+using pdfparavel::testing::CommandResult;
 using pdfparavel::testing::MinimalPdf;
 using pdfparavel::testing::PdfTemplate;
-using pdfparavel::testing::CommandResult;
 using pdfparavel::testing::ReadFileBytes;
 using pdfparavel::testing::RunCommand;
 using pdfparavel::testing::TempDir;
@@ -35,29 +35,33 @@ std::vector<std::string> Documents()
                    "/PageMode /FullScreen /PageLayout /TwoColumnLeft /OpenAction [4 0 R /FitR 1 2 3 4] "
                    "/ViewerPreferences << /HideToolbar true /Direction /R2L /NonFullScreenPageMode /UseThumbs >>",
                    3),
-        MinimalPdf("", "/OpenAction << /S /GoTo /D [3 0 R /XYZ null null 1.25] >> % comment\n/PageMode /UseOutlines", 2),
+        MinimalPdf("", "/OpenAction << /S /GoTo /D [3 0 R /XYZ null null 1.25] >> % comment\n/PageMode /UseOutlines",
+                   2),
         MinimalPdf("<< /Title (Short) >>", "/OpenAction 5 0 R", 1, "1.3"),
-        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                           "{{obj 2 0}}\n<< /Type /Pages /Kids 3 0 R /Count {{len 1}} /MediaBox [0 0 595.276 841.89] >>\nendobj\n"
-                           "{{obj 3 0}}\n[4 0 R]\nendobj\n"
-                           "{{obj 4 0}}\n<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] >>\nendobj\n"
-                           "{{obj 5 0}}\n<< /Type /Page /Parent 4 0 R /Contents 6 0 R >>\nendobj\n"
-                           "{{obj 6 0}}\n<< /Length 7 0 R >>\nstream\r\nBT endobj ET\nendstream\nendobj\n"
-                           "{{obj 7 0}}\n13\nendobj\n"
-                           "{{xref crlf}}trailer\n<< /Size 8 /Root 1 0 R /ID [<0102><0304>] >>\n{{startxref}}\n%%EOF\n"),
-        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                           "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-                           "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n"
-                           "{{xref lf}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n{{xrefat 0}}\n%%EOF\n"
-                           "{{obj 5 0}}\n<< /Title (New) /Producer <4142> >>\nendobj\n{{free 4}}"
-                           "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF"),
+        PdfTemplate::Build(
+            "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+            "{{obj 2 0}}\n<< /Type /Pages /Kids 3 0 R /Count {{len 1}} /MediaBox [0 0 595.276 841.89] >>\nendobj\n"
+            "{{obj 3 0}}\n[4 0 R]\nendobj\n"
+            "{{obj 4 0}}\n<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] >>\nendobj\n"
+            "{{obj 5 0}}\n<< /Type /Page /Parent 4 0 R /Contents 6 0 R >>\nendobj\n"
+            "{{obj 6 0}}\n<< /Length 7 0 R >>\nstream\r\nBT endobj ET\nendstream\nendobj\n"
+            "{{obj 7 0}}\n13\nendobj\n"
+            "{{xref crlf}}trailer\n<< /Size 8 /Root 1 0 R /ID [<0102><0304>] >>\n{{startxref}}\n%%EOF\n"),
+        PdfTemplate::Build(
+            "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+            "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n"
+            "{{xref lf}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n{{xrefat 0}}\n%%EOF\n"
+            "{{obj 5 0}}\n<< /Title (New) /Producer <4142> >>\nendobj\n{{free 4}}"
+            "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF"),
         // An object stream (extending another) under a compressed cross-reference stream.
-        PdfTemplate::Build("%PDF-1.5\n{{objstm 8}}{{member 6}}<< /Title (Base) >>{{endobjstm}}"
-                           "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R /Version /2.0 >> {{member 2}}<< "
-                           "/Type /Pages /Kids [3 0 R] /Count 1 >>{{endobjstm| /Extends 8 0 R}}"
-                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-                           "{{xrefstream 7 1 2 1 paeth| /Root 1 0 R /Info 6 0 R /ID [<aa> <bb>]}}{{startxref}}\n%%EOF\n"),
+        PdfTemplate::Build(
+            "%PDF-1.5\n{{objstm 8}}{{member 6}}<< /Title (Base) >>{{endobjstm}}"
+            "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R /Version /2.0 >> {{member 2}}<< "
+            "/Type /Pages /Kids [3 0 R] /Count 1 >>{{endobjstm| /Extends 8 0 R}}"
+            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+            "{{xrefstream 7 1 2 1 paeth| /Root 1 0 R /Info 6 0 R /ID [<aa> <bb>]}}{{startxref}}\n%%EOF\n"),
         // A hybrid file: the table's trailer points at a stream listing the object-stream members.
         PdfTemplate::Build("%PDF-1.5\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
                            "{{objstm 4}}{{member 2}}<< /Type /Pages /Kids [3 0 R] /Count 1 >> {{member 5}}<< /Title "
@@ -120,9 +124,18 @@ std::vector<std::string> EncryptedDocuments()
 std::vector<std::string> Strings()
 {
     return {
-        "(plain)", "(a (b) c)", "(\\101\\1012\\61)", "(\\376\\377\\000A\\000\\(\\0001\\000\\)0B)",
-        "(\xFE\xFF\x00\x1Bja\x00\x1B\x30\x42)", "<FEFF001B6A61001B3042>", "<48 65 6c 6c 6F7>", "<4142004344>",
-        "  12 0 R >>", "(D:20010203040506+09'00')", "(D:2001)", "(\\\r\nx\\q)",
+        "(plain)",
+        "(a (b) c)",
+        "(\\101\\1012\\61)",
+        "(\\376\\377\\000A\\000\\(\\0001\\000\\)0B)",
+        "(\xFE\xFF\x00\x1Bja\x00\x1B\x30\x42)",
+        "<FEFF001B6A61001B3042>",
+        "<48 65 6c 6c 6F7>",
+        "<4142004344>",
+        "  12 0 R >>",
+        "(D:20010203040506+09'00')",
+        "(D:2001)",
+        "(\\\r\nx\\q)",
     };
 }
 

@@ -99,14 +99,12 @@ std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName)
 {
     const std::string name = "「" + std::string(fileName) + "」";
     switch (request) {
-    case TPasswordRequest::Open:
-        return name + "はパスワードで保護されています。\nパスワードを入力してください。";
+    case TPasswordRequest::Open: return name + "はパスワードで保護されています。\nパスワードを入力してください。";
     case TPasswordRequest::OpenAgain:
         return "パスワードが正しくありません。\n" + name + "のパスワードをもう一度入力してください。";
     case TPasswordRequest::Owner:
         return name + "は作成者の設定により変更が禁止されています。\n保存するには所有者パスワードを入力してください。";
-    case TPasswordRequest::OwnerAgain:
-        return "所有者パスワードが正しくありません。\nもう一度入力してください。";
+    case TPasswordRequest::OwnerAgain: return "所有者パスワードが正しくありません。\nもう一度入力してください。";
     }
     return {};
 }
@@ -199,7 +197,9 @@ void PlaceOnScreens(int& left, int& top, int width, int height, const std::vecto
 // ---- TMainFormLogic ----------------------------------------------------------
 
 TMainFormLogic::TMainFormLogic(TShellServices& shell, const Clock* clock)
-    : shell_(shell), ownClock_(clock ? nullptr : std::make_unique<SystemClock>()), clock_(clock ? clock : ownClock_.get())
+    : shell_(shell),
+      ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(clock ? clock : ownClock_.get())
 {
 }
 
@@ -246,8 +246,8 @@ int32_t TMainFormLogic::PageCount() const
 void TMainFormLogic::ClearEdits()
 {
     static constexpr std::array<std::string TMainFormState::*, 9> Boxes = {
-        &TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5,
-        &TMainFormState::Edit6, &TMainFormState::Edit2, &TMainFormState::Edit7,
+        &TMainFormState::Edit3, &TMainFormState::Edit4,  &TMainFormState::Edit5,
+        &TMainFormState::Edit6, &TMainFormState::Edit2,  &TMainFormState::Edit7,
         &TMainFormState::Edit8, &TMainFormState::Edit11, &TMainFormState::Edit1};
     for (std::string TMainFormState::*box : Boxes)
         (state_.*box).clear();
@@ -389,8 +389,8 @@ std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
             // The window shows what it has and stops being busy while the dialog is up.
             shell_.ShowControls(state_);
             EndBusy();
-            password = shell_.AskPassword(wrong ? TPasswordRequest::OpenAgain : TPasswordRequest::Open,
-                                          FileNamePart(path));
+            password =
+                shell_.AskPassword(wrong ? TPasswordRequest::OpenAgain : TPasswordRequest::Open, FileNamePart(path));
             if (!password) {
                 state_.Caption += CaptionDetails();
                 ShowOpenError(error.what());
@@ -472,7 +472,8 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     state_.CheckBox13 = preferences.HideToolbar != 0;
     state_.CheckBox14 = preferences.HideWindowUI != 0;
     state_.ComboBox4 = ZoomIndexOfAction(view.OpenAction);
-    const int32_t pageNumber = view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
+    const int32_t pageNumber =
+        view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
     state_.Edit1 = pageNumber == -1 ? "1" : std::to_string(pageNumber);
 }
 
@@ -543,7 +544,8 @@ TPDFChangeSet TMainFormLogic::Changes() const
     changes.OpenAction = !SameOpenAction(now.OpenAction, before.OpenAction);
     // The page mode for leaving full screen lives in the viewer preferences: a change
     // into or out of full screen rebuilds them too.
-    const bool fullScreenInvolved = changes.PageMode && (now.PageMode == PageModeCode::FullScreen || before.PageMode == PageModeCode::FullScreen);
+    const bool fullScreenInvolved =
+        changes.PageMode && (now.PageMode == PageModeCode::FullScreen || before.PageMode == PageModeCode::FullScreen);
     changes.ViewerPreferences =
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
     changes.KeepOtherInfoEntries = keepOtherInfoEntries_;

@@ -8,11 +8,11 @@
 // Texts in the control state are UTF-8 (what a toolkit shows and a terminal types);
 // the logic converts them to program text (CP932) when it builds the model.
 
+#include "app/AppMessages.h"
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 #include "platform/Clock.h"
 #include "reader/PDFAnalyst.h"
-#include "app/AppMessages.h"
 #include "writer/PDFParavel.h"
 
 #include <array>
@@ -39,9 +39,20 @@ inline constexpr int DefaultWindowPosition = 50;
 // Items of the drop-down lists, in list order.
 inline constexpr std::array<std::string_view, 2> DirectionItems = {"左", "右"};
 inline constexpr std::array<std::string_view, 4> LayoutItems = {"デフォルト", "単一ページ", "連続", "見開きページ"};
-inline constexpr std::array<std::string_view, 14> ZoomItems = {
-    "1600%", "800%", "400%", "200%", "150%", "125%", "100%", "75%", "50%", "25%",
-    "全体表示", "幅に合わせる", "描画領域の幅に合わせる", "デフォルト"};
+inline constexpr std::array<std::string_view, 14> ZoomItems = {"1600%",
+                                                               "800%",
+                                                               "400%",
+                                                               "200%",
+                                                               "150%",
+                                                               "125%",
+                                                               "100%",
+                                                               "75%",
+                                                               "50%",
+                                                               "25%",
+                                                               "全体表示",
+                                                               "幅に合わせる",
+                                                               "描画領域の幅に合わせる",
+                                                               "デフォルト"};
 // The magnifications of the first ten zoom items (1 means 100 %).
 inline constexpr std::array<double, 10> ZoomFactors = {16, 8, 4, 2, 1.5, 1.25, 1, 0.75, 0.5, 0.25};
 inline constexpr int ZoomDefaultIndex = 13;
@@ -146,17 +157,17 @@ struct TMainFormState {
 
     // "表示オプション"
     TPageModeRadio PageModeRadio = TPageModeRadio::RadioButton3;
-    std::string Edit1;            // page number
+    std::string Edit1;             // page number
     std::string Label1 = "/ 123";  // page count
-    int ComboBox4 = -1;           // ZoomItems
-    int ComboBox5 = -1;           // LayoutItems
-    bool CheckBox8 = false;   // FitWindow
-    bool CheckBox9 = false;   // CenterWindow
-    bool CheckBox10 = false;  // full screen
-    bool CheckBox11 = false;  // DisplayDocTitle
-    bool CheckBox12 = false;  // HideMenubar
-    bool CheckBox13 = false;  // HideToolbar
-    bool CheckBox14 = false;  // HideWindowUI
+    int ComboBox4 = -1;            // ZoomItems
+    int ComboBox5 = -1;            // LayoutItems
+    bool CheckBox8 = false;        // FitWindow
+    bool CheckBox9 = false;        // CenterWindow
+    bool CheckBox10 = false;       // full screen
+    bool CheckBox11 = false;       // DisplayDocTitle
+    bool CheckBox12 = false;       // HideMenubar
+    bool CheckBox13 = false;       // HideToolbar
+    bool CheckBox14 = false;       // HideWindowUI
 
     bool Button3Enabled = false;  // save
 
@@ -165,12 +176,12 @@ struct TMainFormState {
 
 // How an OpenDocument ended.
 enum class TOpenOutcome {
-    Ignored,    // no such file, not ".pdf", or an unreadable shortcut: nothing changed
-    Damaged,    // the reader failed: message shown
-    NoObjects,  // the reader found no objects: nothing shown
-    Encrypted,  // message shown
-    ReadFailed, // reading the information or the view failed: message shown
-    Shown,      // the file's values are in the controls; saving is enabled
+    Ignored,     // no such file, not ".pdf", or an unreadable shortcut: nothing changed
+    Damaged,     // the reader failed: message shown
+    NoObjects,   // the reader found no objects: nothing shown
+    Encrypted,   // message shown
+    ReadFailed,  // reading the information or the view failed: message shown
+    Shown,       // the file's values are in the controls; saving is enabled
 };
 
 // How a save request ended. Errors of the save itself are raised.

@@ -2,10 +2,10 @@
 
 #include "text/PDFCode.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 namespace pdfparavel {

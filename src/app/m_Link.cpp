@@ -201,7 +201,8 @@ std::string ShortcutTargetOfBytes(std::string_view data)
     const auto flags = bytes.U32(20);
     if (!headerSize || *headerSize != HeaderSize || !flags || data.size() < HeaderSize)
         return {};
-    if (data.substr(4, LinkClsid.size()) != std::string_view(reinterpret_cast<const char*>(LinkClsid.data()), LinkClsid.size()))
+    if (data.substr(4, LinkClsid.size()) !=
+        std::string_view(reinterpret_cast<const char*>(LinkClsid.data()), LinkClsid.size()))
         return {};
     size_t at = HeaderSize;
     std::string idListPath;

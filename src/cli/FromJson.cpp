@@ -20,9 +20,9 @@ struct InfoText {
     const char* Key;
     TextField Box;
 };
-constexpr InfoText kInfoTexts[] = {
-    {"Title", &TMainFormState::Edit3},   {"Subject", &TMainFormState::Edit4}, {"Author", &TMainFormState::Edit5},
-    {"Keywords", &TMainFormState::Edit6}, {"Creator", &TMainFormState::Edit2}, {"Producer", &TMainFormState::Edit7}};
+constexpr InfoText kInfoTexts[] = {{"Title", &TMainFormState::Edit3},   {"Subject", &TMainFormState::Edit4},
+                                   {"Author", &TMainFormState::Edit5},  {"Keywords", &TMainFormState::Edit6},
+                                   {"Creator", &TMainFormState::Edit2}, {"Producer", &TMainFormState::Edit7}};
 constexpr InfoText kInfoDates[] = {{"CreationDate", &TMainFormState::Edit8}, {"ModDate", &TMainFormState::Edit11}};
 
 struct PreferenceFlag {
@@ -30,9 +30,9 @@ struct PreferenceFlag {
     CheckField Box;
 };
 constexpr PreferenceFlag kPreferenceFlags[] = {
-    {"FitWindow", &TMainFormState::CheckBox8},     {"CenterWindow", &TMainFormState::CheckBox9},
+    {"FitWindow", &TMainFormState::CheckBox8},        {"CenterWindow", &TMainFormState::CheckBox9},
     {"DisplayDocTitle", &TMainFormState::CheckBox11}, {"HideMenubar", &TMainFormState::CheckBox12},
-    {"HideToolbar", &TMainFormState::CheckBox13},  {"HideWindowUI", &TMainFormState::CheckBox14}};
+    {"HideToolbar", &TMainFormState::CheckBox13},     {"HideWindowUI", &TMainFormState::CheckBox14}};
 
 [[noreturn]] void RaiseBadValue(const std::string& key)
 {

@@ -12,21 +12,11 @@ std::string JsonString(std::string_view utf8)
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (byte < 0x20) {
                 char buffer[8];
@@ -83,23 +73,12 @@ void Dump(const Json& value, bool pretty, int level, std::string& out)
         out += ']';
         return;
     }
-    case Json::value_t::string:
-        out += JsonString(value.get_ref<const std::string&>());
-        return;
-    case Json::value_t::number_float:
-        out += JsonNumber(value.get<double>());
-        return;
-    case Json::value_t::number_integer:
-        out += std::to_string(value.get<int64_t>());
-        return;
-    case Json::value_t::number_unsigned:
-        out += std::to_string(value.get<uint64_t>());
-        return;
-    case Json::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
-        return;
-    default:
-        out += "null";
+    case Json::value_t::string: out += JsonString(value.get_ref<const std::string&>()); return;
+    case Json::value_t::number_float: out += JsonNumber(value.get<double>()); return;
+    case Json::value_t::number_integer: out += std::to_string(value.get<int64_t>()); return;
+    case Json::value_t::number_unsigned: out += std::to_string(value.get<uint64_t>()); return;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    default: out += "null";
     }
 }
 

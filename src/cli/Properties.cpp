@@ -114,7 +114,8 @@ static Json XrefSectionsJson(const TPDFAnalyst& analyst)
 {
     Json sections = Json::array();
     for (const XrefSection& section : analyst.XrefSections())
-        sections.push_back({{"offset", section.Offset}, {"kind", section.Kind == XrefKind::Stream ? "stream" : "table"}});
+        sections.push_back(
+            {{"offset", section.Offset}, {"kind", section.Kind == XrefKind::Stream ? "stream" : "table"}});
     return sections;
 }
 

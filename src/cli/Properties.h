@@ -33,11 +33,11 @@ struct Document {
 };
 
 // Why a file gave no result, for the JSON "exitReason" field.
-inline constexpr const char* kReasonRead = "read";          // missing, not a PDF, damaged
+inline constexpr const char* kReasonRead = "read";  // missing, not a PDF, damaged
 inline constexpr const char* kReasonEncrypted = "encrypted";
-inline constexpr const char* kReasonRefused = "refused";    // the save would not be exact or is not allowed
-inline constexpr const char* kReasonWrite = "write";        // the target could not be created or replaced
-inline constexpr const char* kReasonSave = "save";          // the save failed on its way
+inline constexpr const char* kReasonRefused = "refused";  // the save would not be exact or is not allowed
+inline constexpr const char* kReasonWrite = "write";      // the target could not be created or replaced
+inline constexpr const char* kReasonSave = "save";        // the save failed on its way
 inline constexpr const char* kReasonUsage = "usage";
 
 // A failure with its message for the user and its reason for scripts.

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
 #include <map>
+#include <ostream>
 
 namespace pdfparavel::cli {
 
@@ -28,7 +28,6 @@ namespace {
 
 constexpr size_t kSearchBlock = 64 * 1024;
 constexpr std::string_view kStartXref = "startxref";
-
 
 // The offset of needle in [from, to) of the stream, -1 when absent.
 int64_t Find(ByteStream& stream, int64_t from, int64_t to, std::string_view needle)
@@ -91,10 +90,14 @@ std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64
 Json InfoValues(const TPDFDocInfo& info)
 {
     Json out = Json::object();
-    const std::pair<const char*, std::string> values[] = {
-        {"Title", info.Title},       {"Subject", info.Subject},   {"Author", info.Author},
-        {"Keywords", info.Keywords}, {"Creator", info.Creator},   {"Producer", info.Producer},
-        {"CreationDate", info.CreationDate()}, {"ModDate", info.ModDate()}};
+    const std::pair<const char*, std::string> values[] = {{"Title", info.Title},
+                                                          {"Subject", info.Subject},
+                                                          {"Author", info.Author},
+                                                          {"Keywords", info.Keywords},
+                                                          {"Creator", info.Creator},
+                                                          {"Producer", info.Producer},
+                                                          {"CreationDate", info.CreationDate()},
+                                                          {"ModDate", info.ModDate()}};
     for (const auto& [key, value] : values)
         out[key] = value;
     return out;
@@ -249,7 +252,8 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
 std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
 {
     auto prefix = std::make_unique<TPDFAnalyst>();
-    prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())), analyst.FileName());
+    prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())),
+                       analyst.FileName());
     if (prefix->Failed() || prefix->ObjectCount() < 1)
         throw EPdfError(std::string(message::kDamaged));
     return prefix;
@@ -279,7 +283,8 @@ Json SignaturesJson(TPDFAnalyst& analyst)
 
 void WriteSignaturesReadable(const Json& signatures, std::ostream& out)
 {
-    static constexpr const char* kLevels[] = {"なし", "変更不可", "フォーム入力と署名のみ可", "注釈、フォーム入力と署名のみ可"};
+    static constexpr const char* kLevels[] = {"なし", "変更不可", "フォーム入力と署名のみ可",
+                                              "注釈、フォーム入力と署名のみ可"};
     const int level = signatures["certification"].get<int>();
     if (signatures["count"].get<size_t>() == 0 && level == 0)
         return;
@@ -373,8 +378,9 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         entry["end"] = revision.End;
         entry["xrefOffset"] = revision.XrefOffset;
         entry["objects"] = revision.Objects;
-        entry["signed"] = std::any_of(signatures.Signatures.begin(), signatures.Signatures.end(),
-                                      [&](const TSignature& s) { return SignedRevision(revisions, s) >= revision.Number; });
+        entry["signed"] =
+            std::any_of(signatures.Signatures.begin(), signatures.Signatures.end(),
+                        [&](const TSignature& s) { return SignedRevision(revisions, s) >= revision.Number; });
         entry["opens"] = info.Opens;
         if (info.Opens) {
             entry["info"] = info.Values;

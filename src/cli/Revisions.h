@@ -17,10 +17,10 @@
 namespace pdfparavel::cli {
 
 struct Revision {
-    int Number = 0;           // 1 for the oldest
-    int64_t XrefOffset = 0;   // its cross-reference section
-    int64_t ContentEnd = 0;   // just past its "%%EOF"
-    int64_t End = 0;          // ContentEnd and the line end after it: the file as it was then
+    int Number = 0;          // 1 for the oldest
+    int64_t XrefOffset = 0;  // its cross-reference section
+    int64_t ContentEnd = 0;  // just past its "%%EOF"
+    int64_t End = 0;         // ContentEnd and the line end after it: the file as it was then
     // The objects its section lists as in use (a cross-reference stream's too).
     std::vector<int32_t> Objects;
 };

@@ -9,29 +9,29 @@
 
 #include "app/MainFormLogic.h"
 #include "model/Signatures.h"
-#include "writer/SafeTarget.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
+#include "writer/SafeTarget.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <set>
+#include <span>
 #include <string_view>
+#include <thread>
 
 namespace pdfparavel::cli {
 
@@ -102,7 +102,8 @@ private:
 std::string Lower(std::string_view text)
 {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!out.empty() && out[0] == '/')
         out.erase(0, 1);
     return out;
@@ -145,8 +146,8 @@ std::string DateBoxText(std::string_view option, std::string_view value, const C
     } else {
         date = DigitsOnly(value);
         if (date.size() != 14)
-            throw UsageError(std::string(option) + " は \"yyyy.mm.dd hh:mm:ss\" の形で指定してください: " +
-                             std::string(value));
+            throw UsageError(std::string(option) +
+                             " は \"yyyy.mm.dd hh:mm:ss\" の形で指定してください: " + std::string(value));
     }
     std::string display;
     FormatPdfDate(date, display);
@@ -190,12 +191,8 @@ void ApplyPageMode(const Options& options, TMainFormState& state)
             state.PageModeRadio = TPageModeRadio::RadioButton1;
             state.CheckBox10 = false;
             break;
-        case PageModeCode::FullScreen:
-            state.CheckBox10 = true;
-            break;
-        default:
-            state.PageModeRadio = TPageModeRadio::RadioButton3;
-            state.CheckBox10 = false;
+        case PageModeCode::FullScreen: state.CheckBox10 = true; break;
+        default: state.PageModeRadio = TPageModeRadio::RadioButton3; state.CheckBox10 = false;
         }
     }
     if (!options.NonFullScreenPageMode)
@@ -214,15 +211,15 @@ using CheckField = bool TMainFormState::*;
 Options ParseOptions(const std::vector<std::string>& args)
 {
     const std::map<std::string, TextField, std::less<>> texts = {
-        {"--title", &TMainFormState::Edit3},    {"--subject", &TMainFormState::Edit4},
-        {"--author", &TMainFormState::Edit5},   {"--keywords", &TMainFormState::Edit6},
-        {"--creator", &TMainFormState::Edit2},  {"--producer", &TMainFormState::Edit7}};
+        {"--title", &TMainFormState::Edit3},   {"--subject", &TMainFormState::Edit4},
+        {"--author", &TMainFormState::Edit5},  {"--keywords", &TMainFormState::Edit6},
+        {"--creator", &TMainFormState::Edit2}, {"--producer", &TMainFormState::Edit7}};
     const std::map<std::string, TextField, std::less<>> dates = {{"--creation-date", &TMainFormState::Edit8},
                                                                  {"--mod-date", &TMainFormState::Edit11}};
     const std::map<std::string, CheckField, std::less<>> checks = {
-        {"fit-window", &TMainFormState::CheckBox8},   {"center-window", &TMainFormState::CheckBox9},
+        {"fit-window", &TMainFormState::CheckBox8},         {"center-window", &TMainFormState::CheckBox9},
         {"display-doc-title", &TMainFormState::CheckBox11}, {"hide-menubar", &TMainFormState::CheckBox12},
-        {"hide-toolbar", &TMainFormState::CheckBox13}, {"hide-window-ui", &TMainFormState::CheckBox14}};
+        {"hide-toolbar", &TMainFormState::CheckBox13},      {"hide-window-ui", &TMainFormState::CheckBox14}};
     Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -261,20 +258,25 @@ Options ParseOptions(const std::vector<std::string>& args)
             const std::string& given = value();
             if (!IsValidUtf8(given))
                 throw UsageError(arg + " の値が UTF-8 ではありません。");
-            options.Edits.push_back([field = text->second, v = given](TMainFormState& s, const Clock&) { s.*field = v; });
+            options.Edits.push_back(
+                [field = text->second, v = given](TMainFormState& s, const Clock&) { s.*field = v; });
         } else if (const auto date = dates.find(arg); date != dates.end()) {
-            options.Edits.push_back([field = date->second, option = arg, v = value()](TMainFormState& s, const Clock& c) {
-                s.*field = DateBoxText(option, v, c);
-            });
+            options.Edits.push_back([field = date->second, option = arg, v = value()](
+                                        TMainFormState& s, const Clock& c) { s.*field = DateBoxText(option, v, c); });
         } else if (arg.rfind("--", 0) == 0 && checks.count(arg.substr(2))) {
-            options.Edits.push_back([field = checks.at(arg.substr(2))](TMainFormState& s, const Clock&) { s.*field = true; });
+            options.Edits.push_back(
+                [field = checks.at(arg.substr(2))](TMainFormState& s, const Clock&) { s.*field = true; });
         } else if (arg.rfind("--no-", 0) == 0 && checks.count(arg.substr(5))) {
-            options.Edits.push_back([field = checks.at(arg.substr(5))](TMainFormState& s, const Clock&) { s.*field = false; });
+            options.Edits.push_back(
+                [field = checks.at(arg.substr(5))](TMainFormState& s, const Clock&) { s.*field = false; });
         } else if (arg == "--page-layout") {
             const int code = CodeOf(arg, value(), PageLayoutNames);
             if (code == PageLayoutCode::TwoColumnLeft)
-                throw UsageError("--page-layout TwoColumnLeft は保存できません。見開きページは TwoColumnRight で保存されます。");
-            options.Edits.push_back([code](TMainFormState& s, const Clock&) { s.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(code)); });
+                throw UsageError(
+                    "--page-layout TwoColumnLeft は保存できません。見開きページは TwoColumnRight で保存されます。");
+            options.Edits.push_back([code](TMainFormState& s, const Clock&) {
+                s.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(code));
+            });
         } else if (arg == "--page-mode") {
             options.PageMode = CodeOf(arg, value(), PageModeNames);
         } else if (arg == "--non-full-screen-page-mode") {
@@ -316,9 +318,9 @@ Options ParseOptions(const std::vector<std::string>& args)
 
 void ClearInfoBoxes(TMainFormState& state)
 {
-    for (TextField field : {&TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5,
-                            &TMainFormState::Edit6, &TMainFormState::Edit2, &TMainFormState::Edit7,
-                            &TMainFormState::Edit8, &TMainFormState::Edit11})
+    for (TextField field :
+         {&TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5, &TMainFormState::Edit6,
+          &TMainFormState::Edit2, &TMainFormState::Edit7, &TMainFormState::Edit8, &TMainFormState::Edit11})
         (state.*field).clear();
 }
 
@@ -337,12 +339,10 @@ std::string OpenFailureText(TOpenOutcome outcome, const TMainFormLogic& form, co
 std::string BlankReport(TBlankResult result)
 {
     switch (result) {
-    case TBlankResult::LeftAlone:
-        return "前の文書情報オブジェクトは消去できなかったため、そのまま残しました。";
+    case TBlankResult::LeftAlone: return "前の文書情報オブジェクトは消去できなかったため、そのまま残しました。";
     case TBlankResult::LeftAloneSigned:
         return "署名されたファイルのため、前の文書情報オブジェクトはそのまま残しました。";
-    default:
-        return "";
+    default: return "";
     }
 }
 
@@ -517,8 +517,8 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.emplace_back(kMetadataLeftAsItWas);
 }
 
-FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source, const Clock* clock,
-                       TSaveBatch& batch)
+FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source,
+                       const Clock* clock, TSaveBatch& batch)
 {
     FileResult result;
     CommandLineShell shell(options.Force);
@@ -530,7 +530,8 @@ FileResult ProcessFile(const std::string& path, const Options& options, const Pr
     form.SetIgnorePermissions(options.IgnorePermissions);
     const TOpenOutcome outcome = form.OpenDocument(path);
     if (outcome != TOpenOutcome::Shown) {
-        result.Failed = Failure{OpenFailureText(outcome, form, shell), outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
+        result.Failed = Failure{OpenFailureText(outcome, form, shell),
+                                outcome == TOpenOutcome::Encrypted ? kReasonEncrypted : kReasonRead};
         return result;
     }
     TMainFormState& state = form.State();
@@ -735,7 +736,6 @@ size_t WorkersFor(const std::vector<std::string>& paths)
 }
 
 }  // namespace
-
 
 int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock, bool terminal)
 {

@@ -96,8 +96,8 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "メニューバーを非表示 : " << int(preferences.HideMenubar) << "\n"
         << "ツールバーを非表示 : " << int(preferences.HideToolbar) << "\n"
         << "ウインドウコントロールを非表示 : " << int(preferences.HideWindowUI) << "\n"
-        << "全画面表示を終了したときのページモード : " << NameOf(NonFullScreenPageModeNames, preferences.NonFullScreenPageMode)
-        << "\n";
+        << "全画面表示を終了したときのページモード : "
+        << NameOf(NonFullScreenPageModeNames, preferences.NonFullScreenPageMode) << "\n";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace pdfparavel::cli {
 
 struct ShowOptions {
     bool Json = false;
-    bool History = false;   // the information values earlier revisions still hold
-    bool Terminal = false;  // standard error is a terminal: progress may be shown
+    bool History = false;                 // the information values earlier revisions still hold
+    bool Terminal = false;                // standard error is a terminal: progress may be shown
     std::optional<std::string> Password;  // for encrypted files; none tries the empty one
 };
 

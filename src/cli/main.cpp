@@ -6,11 +6,11 @@
 #include "Set.h"
 #include "Show.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -111,9 +111,7 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     std::string ignored;
     stream.Skip(1);
     switch (byte) {
-    case '(':
-        ignored = ReadLiteralBytes(stream);
-        return EndedWith(stream, ')');
+    case '(': ignored = ReadLiteralBytes(stream); return EndedWith(stream, ')');
     case '<':
         if (Accept(stream, '<')) {
             ++depth;
@@ -121,21 +119,14 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
         }
         CollectHexDigits(stream, ignored);
         return EndedWith(stream, '>');
-    case '[':
-        ++depth;
-        return true;
-    case ']':
-        --depth;
-        return true;
+    case '[': ++depth; return true;
+    case ']': --depth; return true;
     case '>':
         Accept(stream, '>');
         --depth;
         return true;
-    case ')':
-        return true;  // a stray closing parenthesis
-    case '/':
-        ReadRun(stream);
-        return true;
+    case ')': return true;  // a stray closing parenthesis
+    case '/': ReadRun(stream); return true;
     default: {
         StepBack(stream);
         const std::string run = ReadRun(stream);
@@ -146,7 +137,6 @@ bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
     }
     }
 }
-
 
 }  // namespace
 

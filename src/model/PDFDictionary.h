@@ -44,8 +44,7 @@ std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed = 
 // The dictionary of object `id` read in place from the analyst's stream (no copy of the
 // object, whatever its size). `whole` is true only when the object is a dictionary read
 // to its closing ">>" and followed by its "endobj" or, for a stream, "stream" (`isStream`).
-std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id, bool& whole,
-                                               bool* isStream = nullptr);
+std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id, bool& whole, bool* isStream = nullptr);
 
 // True when object `id` with these entries is part of the document's structure (the
 // catalog, a page-tree node, a page) and so never an information dictionary, whatever

@@ -29,8 +29,8 @@ inline constexpr std::array<std::string_view, 5> PageModeNames = {"", "/UseNone"
                                                                   "/FullScreen"};
 inline constexpr std::array<std::string_view, 4> NonFullScreenPageModeNames = {"", "/UseNone", "/UseOutlines",
                                                                                "/UseThumbs"};
-inline constexpr std::array<std::string_view, 9> DestinationKindNames = {
-    "", "/XYZ", "/Fit", "/FitH", "/FitV", "/FitR", "/FitB", "/FitBH", "/FitBV"};
+inline constexpr std::array<std::string_view, 9> DestinationKindNames = {"",      "/XYZ",  "/Fit",   "/FitH", "/FitV",
+                                                                         "/FitR", "/FitB", "/FitBH", "/FitBV"};
 
 // The codes by name, for the places that test or set one of them.
 struct PageModeCode {

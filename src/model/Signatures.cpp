@@ -206,9 +206,10 @@ TSignatureFacts ReadSignatureFacts(TPDFAnalyst& analyst)
     // A signature the scan and the field tree both found is one signature; file order.
     std::sort(facts.Signatures.begin(), facts.Signatures.end(),
               [](const TSignature& a, const TSignature& b) { return a.ByteRange < b.ByteRange; });
-    facts.Signatures.erase(std::unique(facts.Signatures.begin(), facts.Signatures.end(),
-                                       [](const TSignature& a, const TSignature& b) { return a.ByteRange == b.ByteRange; }),
-                           facts.Signatures.end());
+    facts.Signatures.erase(
+        std::unique(facts.Signatures.begin(), facts.Signatures.end(),
+                    [](const TSignature& a, const TSignature& b) { return a.ByteRange == b.ByteRange; }),
+        facts.Signatures.end());
     return facts;
 }
 

@@ -23,7 +23,7 @@ struct TSignature {
 // The certification's /P: which later changes keep a certified document's signature valid.
 enum class TCertification : int32_t {
     None = 0,
-    NoChanges = 1,    // any change invalidates it
+    NoChanges = 1,  // any change invalidates it
     FormFilling = 2,
     Annotations = 3,
 };

@@ -16,7 +16,8 @@
 namespace pdfparavel {
 
 const std::array<std::string_view, kXmpFieldCount> XmpFieldNames = {
-    "Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate", "Trapped", "MetadataDate",
+    "Title",    "Author",       "Subject", "Keywords", "Creator",
+    "Producer", "CreationDate", "ModDate", "Trapped",  "MetadataDate",
 };
 
 namespace {
@@ -88,7 +89,8 @@ std::optional<std::string> PropertyText(XmpPtr xmp, const TXmpProperty& property
     TXmpString value(xmp_string_new());
     switch (property.Kind) {
     case TXmpKind::LanguageAlternative:
-        if (!xmp_get_localized_text(xmp, property.Schema, property.Name, "", "x-default", nullptr, value.get(), nullptr))
+        if (!xmp_get_localized_text(xmp, property.Schema, property.Name, "", "x-default", nullptr, value.get(),
+                                    nullptr))
             return std::nullopt;
         return std::string(xmp_string_cstr(value.get()));
     case TXmpKind::OrderedArray: {
@@ -110,14 +112,16 @@ std::optional<std::string> PropertyText(XmpPtr xmp, const TXmpProperty& property
 bool SetProperty(XmpPtr xmp, const TXmpProperty& property, const std::string& value)
 {
     if (value.empty())
-        return xmp_delete_property(xmp, property.Schema, property.Name) || !xmp_has_property(xmp, property.Schema, property.Name);
+        return xmp_delete_property(xmp, property.Schema, property.Name) ||
+               !xmp_has_property(xmp, property.Schema, property.Name);
     switch (property.Kind) {
     case TXmpKind::LanguageAlternative:
         return xmp_set_localized_text(xmp, property.Schema, property.Name, "", "x-default", value.c_str(), 0);
     case TXmpKind::OrderedArray:
         xmp_delete_property(xmp, property.Schema, property.Name);
         for (const std::string& author : SplitAuthors(value)) {
-            if (!xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ORDERED, author.c_str(), 0))
+            if (!xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ORDERED, author.c_str(),
+                                       0))
                 return false;
         }
         return true;
@@ -127,8 +131,7 @@ bool SetProperty(XmpPtr xmp, const TXmpProperty& property, const std::string& va
             return xmp_delete_property(xmp, property.Schema, property.Name) || true;
         return xmp_set_property(xmp, property.Schema, property.Name, iso.c_str(), 0);
     }
-    default:
-        return xmp_set_property(xmp, property.Schema, property.Name, value.c_str(), 0);
+    default: return xmp_set_property(xmp, property.Schema, property.Name, value.c_str(), 0);
     }
 }
 
@@ -166,7 +169,8 @@ bool HasSecondLanguage(std::string_view packet)
         if (open >= packet.size() || (packet[open] != '"' && packet[open] != '\''))
             continue;
         const size_t close = packet.find(packet[open], open + 1);
-        if (close == std::string_view::npos || !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
+        if (close == std::string_view::npos ||
+            !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
             return true;
     }
     return false;

@@ -2,8 +2,8 @@
 
 #include "Errors.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace pdfparavel {
 
@@ -73,14 +73,14 @@ std::u16string FromBigEndianBytes(std::string_view bytes)
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1])));
+        text.push_back(
+            static_cast<char16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1])));
     return text;
 }
 
 }  // namespace
 
-Cp932Converter::Cp932Converter()
-    : toUtf16_(Open("UTF-16BE", "CP932")), fromUtf16_(Open("CP932", "UTF-16BE"))
+Cp932Converter::Cp932Converter() : toUtf16_(Open("UTF-16BE", "CP932")), fromUtf16_(Open("CP932", "UTF-16BE"))
 {
 }
 
@@ -98,7 +98,8 @@ std::u16string Cp932Converter::ToUtf16(std::string_view cp932)
 std::optional<std::u16string> Cp932Converter::ToUtf16Exact(std::string_view cp932)
 {
     bool lossless = true;
-    std::u16string text = FromBigEndianBytes(Convert(Handle(toUtf16_), cp932, std::string_view("\0?", 2), 1, &lossless));
+    std::u16string text =
+        FromBigEndianBytes(Convert(Handle(toUtf16_), cp932, std::string_view("\0?", 2), 1, &lossless));
     if (!lossless)
         return std::nullopt;
     return text;

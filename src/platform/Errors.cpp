@@ -12,8 +12,7 @@ std::string EParavelError::Detail() const
     return text;
 }
 
-EReadError::EReadError(int64_t offset)
-    : EPdfError("ストリームの終わりを越えて読み込もうとしました。", -1, offset)
+EReadError::EReadError(int64_t offset) : EPdfError("ストリームの終わりを越えて読み込もうとしました。", -1, offset)
 {
 }
 

@@ -11,7 +11,9 @@ namespace pdfparavel {
 class EParavelError : public std::runtime_error {
 public:
     explicit EParavelError(const std::string& message, int32_t objectNumber = -1, int64_t offset = -1)
-        : std::runtime_error(message), objectNumber_(objectNumber), offset_(offset) {}
+        : std::runtime_error(message), objectNumber_(objectNumber), offset_(offset)
+    {
+    }
 
     int32_t ObjectNumber() const { return objectNumber_; }
     int64_t Offset() const { return offset_; }

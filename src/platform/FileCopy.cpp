@@ -3,11 +3,11 @@
 #include "Errors.h"
 #include "Stream.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pdfparavel {
@@ -20,7 +20,8 @@ constexpr int64_t kKernelChunk = int64_t{1} << 30;
 
 [[noreturn]] void RaiseCopyReadError(int error, int64_t offset)
 {
-    throw EPdfError(std::string("コピー元のファイルを読み込めませんでした。(") + std::strerror(error) + ")", -1, offset);
+    throw EPdfError(std::string("コピー元のファイルを読み込めませんでした。(") + std::strerror(error) + ")", -1,
+                    offset);
 }
 
 [[noreturn]] void RaiseCopyWriteError(int error, int64_t offset)
@@ -48,8 +49,7 @@ void WriteAll(int fd, const uint8_t* bytes, size_t count, int64_t offset)
 
 }  // namespace
 
-void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset,
-                           int64_t length)
+void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length)
 {
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(length, 1), kCopyBlock)));
     int64_t done = 0;

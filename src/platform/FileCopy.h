@@ -16,7 +16,6 @@ class FileStream;
 void CopyFileStream(FileStream& source, FileStream& target, int64_t length);
 
 // The buffered path alone: pread and pwrite in large blocks.
-void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset,
-                           int64_t length);
+void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length);
 
 }  // namespace pdfparavel

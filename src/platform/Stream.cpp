@@ -2,12 +2,12 @@
 
 #include "Errors.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pdfparavel {
 
@@ -104,19 +104,16 @@ FileStream::FileStream(const std::string& path, Mode mode, const std::string& sh
         flags |= O_RDONLY | O_NONBLOCK;
         break;
     case Mode::CreateNew:
-    case Mode::CreatePrivate:
-        flags |= O_RDWR | O_CREAT | O_EXCL;
-        break;
-    case Mode::ReadWrite:
-        flags |= O_RDWR;
-        break;
+    case Mode::CreatePrivate: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
     }
     fd_ = ::open(path.c_str(), flags, mode == Mode::CreatePrivate ? 0600 : 0666);
     if (fd_ < 0) {
         const int error = errno;
         if (mode == Mode::ReadShared)
             throw EFileOpenError(shownName_ + "\nファイルを開けませんでした。(" + SystemErrorText(error) + ")");
-        throw EFileCreateError(shownName_ + "\nファイルを作成できませんでした。(" + SystemErrorText(error) + ")", error);
+        throw EFileCreateError(shownName_ + "\nファイルを作成できませんでした。(" + SystemErrorText(error) + ")",
+                               error);
     }
     struct stat info {};
     if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -189,7 +186,8 @@ bool FileStream::FillReadBuffer()
     if (got < 0) {
         const int error = errno;
         DropReadBuffer();
-        throw EPdfError(shownName_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1, position_);
+        throw EPdfError(shownName_ + "\nファイルの読み込みに失敗しました。(" + SystemErrorText(error) + ")", -1,
+                        position_);
     }
     readLength_ = static_cast<size_t>(got);
     readStart_ = position_;

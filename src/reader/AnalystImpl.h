@@ -65,5 +65,4 @@ inline bool IsName(const Token& token, std::string_view name)
     return token.Kind == TokenKind::Name && token.Text == name;
 }
 
-
 }  // namespace pdfparavel

@@ -136,7 +136,8 @@ EncryptionValues ValuesOf(const PdfObject& dictionary)
     if (const PdfObject* filters = dictionary.Get("CF"); filters && filters->Type == PdfObject::Kind::Dictionary) {
         for (const PdfEntry& filter : filters->Entries) {
             if (filter.second.Type == PdfObject::Kind::Dictionary)
-                values.CryptFilters.push_back({filter.first, NameOf(filter.second, "CFM"), NumberOf(filter.second, "Length")});
+                values.CryptFilters.push_back(
+                    {filter.first, NameOf(filter.second, "CFM"), NumberOf(filter.second, "Length")});
         }
     }
     return values;
@@ -213,7 +214,8 @@ std::string TransformStrings(std::string_view objectText, const StringTransform&
         const auto start = static_cast<size_t>(token.Offset);
         const auto end = static_cast<size_t>(stream.Position());
         out.append(objectText.substr(copied, start - copied));
-        out += HexStringToken(transform(StringTokenBytes(objectText.substr(start, end - start)).value_or(std::string())));
+        out +=
+            HexStringToken(transform(StringTokenBytes(objectText.substr(start, end - start)).value_or(std::string())));
         copied = end;
     }
     out.append(objectText.substr(copied));
@@ -248,12 +250,10 @@ void TPDFAnalyst::SetUpSecurity()
     }
     if (dictionary.Type != PdfObject::Kind::Dictionary)
         throw EEncryptionError(message::kEncryptUnreadable);
-    security_ =
-        std::make_unique<SecurityHandler>(ValuesOf(dictionary), FirstIdBytes(trailerId_), password_);
+    security_ = std::make_unique<SecurityHandler>(ValuesOf(dictionary), FirstIdBytes(trailerId_), password_);
 }
 
-std::string TPDFAnalyst::DecryptObjectText(int32_t id, int32_t generation,
-                                                 std::string_view text) const
+std::string TPDFAnalyst::DecryptObjectText(int32_t id, int32_t generation, std::string_view text) const
 {
     return DecryptObjectStrings(security_.get(), text, id, generation);
 }

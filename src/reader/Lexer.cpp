@@ -124,12 +124,8 @@ public:
             token.Text.push_back('>');
             return token;
         }
-        case '[':
-            token.Kind = TokenKind::ArrayOpen;
-            return token;
-        case ']':
-            token.Kind = TokenKind::ArrayClose;
-            return token;
+        case '[': token.Kind = TokenKind::ArrayOpen; return token;
+        case ']': token.Kind = TokenKind::ArrayClose; return token;
         case ')':
         case '{':
         case '}':

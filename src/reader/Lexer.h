@@ -12,18 +12,18 @@
 namespace pdfparavel {
 
 enum class TokenKind : uint8_t {
-    End,           // no more bytes
-    Integer,       // Text: the digits with their sign
-    Real,          // Text: as written
-    Name,          // Text: the decoded name without "/" (#xx escapes resolved)
-    String,        // Text: the raw bytes of a literal string, parentheses included
-    HexString,     // Text: the raw bytes of a hexadecimal string, angle brackets included
-    ArrayOpen,     // [
-    ArrayClose,    // ]
-    DictOpen,      // <<
-    DictClose,     // >>
-    Keyword,       // Text: a run of regular bytes that is no number (obj, R, true, stream, ...)
-    Unexpected,    // Text: a stray delimiter: ")", a lone ">", "{" or "}"
+    End,         // no more bytes
+    Integer,     // Text: the digits with their sign
+    Real,        // Text: as written
+    Name,        // Text: the decoded name without "/" (#xx escapes resolved)
+    String,      // Text: the raw bytes of a literal string, parentheses included
+    HexString,   // Text: the raw bytes of a hexadecimal string, angle brackets included
+    ArrayOpen,   // [
+    ArrayClose,  // ]
+    DictOpen,    // <<
+    DictClose,   // >>
+    Keyword,     // Text: a run of regular bytes that is no number (obj, R, true, stream, ...)
+    Unexpected,  // Text: a stray delimiter: ")", a lone ">", "{" or "}"
 };
 
 struct Token {

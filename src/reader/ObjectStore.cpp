@@ -107,7 +107,8 @@ bool ObjectStore::HasBytes(int32_t id) const
 {
     // A free entry's "offset" is the next free number, never where bytes are.
     const ObjectPlace place = Place(id);
-    return place == ObjectPlace::InObjectStream || (place == ObjectPlace::InFile && offsets_[static_cast<size_t>(id)] >= 0);
+    return place == ObjectPlace::InObjectStream ||
+           (place == ObjectPlace::InFile && offsets_[static_cast<size_t>(id)] >= 0);
 }
 
 ObjectBytes ObjectStore::Open(int32_t id)
@@ -260,7 +261,8 @@ ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
     loaded.First = first;
 
     // The header: N pairs of object number and offset, offsets rising and inside the data.
-    MemoryStream header(std::string_view(reinterpret_cast<const char*>(loaded.Data.data()), static_cast<size_t>(first)));
+    MemoryStream header(
+        std::string_view(reinterpret_cast<const char*>(loaded.Data.data()), static_cast<size_t>(first)));
     Lexer lexer(header);
     const int64_t dataSize = static_cast<int64_t>(loaded.Data.size()) - first;
     int64_t previous = -1;

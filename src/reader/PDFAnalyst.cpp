@@ -153,10 +153,7 @@ public:
     explicit XrefReader(TPDFAnalyst& analyst) : analyst_(analyst), stream_(*analyst.stream_) {}
 
     // The place in the file of an offset the file gives, which counts from the header; -1 stays -1.
-    int64_t InFile(int64_t offset) const
-    {
-        return offset < 0 ? offset : offset + analyst_.headerOffset_;
-    }
+    int64_t InFile(int64_t offset) const { return offset < 0 ? offset : offset + analyst_.headerOffset_; }
 
     // A fault of the chain: raised without closing the file, so that a reconstruction can follow.
     [[noreturn]] static void Fault(const std::string& message, int32_t objectNumber = -1, int64_t offset = -1)
@@ -376,12 +373,13 @@ private:
         const size_t got = stream_.Read(bytes, sizeof bytes);
         const std::string_view text(bytes, got);
         const auto digits = [](std::string_view run) {
-            return !run.empty() && std::all_of(run.begin(), run.end(), [](char c) { return IsDigit(static_cast<uint8_t>(c)); });
+            return !run.empty() &&
+                   std::all_of(run.begin(), run.end(), [](char c) { return IsDigit(static_cast<uint8_t>(c)); });
         };
         Entry entry;
         // The exact form first: all but the damaged files.
-        if (got >= 20 && digits(text.substr(0, 10)) && text[10] == ' ' && digits(text.substr(11, 5)) && text[16] == ' ' &&
-            (text[17] == 'n' || text[17] == 'f')) {
+        if (got >= 20 && digits(text.substr(0, 10)) && text[10] == ' ' && digits(text.substr(11, 5)) &&
+            text[16] == ' ' && (text[17] == 'n' || text[17] == 'f')) {
             const std::string_view end = text.substr(18, 2);
             if (end == " \n" || end == " \r" || end == "\r\n") {
                 entry.Offset = StrToInt64Def(text.substr(0, 10), -1);
@@ -430,10 +428,7 @@ private:
             analyst_.xrefSections_.back().Objects.push_back(number);
     }
 
-    int64_t TableLimit() const
-    {
-        return ObjectNumberLimit(stream_.Size());
-    }
+    int64_t TableLimit() const { return ObjectNumberLimit(stream_.Size()); }
 
     void ReadEntry(int32_t number)
     {
@@ -583,8 +578,8 @@ private:
         }
         // The decoded rows can never be more than the entries need (with a predictor byte each
         // and a little slack for padding): anything longer is refused, not allocated.
-        const auto limit = static_cast<size_t>(std::min<int64_t>(
-            static_cast<int64_t>(kMaxDecodedStream), total * (rowWidth + 1) + 64 * 1024));
+        const auto limit = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(kMaxDecodedStream), total * (rowWidth + 1) + 64 * 1024));
         std::vector<uint8_t> data;
         try {
             data = DecodeStream(stream_, xref, -1, limit);
@@ -616,7 +611,8 @@ private:
                 } else if (type == 2) {
                     if (second >= static_cast<uint64_t>(size) || third > static_cast<uint64_t>(kMaxObjectCount))
                         Fault(message::kXrefCount, number, offset);
-                    analyst_.store_.SetInObjectStream(number, static_cast<int32_t>(second), static_cast<int32_t>(third));
+                    analyst_.store_.SetInObjectStream(number, static_cast<int32_t>(second),
+                                                      static_cast<int32_t>(third));
                 }
                 // Other types are reserved: such entries are ignored, as if the object were absent.
             }
@@ -763,8 +759,8 @@ void TPDFAnalyst::ReadLinearized()
         const PdfObject object = parser.ParseIndirect();
         // Its /L is the length of the file as linearized; an update appended since ends it.
         const PdfObject* length = object.Get("L");
-        linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr &&
-                              length && length->IntegerOr(-1) == stream_->Size();
+        linearized_ = object.Type == PdfObject::Kind::Dictionary && object.Get("Linearized") != nullptr && length &&
+                      length->IntegerOr(-1) == stream_->Size();
     } catch (const EPdfError&) {
         // Not a dictionary that opens a linearized file.
     }
@@ -811,8 +807,7 @@ void TPDFAnalyst::ReadStructure(bool versionSupported)
         OpenSecurity();
     // An encrypted file is reported as encrypted whatever else it holds; its object streams
     // cannot be read without its key, so reading stops here for a catalog that lives in one.
-    if (encrypted_ && !security_ &&
-        (!versionSupported || store_.Place(rootId_) == ObjectPlace::InObjectStream))
+    if (encrypted_ && !security_ && (!versionSupported || store_.Place(rootId_) == ObjectPlace::InObjectStream))
         return;
     if (!versionSupported)
         throw EPdfError(message::kUnsupported);
@@ -864,8 +859,8 @@ void TPDFAnalyst::OpenSecurity()
     } catch (const EEncryptionError&) {
         securityError_ = std::current_exception();
     } catch (const EPdfError& error) {
-        securityError_ =
-            std::make_exception_ptr(EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset()));
+        securityError_ = std::make_exception_ptr(
+            EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset()));
     }
 }
 

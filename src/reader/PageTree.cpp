@@ -222,8 +222,7 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
     // A page inherits the box of the nearest ancestor that has one. A /Parent chain that loops
     // or runs deeper than any real tree ends the search: no box.
     std::set<int32_t> visited;
-    while (HasBytes(id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) &&
-           visited.insert(id).second) {
+    while (HasBytes(id) && visited.size() < static_cast<size_t>(kMaxTreeDepth) && visited.insert(id).second) {
         ObjectBytes bytes = store_.Open(id);
         int32_t parent = -1;
         ObjectWalker walker(*this, *bytes.Stream);

@@ -79,8 +79,7 @@ PdfObject ObjectParser::ParseValue()
         bool complete = true;
         switch (token.Kind) {
         case TokenKind::End:
-        case TokenKind::Unexpected:
-            Refuse(token.Offset);
+        case TokenKind::Unexpected: Refuse(token.Offset);
         case TokenKind::Integer: {
             const auto number = ToInteger(token.Text);
             if (!number)
@@ -124,7 +123,8 @@ PdfObject ObjectParser::ParseValue()
             break;
         case TokenKind::ArrayClose:
         case TokenKind::DictClose: {
-            const auto kind = token.Kind == TokenKind::ArrayClose ? PdfObject::Kind::Array : PdfObject::Kind::Dictionary;
+            const auto kind =
+                token.Kind == TokenKind::ArrayClose ? PdfObject::Kind::Array : PdfObject::Kind::Dictionary;
             if (stack.empty() || stack.back().Object.Type != kind || stack.back().HasKey)
                 Refuse(token.Offset);
             value = std::move(stack.back().Object);
@@ -165,7 +165,8 @@ PdfObject ObjectParser::ParseIndirect(const LengthResolver& resolveLength)
     PdfObject object = ParseValue();
     const auto generationValue = ToInteger(generation.Text);
     object.Generation = generationValue && *generationValue >= 0 && *generationValue <= 65535
-                            ? static_cast<int32_t>(*generationValue) : 0;
+                            ? static_cast<int32_t>(*generationValue)
+                            : 0;
     if (object.Type == PdfObject::Kind::Dictionary && lexer_.Peek().IsKeyword("stream")) {
         lexer_.Next();
         object.Type = PdfObject::Kind::Stream;

@@ -29,8 +29,8 @@ struct PdfObject {
     int32_t Generation = 0;
     // Real: as written; String: the raw bytes with their delimiters; Name: decoded, without "/".
     std::string Text;
-    std::vector<PdfObject> Items;                              // array
-    std::vector<PdfEntry> Entries;                            // dictionary and stream, file order
+    std::vector<PdfObject> Items;   // array
+    std::vector<PdfEntry> Entries;  // dictionary and stream, file order
     // Where the value's bytes start and end in the parsed data.
     int64_t Start = -1;
     int64_t End = -1;

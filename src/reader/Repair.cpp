@@ -129,8 +129,8 @@ ScanResult ScanFile(ByteStream& stream, int64_t numberLimit)
                 const int64_t number = HeaderBefore(buffer, index, start);
                 if (number < 0 || number >= numberLimit)
                     continue;
-                result.Objects.push_back({static_cast<int32_t>(number), base + static_cast<int64_t>(start),
-                                          HintsAfter(buffer, index + 3)});
+                result.Objects.push_back(
+                    {static_cast<int32_t>(number), base + static_cast<int64_t>(start), HintsAfter(buffer, index + 3)});
             } else if (byte == 't') {
                 if (buffer.compare(index, 7, "trailer") != 0 || !IsTokenEnd(buffer, index + 7, atEnd) ||
                     (index > 0 && !IsDelimiter(static_cast<uint8_t>(buffer[index - 1]))))
@@ -262,8 +262,7 @@ void TPDFAnalyst::Reconstruct()
     } else {
         // No trailer names a catalog that is there: the last object that is one.
         int parses = 0;
-        for (int32_t id = objectCount_ - 1; id > 0 && rootId_ == -1 && parses < kMaxCatalogTries;
-             --id) {
+        for (int32_t id = objectCount_ - 1; id > 0 && rootId_ == -1 && parses < kMaxCatalogTries; --id) {
             const bool inFile = store.Place(id) == ObjectPlace::InFile;
             if ((inFile && (id >= count || (hints[static_cast<size_t>(id)] & kHintCatalog) == 0)) ||
                 (!inFile && store.Place(id) != ObjectPlace::InObjectStream))
@@ -272,7 +271,8 @@ void TPDFAnalyst::Reconstruct()
             try {
                 const PdfObject object = store.Parse(id);
                 const PdfObject* type = object.Get("Type");
-                if (object.Type == PdfObject::Kind::Dictionary && type && type->IsName("Catalog") && object.Get("Pages"))
+                if (object.Type == PdfObject::Kind::Dictionary && type && type->IsName("Catalog") &&
+                    object.Get("Pages"))
                     rootId_ = id;
             } catch (const EPdfError&) {
                 // Not a readable object.

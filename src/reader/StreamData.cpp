@@ -128,22 +128,12 @@ std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& param
             const int upperLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
             int value = in[i];
             switch (type) {
-            case 0:
-                break;
-            case 1:
-                value += left;
-                break;
-            case 2:
-                value += up;
-                break;
-            case 3:
-                value += (left + up) / 2;
-                break;
-            case 4:
-                value += PaethPredictor(left, up, upperLeft);
-                break;
-            default:
-                Broken(objectNumber);
+            case 0: break;
+            case 1: value += left; break;
+            case 2: value += up; break;
+            case 3: value += (left + up) / 2; break;
+            case 4: value += PaethPredictor(left, up, upperLeft); break;
+            default: Broken(objectNumber);
             }
             current[i] = static_cast<uint8_t>(value);
         }

@@ -34,18 +34,12 @@ void StepBack(ByteStream& stream, size_t count)
 char EscapedByte(int byte)
 {
     switch (byte) {
-    case 'n':
-        return '\n';
-    case 'r':
-        return '\r';
-    case 't':
-        return '\t';
-    case 'b':
-        return '\b';
-    case 'f':
-        return '\f';
-    default:
-        return static_cast<char>(byte);  // any other byte stands for itself
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    default: return static_cast<char>(byte);  // any other byte stands for itself
     }
 }
 
@@ -160,7 +154,8 @@ std::string Utf16BeToUtf8(std::string_view bytes)
 {
     std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1])));
+        units.push_back(
+            static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1])));
     std::u16string kept;
     for (size_t i = 0; i < units.size(); ++i) {
         if (units[i] == 0)

@@ -82,8 +82,7 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
     const PageReference reference = OpenActionPage(analyst, action);
     if (reference.Page < 0)
         return {};
-    const std::string head =
-        "/OpenAction [" + Decimal(reference.Page) + " " + Decimal(reference.Generation) + " R ";
+    const std::string head = "/OpenAction [" + Decimal(reference.Page) + " " + Decimal(reference.Generation) + " R ";
     switch (action.Kind) {
     case DestinationKindCode::XYZ: {
         const std::string_view zoom = ZoomTextOf(action.Zoom);
@@ -93,12 +92,9 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
         // as a coordinate far below the page.
         return head + "/XYZ null null " + std::string(zoom) + " ]\n";
     }
-    case DestinationKindCode::Fit:
-        return head + "/Fit]\n";
-    case DestinationKindCode::FitH:
-        return head + "/FitH null]\n";
-    case DestinationKindCode::FitBH:
-        return head + "/FitBH null ]\n";
+    case DestinationKindCode::Fit: return head + "/Fit]\n";
+    case DestinationKindCode::FitH: return head + "/FitH null]\n";
+    case DestinationKindCode::FitBH: return head + "/FitBH null ]\n";
     default:
         if (reference.Page == analyst.FirstPageId())
             return {};
@@ -236,8 +232,13 @@ public:
     // /ViewerPreferences dictionary's text, empty when there is none.
     CatalogRewrite(TPDFAnalyst& analyst, ByteStream& source, const TPDFDocView& view, const TPDFChangeSet& changes,
                    std::string& out, const std::optional<std::set<int64_t>>& topLevelKeys, std::string oldPreferences)
-        : analyst_(analyst), source_(source), view_(view), out_(out), bodyStart_(out.size()),
-          topLevelKeys_(topLevelKeys), oldPreferences_(std::move(oldPreferences))
+        : analyst_(analyst),
+          source_(source),
+          view_(view),
+          out_(out),
+          bodyStart_(out.size()),
+          topLevelKeys_(topLevelKeys),
+          oldPreferences_(std::move(oldPreferences))
     {
         const std::array<bool, kViewEntryCount> changed = {changes.OpenAction, changes.PageMode, changes.PageLayout,
                                                            changes.ViewerPreferences};
@@ -338,12 +339,9 @@ private:
     std::string EntryText(size_t entry) const
     {
         switch (entry) {
-        case kOpenAction:
-            return OpenActionEntry(analyst_, view_.OpenAction);
-        case kPageMode:
-            return PageModeEntry(view_.PageMode);
-        case kPageLayout:
-            return PageLayoutEntry(view_.PageLayout);
+        case kOpenAction: return OpenActionEntry(analyst_, view_.OpenAction);
+        case kPageMode: return PageModeEntry(view_.PageMode);
+        case kPageLayout: return PageLayoutEntry(view_.PageLayout);
         default:
             if (!oldPreferences_.empty())
                 return MergedViewerPreferences(oldPreferences_, view_.ViewerPreferences, view_.PageMode);

@@ -7,14 +7,14 @@
 #include "writer/SafeTarget.h"
 #include "writer/WriterSupport.h"
 
-#include <optional>
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace pdfparavel {
 
@@ -27,10 +27,12 @@ constexpr size_t kCopyBlock = 1024 * 1024;
 constexpr int64_t kDigestSpan = 1024 * 1024;
 constexpr std::string_view kSourceChangedMessage = "コピー元のファイルが保存中に変更されました。";
 constexpr std::string_view kInfoUnreadableMessage =
-    "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。文書情報を空から作り直す場合だけ保存できます。";
+    "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。文書情報を空から作り直す場合だけ保存"
+    "できます。";
 constexpr std::string_view kTooManyObjectsMessage = "オブジェクトの数が多すぎるため保存できません。";
 constexpr std::string_view kTooLargeMessage = "ファイルが大きすぎるため保存できません。";
-constexpr std::string_view kVerifyFailedMessage = "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
+constexpr std::string_view kVerifyFailedMessage =
+    "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
 
 [[noreturn]] void RaiseOutOfMemory()
 {
@@ -115,7 +117,8 @@ void DigestOfRange(ByteStream& source, int64_t from, int64_t to, Md5& md5)
 {
     PositionKeeper keep(source);
     // Most ranges are a few KiB: a whole block would be cleared for nothing.
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<int64_t>(to - from, 0, static_cast<int64_t>(kCopyBlock))));
+    std::vector<uint8_t> buffer(
+        static_cast<size_t>(std::clamp<int64_t>(to - from, 0, static_cast<int64_t>(kCopyBlock))));
     source.Seek(from);
     for (int64_t left = to - from; left > 0;) {
         const size_t got = source.Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, kCopyBlock)));
@@ -164,7 +167,8 @@ mode_t SourceMode(const TPDFAnalyst& analyst)
 int64_t InfoSizeBound(const TPDFDocInfo& info)
 {
     int64_t bound = 4096;
-    for (const std::string* text : {&info.Title, &info.Subject, &info.Author, &info.Keywords, &info.Creator, &info.Producer})
+    for (const std::string* text :
+         {&info.Title, &info.Subject, &info.Author, &info.Keywords, &info.Creator, &info.Producer})
         bound += 4 * static_cast<int64_t>(text->size()) + 8;
     for (const TPDFRawEntry& entry : info.RawEntries)
         bound += static_cast<int64_t>(entry.Key.size() + entry.Value.size()) + 2;
@@ -387,8 +391,13 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     if (ObserveSource(analyst) != before)
         throw EPdfError(std::string(kSourceChangedMessage));
     const std::optional<StringList> pages = SourcePages(analyst);
-    const WrittenUpdate written{analyst.ObjectCount(), MemManager->Count, RecordedOffset(MemManager->Count),
-                                output.Size(), writtenCatalog_, writtenInfo_, pages};
+    const WrittenUpdate written{analyst.ObjectCount(),
+                                MemManager->Count,
+                                RecordedOffset(MemManager->Count),
+                                output.Size(),
+                                writtenCatalog_,
+                                writtenInfo_,
+                                pages};
     const FileIdentity identity = target.Finish();
     VerifySaved(target.TemporaryPath(), identity, written, fileName);
     target.Commit();

@@ -96,7 +96,7 @@ public:
     void WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output);
     struct RepairedEntry {
         int Type = 0;
-        int64_t Field = 0;    // the offset, or the object stream's number
+        int64_t Field = 0;       // the offset, or the object stream's number
         int32_t Generation = 0;  // or the index in the object stream
     };
     RepairedEntry RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const;

@@ -3,17 +3,17 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pdfparavel {
 

@@ -6,13 +6,13 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
+#include <sys/types.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 namespace pdfparavel {
 

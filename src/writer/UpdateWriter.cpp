@@ -4,8 +4,8 @@
 #include "model/PDFDictionary.h"
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
-#include "reader/PdfObject.h"
 #include "reader/DocumentSecurity.h"
+#include "reader/PdfObject.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Md5.h"
@@ -35,8 +35,8 @@ struct InfoField {
 
 bool IsInfoKey(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 8> kKeys = {
-        "/Producer", "/Creator", "/Author", "/Title", "/Subject", "/Keywords", "/CreationDate", "/ModDate"};
+    static constexpr std::array<std::string_view, 8> kKeys = {"/Producer", "/Creator",  "/Author",       "/Title",
+                                                              "/Subject",  "/Keywords", "/CreationDate", "/ModDate"};
     for (const auto known : kKeys)
         if (known == key)
             return true;
@@ -457,8 +457,8 @@ void TPDFParavel::WriteMetadataObject(ByteStream& output)
         return;
     newMetadataOffset_ = output.Position();
     // Plain where the file leaves its metadata unencrypted, as the handler knows.
-    const std::string data = metadataSecurity_ ? metadataSecurity_->EncryptStream(newMetadataId_, newMetadataGeneration_,
-                                                                                  *newMetadata_, true)
+    const std::string data = metadataSecurity_ ? metadataSecurity_->EncryptStream(
+                                                     newMetadataId_, newMetadataGeneration_, *newMetadata_, true)
                                                : *newMetadata_;
     const std::string text = Decimal(newMetadataId_) + " " + Decimal(newMetadataGeneration_) +
                              " obj\n<< /Type /Metadata /Subtype /XML /Length " +
@@ -513,10 +513,8 @@ TPDFParavel::RepairedEntry TPDFParavel::RepairedEntryOf(TPDFAnalyst& analyst, in
                     generation >= 0 && generation <= 65535 ? generation : 0};
         }
         break;
-    case ObjectPlace::InObjectStream:
-        return {2, objects.StreamOf(id), objects.IndexIn(id)};
-    default:
-        break;
+    case ObjectPlace::InObjectStream: return {2, objects.StreamOf(id), objects.IndexIn(id)};
+    default: break;
     }
     return {0, 0, 0};
 }

@@ -3,8 +3,8 @@
 // Small pieces shared by the writer's units.
 
 #include "platform/ScopeGuard.h"
-#include "writer/WriterMessages.h"
 #include "platform/Stream.h"
+#include "writer/WriterMessages.h"
 
 #include <cstdint>
 #include <string>

@@ -33,7 +33,10 @@ protected:
         drag->setMimeData(data);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         std::cout << "dropped "
-                  << (action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "none") << std::endl;
+                  << (action == Qt::CopyAction   ? "copy"
+                      : action == Qt::MoveAction ? "move"
+                                                 : "none")
+                  << std::endl;
     }
 
 private:

@@ -129,7 +129,10 @@ protected:
         return *child;
     }
     template <typename T>
-    T& Main(const char* name) { return Child<T>(windows->Main(), name); }
+    T& Main(const char* name)
+    {
+        return Child<T>(windows->Main(), name);
+    }
     void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
 
     TempDir dir;
@@ -201,18 +204,30 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
     ExpectFixedDialogFrame(windows->Main(), 548, 386);
     EXPECT_EQ(windows->Main().objectName(), "frmMain");
     constexpr ControlPlace Places[] = {
-        {"PageControl1", 10, 10, 529, 335, nullptr}, {"Button2", 16, 352, 81, 25, "開く"},
-        {"Button3", 104, 352, 81, 25, "保存 "},      {"Button1", 448, 355, 81, 25, "キャンセル"},
-        {"GroupBox8", 8, 13, 505, 284, ""},         {"Edit3", 112, 20, 325, 20, ""},
-        {"Edit4", 112, 46, 325, 20, ""},            {"Edit5", 112, 72, 325, 20, ""},
-        {"Edit6", 112, 98, 325, 20, ""},            {"Edit2", 112, 125, 325, 20, ""},
-        {"Edit7", 112, 154, 325, 20, ""},           {"Edit8", 112, 191, 120, 20, ""},
-        {"Edit11", 112, 223, 120, 20, ""},          {"ComboBox1", 112, 248, 81, 20, nullptr},
-        {"SpeedButton6", 448, 125, 23, 22, nullptr}, {"SpeedButton7", 448, 149, 23, 22, nullptr},
-        {"SpeedButton1", 240, 185, 23, 22, "<<<"},  {"SpeedButton2", 240, 217, 23, 22, "<<<"},
-        {"SpeedButton8", 472, 252, 23, 21, nullptr}, {"GroupBox5", 7, 16, 506, 113, "初期表示"},
-        {"Edit1", 287, 20, 90, 20, ""},             {"ComboBox4", 288, 52, 193, 20, nullptr},
-        {"ComboBox5", 288, 81, 145, 20, nullptr},   {"GroupBox6", 8, 144, 257, 121, "ウインドウオプション"},
+        {"PageControl1", 10, 10, 529, 335, nullptr},
+        {"Button2", 16, 352, 81, 25, "開く"},
+        {"Button3", 104, 352, 81, 25, "保存 "},
+        {"Button1", 448, 355, 81, 25, "キャンセル"},
+        {"GroupBox8", 8, 13, 505, 284, ""},
+        {"Edit3", 112, 20, 325, 20, ""},
+        {"Edit4", 112, 46, 325, 20, ""},
+        {"Edit5", 112, 72, 325, 20, ""},
+        {"Edit6", 112, 98, 325, 20, ""},
+        {"Edit2", 112, 125, 325, 20, ""},
+        {"Edit7", 112, 154, 325, 20, ""},
+        {"Edit8", 112, 191, 120, 20, ""},
+        {"Edit11", 112, 223, 120, 20, ""},
+        {"ComboBox1", 112, 248, 81, 20, nullptr},
+        {"SpeedButton6", 448, 125, 23, 22, nullptr},
+        {"SpeedButton7", 448, 149, 23, 22, nullptr},
+        {"SpeedButton1", 240, 185, 23, 22, "<<<"},
+        {"SpeedButton2", 240, 217, 23, 22, "<<<"},
+        {"SpeedButton8", 472, 252, 23, 21, nullptr},
+        {"GroupBox5", 7, 16, 506, 113, "初期表示"},
+        {"Edit1", 287, 20, 90, 20, ""},
+        {"ComboBox4", 288, 52, 193, 20, nullptr},
+        {"ComboBox5", 288, 81, 145, 20, nullptr},
+        {"GroupBox6", 8, 144, 257, 121, "ウインドウオプション"},
         {"GroupBox7", 272, 144, 241, 121, "ユーザーインターフェイスオプション"},
     };
     ExpectPlaces(windows->Main(), Places);
@@ -223,18 +238,29 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
         const char* Text;
     };
     constexpr Caption Captions[] = {
-        {"Label10", -1, -1, "タイトル :"},   {"Label11", -1, -1, "サブタイトル :"},
-        {"Label12", -1, -1, "作成者  :"},    {"Label13", -1, -1, "キーワード  :"},
-        {"Label3", -1, -1, "作成  :"},       {"Label4", -1, -1, "PDF変換  :"},
-        {"Label5", -1, -1, "作成日時 :"},    {"Label8", -1, -1, "更新日時 :"},
-        {"Label14", -1, -1, "綴じ方 :"},     {"RadioButton3", 16, 24, "ページのみ(&P)"},
-        {"RadioButton4", 16, 48, "しおりとページ(&B)"}, {"RadioButton1", 16, 72, "サムネイルとページ(&T)"},
-        {"Label2", 184, 24, "ページ番号(&N) :"}, {"Label1", 392, 24, "/ 123"},
-        {"Label6", 224, 56, "倍率(&M) :"},    {"Label7", 168, 85, "ページレイアウト(&L) :"},
+        {"Label10", -1, -1, "タイトル :"},
+        {"Label11", -1, -1, "サブタイトル :"},
+        {"Label12", -1, -1, "作成者  :"},
+        {"Label13", -1, -1, "キーワード  :"},
+        {"Label3", -1, -1, "作成  :"},
+        {"Label4", -1, -1, "PDF変換  :"},
+        {"Label5", -1, -1, "作成日時 :"},
+        {"Label8", -1, -1, "更新日時 :"},
+        {"Label14", -1, -1, "綴じ方 :"},
+        {"RadioButton3", 16, 24, "ページのみ(&P)"},
+        {"RadioButton4", 16, 48, "しおりとページ(&B)"},
+        {"RadioButton1", 16, 72, "サムネイルとページ(&T)"},
+        {"Label2", 184, 24, "ページ番号(&N) :"},
+        {"Label1", 392, 24, "/ 123"},
+        {"Label6", 224, 56, "倍率(&M) :"},
+        {"Label7", 168, 85, "ページレイアウト(&L) :"},
         {"CheckBox8", 16, 24, "ページにウインドウサイズを合わせる(&R)"},
-        {"CheckBox9", 16, 48, "ウインドウを画面中央に配置(&C)"}, {"CheckBox10", 16, 72, "全画面表示で開く(&F)"},
-        {"CheckBox11", 16, 96, "文書タイトルを表示(&D)"}, {"CheckBox12", 16, 24, "メニューバーを非表示(&U)"},
-        {"CheckBox13", 16, 48, "ツールバーを非表示(&H)"}, {"CheckBox14", 16, 72, "ウインドウコントロールを非表示(&W)"},
+        {"CheckBox9", 16, 48, "ウインドウを画面中央に配置(&C)"},
+        {"CheckBox10", 16, 72, "全画面表示で開く(&F)"},
+        {"CheckBox11", 16, 96, "文書タイトルを表示(&D)"},
+        {"CheckBox12", 16, 24, "メニューバーを非表示(&U)"},
+        {"CheckBox13", 16, 48, "ツールバーを非表示(&H)"},
+        {"CheckBox14", 16, 72, "ウインドウコントロールを非表示(&W)"},
     };
     for (const Caption& caption : Captions) {
         SCOPED_TRACE(caption.Name);
@@ -294,14 +320,14 @@ TEST_F(GuiTest, MainWindowStartsEmpty)
 TEST_F(GuiTest, FocusFollowsTheFormsOrder)
 {
     const std::vector<std::string> order = {
-        "PageControl1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2", "Edit7", "Edit11", "Edit8", "ComboBox1",
-        "RadioButton3", "RadioButton4", "RadioButton1", "ComboBox4", "ComboBox5", "Edit1", "CheckBox8",
-        "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14", "Button1", "Button2",
-        "Button3"};
+        "PageControl1", "Edit3",      "Edit4",     "Edit5",        "Edit6",        "Edit2",        "Edit7",
+        "Edit11",       "Edit8",      "ComboBox1", "RadioButton3", "RadioButton4", "RadioButton1", "ComboBox4",
+        "ComboBox5",    "Edit1",      "CheckBox8", "CheckBox9",    "CheckBox10",   "CheckBox11",   "CheckBox12",
+        "CheckBox13",   "CheckBox14", "Button1",   "Button2",      "Button3"};
     EXPECT_EQ(FocusChain(Main<QWidget>("PageControl1"), order), order);
-    const std::vector<std::string> timeOrder = {"Button1", "Button2", "CheckBox1", "CheckBox2", "Button3",
-                                                "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
-                                                "Edit1"};
+    const std::vector<std::string> timeOrder = {"Button1",   "Button2",   "CheckBox1", "CheckBox2",
+                                                "Button3",   "ComboBox1", "ComboBox2", "ComboBox3",
+                                                "ComboBox4", "ComboBox5", "Edit1"};
     EXPECT_EQ(FocusChain(Child<QWidget>(windows->Time(), "Button1"), timeOrder), timeOrder);
     const std::vector<std::string> templateOrder = {"ListBox1", "Button1", "Button2"};
     EXPECT_EQ(FocusChain(Child<QWidget>(windows->Templates(), "ListBox1"), templateOrder), templateOrder);
@@ -314,12 +340,18 @@ TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
     EXPECT_EQ(time.windowTitle(), "時刻の変更");
     ExpectFixedDialogFrame(time, 460, 211);
     constexpr ControlPlace TimePlaces[] = {
-        {"Edit1", 24, 32, 49, 20, "2000"},   {"UpDown1", 73, 32, 18, 20, nullptr},
-        {"ComboBox1", 96, 32, 57, 20, nullptr}, {"ComboBox2", 160, 32, 57, 20, nullptr},
-        {"ComboBox3", 160, 64, 57, 20, nullptr}, {"ComboBox4", 224, 64, 57, 20, nullptr},
-        {"ComboBox5", 288, 64, 57, 20, nullptr}, {"Button3", 336, 16, 105, 25, "現在の時刻を挿入"},
-        {"CheckBox1", 24, 104, 97, 17, "時刻を消去"}, {"CheckBox2", 24, 128, 225, 17, "作成日時と更新日時を同じにする"},
-        {"Bevel1", 14, 152, 433, 10, nullptr}, {"Button1", 264, 176, 75, 25, "OK"},
+        {"Edit1", 24, 32, 49, 20, "2000"},
+        {"UpDown1", 73, 32, 18, 20, nullptr},
+        {"ComboBox1", 96, 32, 57, 20, nullptr},
+        {"ComboBox2", 160, 32, 57, 20, nullptr},
+        {"ComboBox3", 160, 64, 57, 20, nullptr},
+        {"ComboBox4", 224, 64, 57, 20, nullptr},
+        {"ComboBox5", 288, 64, 57, 20, nullptr},
+        {"Button3", 336, 16, 105, 25, "現在の時刻を挿入"},
+        {"CheckBox1", 24, 104, 97, 17, "時刻を消去"},
+        {"CheckBox2", 24, 128, 225, 17, "作成日時と更新日時を同じにする"},
+        {"Bevel1", 14, 152, 433, 10, nullptr},
+        {"Button1", 264, 176, 75, 25, "OK"},
         {"Button2", 352, 176, 75, 25, "キャンセル"},
     };
     ExpectPlaces(time, TimePlaces);
@@ -332,7 +364,7 @@ TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
     EXPECT_EQ(templates.windowTitle(), "テンプレート");
     ExpectFixedDialogFrame(templates, 338, 185);
     constexpr ControlPlace TemplatePlaces[] = {
-        {"ListBox1", 16, 8, 217, 161, nullptr}, {"Button1", 248, 16, 75, 25, "OK"},
+        {"ListBox1", 16, 8, 217, 161, nullptr},     {"Button1", 248, 16, 75, 25, "OK"},
         {"Button2", 248, 56, 75, 25, "キャンセル"}, {"ListBox3", 120, 88, 121, 97, nullptr},
         {"ListBox2", 160, 88, 121, 97, nullptr},
     };
@@ -418,8 +450,8 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
 // The command-line tool drives the same logic: the same edits give the same bytes.
 TEST_F(GuiTest, WindowAndCommandLineWriteIdenticalFiles)
 {
-    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Me) >>",
-                                                                  "/PageLayout /TwoColumnLeft", 3));
+    const std::string source =
+        dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Me) >>", "/PageLayout /TwoColumnLeft", 3));
     windows->OpenFile(source);
     Main<QLineEdit>("Edit3").setText(QStringLiteral("New title"));
     Click(Main<QRadioButton>("RadioButton1"));
@@ -508,8 +540,7 @@ TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "First");
     EXPECT_TRUE(windows->Main().isEnabled());
 
-    const std::string link =
-        dir.Write("Second.LNK", testing::BuildShortcut({.LocalBasePath = second}));
+    const std::string link = dir.Write("Second.LNK", testing::BuildShortcut({.LocalBasePath = second}));
     Drop(windows->Main(), {link});
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
     EXPECT_EQ(windows->Main().windowTitle().toStdString().rfind("PDF Paravel v1.20 - second.pdf (", 0), 0u);
@@ -639,7 +670,8 @@ TEST_F(GuiTest, EnterAndEscapeInTheDialogs)
                         row.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(windows->Main().isEnabled());
-        EXPECT_EQ(Main<QLineEdit>(row.Box).text().isEmpty(), !row.Written) << Main<QLineEdit>(row.Box).text().toStdString();
+        EXPECT_EQ(Main<QLineEdit>(row.Box).text().isEmpty(), !row.Written)
+            << Main<QLineEdit>(row.Box).text().toStdString();
     }
 }
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 namespace pdfparavel {
 namespace {
@@ -214,9 +214,10 @@ TEST_F(MainFormLogicTest, ShowsViewerPreferencesAsChecks)
 
 TEST_F(MainFormLogicTest, ShowsInformationTextsAndDates)
 {
-    ASSERT_EQ(Open(TwelvePages("", "<< /Title <FEFF30BF30A430C830EB> /Subject (Sub) /Author (Me) /Keywords (a, b) "
-                                   "/Creator (Maker) /Producer (Press) /CreationDate (D:20030405060708+09'00') "
-                                   "/ModDate (D:20011301256099) >>")),
+    ASSERT_EQ(Open(TwelvePages("",
+                               "<< /Title <FEFF30BF30A430C830EB> /Subject (Sub) /Author (Me) /Keywords (a, b) "
+                               "/Creator (Maker) /Producer (Press) /CreationDate (D:20030405060708+09'00') "
+                               "/ModDate (D:20011301256099) >>")),
               TOpenOutcome::Shown);
     EXPECT_EQ(State().Edit3, "タイトル");
     EXPECT_EQ(State().Edit4, "Sub");
@@ -260,8 +261,8 @@ TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
         std::string_view Text;
         bool Accepted;
     };
-    constexpr Row Rows[] = {{"1", true}, {"12", true}, {"007", true}, {"0", false},
-                            {"13", false}, {"", false}, {"1.5", false}, {"-1", false}};
+    constexpr Row Rows[] = {{"1", true},   {"12", true}, {"007", true},  {"0", false},
+                            {"13", false}, {"", false},  {"1.5", false}, {"-1", false}};
     for (const Row& row : Rows) {
         SCOPED_TRACE(row.Text);
         shell.Errors.clear();
@@ -380,8 +381,8 @@ TEST_F(MainFormLogicTest, FillsTheViewFromTheControls)
         uint8_t NonFullScreen;
     };
     constexpr Row Rows[] = {
-        {TPageModeRadio::RadioButton4, true, 4, 2}, {TPageModeRadio::RadioButton1, true, 4, 3},
-        {TPageModeRadio::RadioButton3, true, 4, 0}, {TPageModeRadio::RadioButton4, false, 2, 0},
+        {TPageModeRadio::RadioButton4, true, 4, 2},  {TPageModeRadio::RadioButton1, true, 4, 3},
+        {TPageModeRadio::RadioButton3, true, 4, 0},  {TPageModeRadio::RadioButton4, false, 2, 0},
         {TPageModeRadio::RadioButton1, false, 3, 0}, {TPageModeRadio::RadioButton3, false, 0, 0},
     };
     for (const Row& row : Rows) {
@@ -467,9 +468,9 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
               TOpenOutcome::Shown);
     const TMainFormState shown = State();
     const TPDFChangeSet none = logic.Changes();
-    for (bool changed : {none.Title, none.Subject, none.Author, none.Keywords, none.Creator, none.Producer,
-                         none.CreationDate, none.ModDate, none.PageLayout, none.PageMode, none.OpenAction,
-                         none.ViewerPreferences})
+    for (bool changed :
+         {none.Title, none.Subject, none.Author, none.Keywords, none.Creator, none.Producer, none.CreationDate,
+          none.ModDate, none.PageLayout, none.PageMode, none.OpenAction, none.ViewerPreferences})
         EXPECT_FALSE(changed);
     EXPECT_TRUE(none.KeepOtherInfoEntries);
 
@@ -499,8 +500,8 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
         EXPECT_TRUE(changes.*row.Flag);
         int changedCount = 0;
         for (bool flag : {changes.Title, changes.Subject, changes.Author, changes.Keywords, changes.Creator,
-                          changes.Producer, changes.CreationDate, changes.ModDate, changes.PageLayout,
-                          changes.PageMode, changes.OpenAction, changes.ViewerPreferences})
+                          changes.Producer, changes.CreationDate, changes.ModDate, changes.PageLayout, changes.PageMode,
+                          changes.OpenAction, changes.ViewerPreferences})
             changedCount += flag ? 1 : 0;
         EXPECT_EQ(changedCount, 1);
     }
@@ -518,8 +519,9 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
 
 TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
 {
-    const std::string info = "<< /Title <FEFF00540069> /Author (A\\(b\\)) /CreationDate (D:20030405060708+09'00') "
-                             "/Trapped /True /Custom (kept) >>";
+    const std::string info =
+        "<< /Title <FEFF00540069> /Author (A\\(b\\)) /CreationDate (D:20030405060708+09'00') "
+        "/Trapped /True /Custom (kept) >>";
     ASSERT_EQ(Open(TwelvePages("/PageLayout /TwoColumnLeft /OpenAction [4 0 R /XYZ null null 0]", info)),
               TOpenOutcome::Shown);
     ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
@@ -533,8 +535,10 @@ TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
 // encoding the file used.
 TEST_F(MainFormLogicTest, ShowsAndSavesAnyTextWithoutAQuestion)
 {
-    const std::string info = "<< /Title <FEFFD83DDE00> /Subject (Caf\\351 \\240) /Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e) "
-                             "/Keywords <FEFF0E020E2D> /Creator (\x93\xFA\x96\x7B) /Producer (Plain) >>";
+    const std::string info =
+        "<< /Title <FEFFD83DDE00> /Subject (Caf\\351 \\240) /Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F"
+        "e) "
+        "/Keywords <FEFF0E020E2D> /Creator (\x93\xFA\x96\x7B) /Producer (Plain) >>";
     ASSERT_EQ(Open(TwelvePages("", info)), TOpenOutcome::Shown);
     EXPECT_EQ(State().Edit3, "😀");
     EXPECT_EQ(State().Edit4, "Café €");
@@ -552,8 +556,9 @@ TEST_F(MainFormLogicTest, ShowsAndSavesAnyTextWithoutAQuestion)
     EXPECT_TRUE(shell.Warnings.empty());
 
     const std::string saved = ReadFileBytes(dir.File("changed.pdf"));
-    for (std::string_view kept : {"/Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e)", "/Creator (\x93\xFA\x96\x7B)",
-                                  "/Keywords <FEFF0E020E2D>"})
+    for (std::string_view kept : {"/Author (\\357\\273\\277Gr\xC3\xBC\xC3\x9F"
+                                  "e)",
+                                  "/Creator (\x93\xFA\x96\x7B)", "/Keywords <FEFF0E020E2D>"})
         EXPECT_NE(saved.find(kept, TwelvePages().size()), std::string::npos) << kept;
     ASSERT_EQ(logic.OpenDocument(dir.File("changed.pdf")), TOpenOutcome::Shown);
     EXPECT_EQ(State().Edit3, "😀 book ¥100");
@@ -601,8 +606,8 @@ TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
     const Row rows[] = {
         {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
         {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
-        {"secret.pdf", encrypted, false, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
-         kOwnerEntryTooShort},
+        {"secret.pdf", encrypted, false,
+         "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )", kOwnerEntryTooShort},
         {"secret.pdf", encrypted, true, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
          kOwnerEntryTooShort},
     };

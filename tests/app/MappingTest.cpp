@@ -45,10 +45,9 @@ TEST(ZoomList, ShowsExactZoomsAndKinds)
         int Index;
     };
     constexpr Row Rows[] = {
-        {1, 16, 0},    {1, 8, 1},     {1, 4, 2},   {1, 2, 3},      {1, 1.5, 4},   {1, 1.25, 5}, {1, 1, 6},
-        {1, 0.75, 7},  {1, 0.5, 8},   {1, 0.25, 9}, {1, 1.3, 13},  {1, 0, 13},    {1, -1, 13},  {1, PdfNull, 13},
-        {2, 1, 10},    {3, 16, 11},   {7, -1, 12},  {0, 1, 13},    {4, 1, 13},    {5, 1, 13},   {6, 1, 13},
-        {8, 1, 13},
+        {1, 16, 0},  {1, 8, 1},    {1, 4, 2},    {1, 2, 3},  {1, 1.5, 4}, {1, 1.25, 5},     {1, 1, 6},  {1, 0.75, 7},
+        {1, 0.5, 8}, {1, 0.25, 9}, {1, 1.3, 13}, {1, 0, 13}, {1, -1, 13}, {1, PdfNull, 13}, {2, 1, 10}, {3, 16, 11},
+        {7, -1, 12}, {0, 1, 13},   {4, 1, 13},   {5, 1, 13}, {6, 1, 13},  {8, 1, 13},
     };
     for (const Row& row : Rows) {
         SCOPED_TRACE(::testing::Message() << int(row.Kind) << " " << row.Zoom);
@@ -67,7 +66,7 @@ TEST(ZoomList, BuildsKindAndZoomForEveryItem)
         double Zoom;
     };
     constexpr Row Rows[] = {
-        {0, 1, 16},  {1, 1, 8},   {2, 1, 4},   {3, 1, 2},  {4, 1, 1.5}, {5, 1, 1.25}, {6, 1, 1},  {7, 1, 0.75},
+        {0, 1, 16},  {1, 1, 8},    {2, 1, 4},   {3, 1, 2},   {4, 1, 1.5}, {5, 1, 1.25}, {6, 1, 1},   {7, 1, 0.75},
         {8, 1, 0.5}, {9, 1, 0.25}, {10, 2, -1}, {11, 3, -1}, {12, 7, -1}, {13, 0, -1},  {-1, 0, -1}, {14, 0, -1},
     };
     for (const Row& row : Rows) {
@@ -112,11 +111,11 @@ TEST(WindowPlacement, KeepsVisiblePositionsAndRescuesLostOnes)
         int Left, Top, ExpectedLeft, ExpectedTop;
     };
     constexpr Row Rows[] = {
-        {237, 127, 237, 127},   // on the primary screen
-        {-20, 10, -20, 10},     // partly off the left edge, still visible
-        {2500, 300, 2500, 300}, // on the second screen
-        {3500, 300, 50, 50},    // right of every screen: a monitor since removed
-        {100, -900, 50, 50},    // above every screen
+        {237, 127, 237, 127},    // on the primary screen
+        {-20, 10, -20, 10},      // partly off the left edge, still visible
+        {2500, 300, 2500, 300},  // on the second screen
+        {3500, 300, 50, 50},     // right of every screen: a monitor since removed
+        {100, -900, 50, 50},     // above every screen
     };
     for (const Row& row : Rows) {
         int left = row.Left;

@@ -40,10 +40,8 @@ TEST(MemCheckRules, CountsAcquiredBlocksOnly)
         int Delta;
     };
     const Row rows[] = {
-        {"same address", &a, &a, 0},
-        {"moved", &a, &b, 0},
-        {"to none", &a, nullptr, -1},
-        {"from none", nullptr, &b, 1},
+        {"same address", &a, &a, 0},           {"moved", &a, &b, 0},
+        {"to none", &a, nullptr, -1},          {"from none", nullptr, &b, 1},
         {"none to none", nullptr, nullptr, 0},
     };
     for (const Row& row : rows) {

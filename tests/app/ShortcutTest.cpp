@@ -49,8 +49,8 @@ TEST(ShortcutTarget, ReadsLocalPathsOfEveryForm)
 // Anything unreadable gives empty text, never a read outside the bytes.
 TEST(ShortcutTarget, DamagedBytesGiveEmptyText)
 {
-    const std::string good = BuildShortcut({.LocalBasePath = "/home/user/report.pdf", .Volume = "C:\\",
-                                            .Names = {"report.pdf"}});
+    const std::string good =
+        BuildShortcut({.LocalBasePath = "/home/user/report.pdf", .Volume = "C:\\", .Names = {"report.pdf"}});
     ASSERT_EQ(ShortcutTargetOfBytes(good), "/home/user/report.pdf");
     EXPECT_EQ(ShortcutTargetOfBytes(""), "");
     EXPECT_EQ(ShortcutTargetOfBytes("not a shortcut at all"), "");

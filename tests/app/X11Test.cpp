@@ -20,13 +20,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -204,12 +204,14 @@ TEST_F(X11Test, FileDraggedFromAnotherProgramOntoATextBoxOpensAsACopy)
 
     // Press, move in steps (the drop protocol answers each position), release.
     const auto at = [](QPoint point) { return QStringList{QString::number(point.x()), QString::number(point.y())}; };
-    Xdotool(QStringList{QStringLiteral("mousemove")} + at(from) + QStringList{QStringLiteral("mousedown"),
-            QStringLiteral("1"), QStringLiteral("mousemove")} + at(from + QPoint(10, 10)) +
-            QStringList{QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove")} +
-            at(to - QPoint(20, 0)) + QStringList{QStringLiteral("sleep"), QStringLiteral("0.2"),
-            QStringLiteral("mousemove")} + at(to) + QStringList{QStringLiteral("sleep"), QStringLiteral("0.3"),
-            QStringLiteral("mouseup"), QStringLiteral("1")});
+    Xdotool(
+        QStringList{QStringLiteral("mousemove")} + at(from) +
+        QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove")} +
+        at(from + QPoint(10, 10)) +
+        QStringList{QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove")} +
+        at(to - QPoint(20, 0)) +
+        QStringList{QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove")} + at(to) +
+        QStringList{QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
 
     ASSERT_TRUE(WaitFor([&] { return source.canReadLine(); }, 10000)) << "the drag did not end";
     EXPECT_EQ(source.readLine().trimmed().toStdString(), "dropped copy");

@@ -9,25 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace pdfparavel {
 namespace {
 
 using cli::Json;
+using testing::Cli;
+using testing::CliRun;
 using testing::MinimalPdf;
 using testing::PdfTemplate;
+using testing::Quote;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::TempDir;
-using testing::Cli;
-using testing::CliRun;
-using testing::Quote;
 
 namespace fs = std::filesystem;
 
@@ -130,9 +130,9 @@ TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
     EXPECT_EQ(readable.Err, broken + ": このファイルはPDFファイルではありません。\n");
     EXPECT_EQ(Cli(dir, {"show", broken}).Err, readable.Err);
     // A damaged structure is named with its object, as show names it.
-    const std::string damaged = dir.Write("4.pdf", PdfTemplate::Build(
-        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-        "{{xref}}trailer\n<< /Size 2 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"));
+    const std::string damaged =
+        dir.Write("4.pdf", PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                                              "{{xref}}trailer\n<< /Size 2 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"));
     const CliRun damagedSet = Cli(dir, {"set", damaged, "--author", "Bob"});
     EXPECT_NE(damagedSet.Err.find("(object 2)"), std::string::npos) << damagedSet.Err;
     EXPECT_EQ(Cli(dir, {"show", damaged}).Err, damagedSet.Err);
@@ -287,9 +287,9 @@ TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
     // JSON Lines: each file takes its own line; only the fields present change.
     const std::string first = dir.Write("first.pdf", MinimalPdf(kInfo));
     const std::string second = dir.Write("second.pdf", MinimalPdf(kInfo));
-    const std::string lines = dir.Write(
-        "lines.jsonl", "{\"file\": " + cli::JsonString(second) + ", \"info\": {\"Title\": \"Two\"}}\n" +
-                           "{\"file\": " + cli::JsonString(first) + ", \"info\": {\"Title\": \"One\"}}\n");
+    const std::string lines =
+        dir.Write("lines.jsonl", "{\"file\": " + cli::JsonString(second) + ", \"info\": {\"Title\": \"Two\"}}\n" +
+                                     "{\"file\": " + cli::JsonString(first) + ", \"info\": {\"Title\": \"One\"}}\n");
     ASSERT_EQ(Cli(dir, {"set", first, second, "--from-json", lines}).Status, 0);
     EXPECT_EQ(Properties(dir, first)["info"]["Title"], "One");
     EXPECT_EQ(Properties(dir, second)["info"]["Title"], "Two");
@@ -308,7 +308,9 @@ TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
     std::vector<int64_t> sizes = {static_cast<int64_t>(fs::file_size(path))};
     ASSERT_EQ(Cli(dir, {"set", path, "--title", "Ours"}).Status, 0);
     sizes.push_back(static_cast<int64_t>(fs::file_size(path)));
-    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -PDF:Title=Theirs -PDF:Producer=ExifTool " + Quote(path)).Status, 0);
+    ASSERT_EQ(
+        RunCommand("exiftool -q -overwrite_original -PDF:Title=Theirs -PDF:Producer=ExifTool " + Quote(path)).Status,
+        0);
     sizes.push_back(static_cast<int64_t>(fs::file_size(path)));
     // Who wrote a revision shows while its information object stands; our next save blanks it.
     const Json afterExiftool = Json::parse(Cli(dir, {"revisions", "--json", path}).Output)["revisions"];
@@ -350,12 +352,13 @@ TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
 TEST(CliRevisions, CrossReferenceStreamsListTheObjectsTheirRevisionWrote)
 {
     TempDir dir;
-    const std::string path = dir.Write("doc.pdf", PdfTemplate::Build(
-        "%PDF-1.5\n"
-        "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >> {{member 2}}<< /Type /Pages /Kids [3 0 R] /Count 1 >> "
-        "{{member 4}}<< /Title (Old) >>{{endobjstm}}"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
-        "{{xrefstream 6 1 2 1 up| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n"));
+    const std::string path = dir.Write(
+        "doc.pdf", PdfTemplate::Build("%PDF-1.5\n"
+                                      "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >> {{member 2}}<< /Type "
+                                      "/Pages /Kids [3 0 R] /Count 1 >> "
+                                      "{{member 4}}<< /Title (Old) >>{{endobjstm}}"
+                                      "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                                      "{{xrefstream 6 1 2 1 up| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n"));
     ASSERT_EQ(Cli(dir, {"set", path, "--title", "New"}).Status, 0);
     const CliRun run = Cli(dir, {"revisions", "--json", path});
     ASSERT_EQ(run.Status, 0) << run.Err;

@@ -76,15 +76,14 @@ const std::string kJapaneseInfo =
 TEST(CliShow, JsonCarriesReaderFactsInformationAndView)
 {
     TempDir dir;
-    const std::string path =
-        dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "/PageMode /UseOutlines /OpenAction [4 0 R /XYZ null null 1.25]", 2));
+    const std::string path = dir.Write(
+        "in.pdf", MinimalPdf(kJapaneseInfo, "/PageMode /UseOutlines /OpenAction [4 0 R /XYZ null null 1.25]", 2));
     const CliRun run = RunShow(path, true);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    for (const char* expected :
-         {"\"version\": \"1.4\"", "\"pageCount\": 2", "\"pages\": [3, 4]", "\"mediaBox\": [0, 0, 612, 792]",
-          "\"Title\": \"タイトル\"", "\"Author\": \"Ann\"", "\"CreationDate\": \"20010203040506+09'00'\"",
-          "\"Trapped\": true", "\"PageMode\": 2", "\"Kind\": 1", "\"Zoom\": 1.25", "\"PageNumber\": 2",
-          "\"Left\": -32768"}) {
+    for (const char* expected : {"\"version\": \"1.4\"", "\"pageCount\": 2", "\"pages\": [3, 4]",
+                                 "\"mediaBox\": [0, 0, 612, 792]", "\"Title\": \"タイトル\"", "\"Author\": \"Ann\"",
+                                 "\"CreationDate\": \"20010203040506+09'00'\"", "\"Trapped\": true", "\"PageMode\": 2",
+                                 "\"Kind\": 1", "\"Zoom\": 1.25", "\"PageNumber\": 2", "\"Left\": -32768"}) {
         EXPECT_NE(run.Out.find(expected), std::string::npos) << expected << "\n" << run.Out;
     }
 }
@@ -167,40 +166,57 @@ struct SetCase {
 TEST(CliSet, EachOptionReachesTheSavedFile)
 {
     const SetCase cases[] = {
-        {"title in Japanese", {"--title", "新しい題名"}, [](const Reopened& r) { EXPECT_EQ(r.Info.Title, "新しい題名"); }},
-        {"title beyond Shift-JIS", {"--title", "新しい題名 Ünïcode ภาษาไทย 😀 ¥100 −〜—¢"},
+        {"title in Japanese",
+         {"--title", "新しい題名"},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.Title, "新しい題名"); }},
+        {"title beyond Shift-JIS",
+         {"--title", "新しい題名 Ünïcode ภาษาไทย 😀 ¥100 −〜—¢"},
          [](const Reopened& r) { EXPECT_EQ(r.Info.Title, "新しい題名 Ünïcode ภาษาไทย 😀 ¥100 −〜—¢"); }},
         {"empty author clears it", {"--author", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.Author, ""); }},
-        {"creation date in display form", {"--creation-date", "2003.04.05 06:07:08"},
+        {"creation date in display form",
+         {"--creation-date", "2003.04.05 06:07:08"},
          [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20030405060708+09'00'"); }},
-        {"a leap day", {"--creation-date", "2024.02.29 06:07:08"},
+        {"a leap day",
+         {"--creation-date", "2024.02.29 06:07:08"},
          [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), "20240229060708+09'00'"); }},
-        {"mod date now", {"--mod-date", "now"}, [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807+09'00'"); }},
-        {"clear creation date", {"--creation-date", ""}, [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), ""); }},
+        {"mod date now",
+         {"--mod-date", "now"},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.ModDate(), "20040705090807+09'00'"); }},
+        {"clear creation date",
+         {"--creation-date", ""},
+         [](const Reopened& r) { EXPECT_EQ(r.Info.CreationDate(), ""); }},
         {"layout by name", {"--page-layout", "OneColumn"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 2); }},
         {"layout by code", {"--page-layout", "4"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageLayout, 4); }},
         {"mode thumbs", {"--page-mode", "/UseThumbs"}, [](const Reopened& r) { EXPECT_EQ(r.View.PageMode, 3); }},
-        {"full screen leaving to outlines", {"--page-mode", "FullScreen", "--non-full-screen-page-mode", "UseOutlines"},
+        {"full screen leaving to outlines",
+         {"--page-mode", "FullScreen", "--non-full-screen-page-mode", "UseOutlines"},
          [](const Reopened& r) {
              EXPECT_EQ(r.View.PageMode, 4);
              EXPECT_EQ(r.View.ViewerPreferences.NonFullScreenPageMode, 2);
          }},
-        {"page and zoom", {"--open-page", "2", "--zoom", "150%"},
+        {"page and zoom",
+         {"--open-page", "2", "--zoom", "150%"},
          [](const Reopened& r) {
              EXPECT_EQ(r.View.OpenAction.PageId, 4);
              EXPECT_EQ(r.View.OpenAction.Kind, 1);
              EXPECT_EQ(r.View.OpenAction.Zoom, 1.5);
          }},
-        {"zoom fit width alias", {"--zoom", "fit-width"}, [](const Reopened& r) { EXPECT_EQ(r.View.OpenAction.Kind, 3); }},
-        {"right to left", {"--direction", "R2L"}, [](const Reopened& r) { EXPECT_EQ(r.View.ViewerPreferences.Direction, 1); }},
-        {"flags on", {"--fit-window", "--hide-toolbar", "--display-doc-title"},
+        {"zoom fit width alias",
+         {"--zoom", "fit-width"},
+         [](const Reopened& r) { EXPECT_EQ(r.View.OpenAction.Kind, 3); }},
+        {"right to left",
+         {"--direction", "R2L"},
+         [](const Reopened& r) { EXPECT_EQ(r.View.ViewerPreferences.Direction, 1); }},
+        {"flags on",
+         {"--fit-window", "--hide-toolbar", "--display-doc-title"},
          [](const Reopened& r) {
              EXPECT_EQ(r.View.ViewerPreferences.FitWindow, 1);
              EXPECT_EQ(r.View.ViewerPreferences.HideToolbar, 1);
              EXPECT_EQ(r.View.ViewerPreferences.DisplayDocTitle, 1);
              EXPECT_EQ(r.View.ViewerPreferences.CenterWindow, 0);
          }},
-        {"clear info drops every entry", {"--clear-info"},
+        {"clear info drops every entry",
+         {"--clear-info"},
          [](const Reopened& r) {
              EXPECT_EQ(r.Info.Title, "");
              EXPECT_EQ(r.Info.Author, "");
@@ -307,7 +323,8 @@ TEST(CliBinary, ExitStatusesThroughMain)
     EXPECT_EQ(testing::RunCommand(cli + " show '" + input + "' >/dev/null 2>&1").Status, 0);
     EXPECT_EQ(testing::RunCommand(cli + " show '" + dir.File("none.pdf") + "' >/dev/null 2>&1").Status, 1);
     EXPECT_EQ(testing::RunCommand(cli + " frobnicate >/dev/null 2>&1").Status, 2);
-    EXPECT_EQ(testing::RunCommand(cli + " set '" + input + "' -o '" + dir.File("o.pdf") + "' --title x 2>&1").Status, 0);
+    EXPECT_EQ(testing::RunCommand(cli + " set '" + input + "' -o '" + dir.File("o.pdf") + "' --title x 2>&1").Status,
+              0);
 }
 
 }  // namespace

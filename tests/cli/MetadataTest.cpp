@@ -77,14 +77,17 @@ std::string DocumentWith(const std::string& info, const std::string& packet = ""
 {
     std::string text = "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R";
     text += packet.empty() ? "" : " /Metadata 4 0 R";
-    text += " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n";
+    text +=
+        " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n";
     if (!packet.empty()) {
         const std::string data = compressed ? testing::Deflate(packet) : packet;
-        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" + std::string(compressed ? " /Filter /FlateDecode" : "") +
-                " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
+                std::string(compressed ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(data.size()) +
+                " >>\nstream\n" + data + "\nendstream\nendobj\n";
     }
-    text += "{{obj 5 0}}\n" + info + "\nendobj\n{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n";
+    text += "{{obj 5 0}}\n" + info +
+            "\nendobj\n{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n";
     return testing::PdfTemplate::Build(text);
 }
 
@@ -139,7 +142,10 @@ const TextCase TextCases[] = {
     {"Thai", HexUtf16("ภาษาไทย"), "ภาษาไทย"},
     {"emoji beyond U+FFFF", HexUtf16("😀 🎉"), "😀 🎉"},
     {"PDFDocEncoding", "(R\\351sum\\351 \\240 \\222 \\200)", "Résumé € ™ •"},
-    {"UTF-8 with its mark", "(\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e \xE0\xB8\x81)", "Grüße ก"},
+    {"UTF-8 with its mark",
+     "(\\357\\273\\277Gr\xC3\xBC\xC3\x9F"
+     "e \xE0\xB8\x81)",
+     "Grüße ก"},
     {"raw Shift-JIS", "(\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x91\xE8\x96\xBC)", "日本語の題名"},
     {"raw Shift-JIS with half-width kana", "(\x83\x65\x83\x58\x83\x67 \xB6\xC5)", "テスト ｶﾅ"},
 };
@@ -222,7 +228,8 @@ const std::string kPacket = R"(<?xpacket begin="﻿" id="W5M0MpCehiHzreSzNTczkc9
 
 const std::string kInfoInStep =
     "<< /Title (Old Title) /Author (Ann) /Subject (Old Subject) /Keywords (old, words) /Creator (Old Maker) "
-    "/Producer (Old Press) /CreationDate (D:20010203040506+09'00') /ModDate (D:20020304050607+09'00') /Trapped /True >>";
+    "/Producer (Old Press) /CreationDate (D:20010203040506+09'00') /ModDate (D:20020304050607+09'00') /Trapped /True "
+    ">>";
 
 struct XmpCase {
     const char* name;
@@ -234,7 +241,10 @@ struct XmpCase {
 const XmpCase XmpCases[] = {
     {"title changed", {"--title", "新しい題名 Ünïcode"}, TXmpField::Title, "新しい題名 Ünïcode"},
     {"title cleared", {"--title", ""}, TXmpField::Title, std::nullopt},
-    {"authors split at semicolons", {"--author", "Carol; Dave Smith, Jr."}, TXmpField::Author, "Carol; Dave Smith, Jr."},
+    {"authors split at semicolons",
+     {"--author", "Carol; Dave Smith, Jr."},
+     TXmpField::Author,
+     "Carol; Dave Smith, Jr."},
     {"author cleared", {"--author", ""}, TXmpField::Author, std::nullopt},
     {"subject changed", {"--subject", "ภาษาไทย"}, TXmpField::Subject, "ภาษาไทย"},
     {"subject cleared", {"--subject", ""}, TXmpField::Subject, std::nullopt},
@@ -244,7 +254,10 @@ const XmpCase XmpCases[] = {
     {"creator cleared", {"--creator", ""}, TXmpField::Creator, std::nullopt},
     {"producer changed", {"--producer", "Press 2"}, TXmpField::Producer, "Press 2"},
     {"producer cleared", {"--producer", ""}, TXmpField::Producer, std::nullopt},
-    {"creation date set", {"--creation-date", "2010.01.02 03:04:05"}, TXmpField::CreationDate, "2010-01-02T03:04:05+09:00"},
+    {"creation date set",
+     {"--creation-date", "2010.01.02 03:04:05"},
+     TXmpField::CreationDate,
+     "2010-01-02T03:04:05+09:00"},
     {"creation date cleared", {"--creation-date", ""}, TXmpField::CreationDate, std::nullopt},
     {"mod date now", {"--mod-date", "now"}, TXmpField::ModDate, "2004-07-05T09:08:07+09:00"},
     {"mod date cleared", {"--mod-date", ""}, TXmpField::ModDate, std::nullopt},
@@ -353,7 +366,9 @@ TEST(XmpInStep, AFileWithCrossReferenceStreamsGetsItsPacketUpdatedToo)
     TempDir dir;
     const std::string classic = dir.Write("classic.pdf", DocumentWith(kInfoInStep, kPacket));
     const std::string modern = dir.File("modern.pdf");
-    ASSERT_EQ(RunCommand("qpdf --object-streams=generate " + testing::Quote(classic) + " " + testing::Quote(modern)).Status, 0);
+    ASSERT_EQ(
+        RunCommand("qpdf --object-streams=generate " + testing::Quote(classic) + " " + testing::Quote(modern)).Status,
+        0);
     const std::string saved = dir.File("modern-out.pdf");
     ASSERT_EQ(RunSet({modern, "-o", saved, "--title", "New"}), 0);
     TPDFAnalyst analyst;
@@ -387,7 +402,8 @@ TEST(XmpShow, GivesThePropertiesAndMarksWhereTheyDisagree)
     const std::string readable = ShowOutput(path, false);
     EXPECT_NE(readable.find("タイトル : Old Title  ※XMPと不一致 (XMP : Other)\n"), std::string::npos) << readable;
     EXPECT_NE(readable.find("作成者  : Ann\n"), std::string::npos) << readable;
-    EXPECT_TRUE(nlohmann::json::parse(ShowOutput(dir.Write("plain.pdf", DocumentWith(kInfoInStep)), true))["xmp"].is_null());
+    EXPECT_TRUE(
+        nlohmann::json::parse(ShowOutput(dir.Write("plain.pdf", DocumentWith(kInfoInStep)), true))["xmp"].is_null());
 }
 
 // Ghostscript's PDF/A output, made readable for this reader by qpdf.
@@ -397,16 +413,19 @@ TEST(XmpInStep, GhostscriptPdfA)
         GTEST_SKIP() << "Ghostscript or qpdf is not installed";
     }
     TempDir dir;
-    const std::string ps = dir.Write("a.ps", "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Hello) show "
-                                             "showpage\n[ /Title (Old Title) /Author (Ann) /DOCINFO pdfmark\n");
+    const std::string ps = dir.Write("a.ps",
+                                     "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Hello) show "
+                                     "showpage\n[ /Title (Old Title) /Author (Ann) /DOCINFO pdfmark\n");
     const std::string made = dir.File("gs.pdf");
     ASSERT_EQ(RunCommand("gs -q -dPDFA=2 -dBATCH -dNOPAUSE -dPDFACompatibilityPolicy=1 -sColorConversionStrategy=RGB "
-                         "-sDEVICE=pdfwrite -sOutputFile=" + testing::Quote(made) + " " + testing::Quote(ps) + " 2>&1")
+                         "-sDEVICE=pdfwrite -sOutputFile=" +
+                         testing::Quote(made) + " " + testing::Quote(ps) + " 2>&1")
                   .Status,
               0);
     const std::string source = dir.File("in.pdf");
     ASSERT_EQ(RunCommand("qpdf --object-streams=disable --compress-streams=n --decode-level=generalized "
-                         "--force-version=1.4 " + testing::Quote(made) + " " + testing::Quote(source) + " 2>&1")
+                         "--force-version=1.4 " +
+                         testing::Quote(made) + " " + testing::Quote(source) + " 2>&1")
                   .Status,
               0);
     const std::string saved = dir.File("out.pdf");
@@ -436,14 +455,15 @@ TEST(DateZone, FollowsTheMachineZone)
         const char* zone;
         const char* expected;
     };
-    for (const Case& c : {Case{"JST-9", "2024-01-15T12:00:00+09"}, Case{"EST5EDT,M3.2.0,M11.1.0", "2024-01-15T12:00:00-05"},
-                          Case{"UTC0", "2024-01-15T12:00:00Z"}}) {
+    for (const Case& c :
+         {Case{"JST-9", "2024-01-15T12:00:00+09"}, Case{"EST5EDT,M3.2.0,M11.1.0", "2024-01-15T12:00:00-05"},
+          Case{"UTC0", "2024-01-15T12:00:00Z"}}) {
         SCOPED_TRACE(c.zone);
         const std::string saved = dir.File("out.pdf");
         std::filesystem::remove(saved);
         const testing::CommandResult run =
-            RunCommand(std::string("TZ='") + c.zone + "' " + testing::Quote(cli) + " set " + testing::Quote(source) + " -o " +
-                       testing::Quote(saved) + " --mod-date '2024.01.15 12:00:00' < /dev/null 2>&1");
+            RunCommand(std::string("TZ='") + c.zone + "' " + testing::Quote(cli) + " set " + testing::Quote(source) +
+                       " -o " + testing::Quote(saved) + " --mod-date '2024.01.15 12:00:00' < /dev/null 2>&1");
         ASSERT_EQ(run.Status, 0) << run.Output;
         EXPECT_EQ(PdfinfoValue(saved, "ModDate").rfind(c.expected, 0), 0u) << PdfinfoValue(saved, "ModDate");
         // The date the user left alone keeps its bytes.

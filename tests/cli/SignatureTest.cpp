@@ -66,7 +66,8 @@ TEST_P(CliSignatures, SaveKeepsSignaturesValidOrIsRefusedForACertificationThatFo
         ASSERT_EQ(forced.Status, 0) << forced.Err;
     } else {
         ASSERT_EQ(save.Status, 0) << save.Err;
-        EXPECT_NE(save.Output.find("署名はそれぞれが署名した版について有効なままです"), std::string::npos) << save.Output;
+        EXPECT_NE(save.Output.find("署名はそれぞれが署名した版について有効なままです"), std::string::npos)
+            << save.Output;
         EXPECT_EQ(ValidSignatures(*path), 1u) << testing::RunCommand("pdfsig '" + *path + "' 2>&1").Output;
     }
     const std::string saved = ReadFileBytes(*path);
@@ -82,7 +83,8 @@ TEST_P(CliSignatures, SaveKeepsSignaturesValidOrIsRefusedForACertificationThatFo
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CliSignatures,
-                         ::testing::Values(SignedCase{"approval", 0, false}, SignedCase{"certified_no_changes", 1, true},
+                         ::testing::Values(SignedCase{"approval", 0, false},
+                                           SignedCase{"certified_no_changes", 1, true},
                                            SignedCase{"certified_form_filling", 2, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 

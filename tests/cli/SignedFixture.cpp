@@ -19,7 +19,8 @@ std::string Template(int certification)
                             std::to_string(certification) + " /V /1.2 >> >>]"
                       : "";
     return "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
-           "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >>" + perms +
+           "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >>" +
+           perms +
            " >>\nendobj\n"
            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>\nendobj\n"

@@ -2,8 +2,8 @@
 
 #include "model/ModelFixture.h"
 #include "platform/Errors.h"
-#include "text/CaseName.h"
 #include "support/FixedClock.h"
+#include "text/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ void PrintTo(const InfoFields& f, std::ostream* out)
 
 InfoFields FieldsOf(const TPDFDocInfo& info)
 {
-    return {info.Title,   info.Subject,        info.Author,    info.Keywords, info.Creator,
+    return {info.Title,    info.Subject,        info.Author,    info.Keywords, info.Creator,
             info.Producer, info.CreationDate(), info.ModDate(), info.Trapped};
 }
 
@@ -86,9 +86,11 @@ const InfoCase InfoCases[] = {
       " /CreationDate (D:20010203040506+09'00') /ModDate (D:20020304050607Z) /Trapped /True >>"},
      {"T", "S", "A", "K", "C", "P", "20010203040506+09'00'", "20020304050607Z", true}},
     {"later key wins", {"<< /Title (A) /Title (B) >>"}, WithTitleAndAuthor("B", "")},
-    {"balanced parentheses", {"<< /Title (Growth (2004) up 5%) /Author (Ann) >>"},
+    {"balanced parentheses",
+     {"<< /Title (Growth (2004) up 5%) /Author (Ann) >>"},
      WithTitleAndAuthor("Growth (2004) up 5%", "Ann")},
-    {"reference followed to a string", {"<< /Title 5 0 R /Author (Ann) >>", "", {"(Referenced)"}},
+    {"reference followed to a string",
+     {"<< /Title 5 0 R /Author (Ann) >>", "", {"(Referenced)"}},
      WithTitleAndAuthor("Referenced", "Ann")},
     {"reference to a hex string", {"<< /Title 5 0 R >>", "", {"<FEFF3042>"}}, WithTitleAndAuthor("あ", "")},
     {"reference to a number", {"<< /Title 5 0 R /Author (Ann) >>", "", {"42"}}, WithTitleAndAuthor("", "Ann")},
@@ -97,7 +99,8 @@ const InfoCase InfoCases[] = {
     {"number value", {"<< /Title 42 /Author (Ann) >>"}, WithTitleAndAuthor("", "Ann")},
     {"name value", {"<< /Title /Untitled /Author (Ann) >>"}, WithTitleAndAuthor("", "Ann")},
     {"key inside an array", {"<< /Foo [/Title] /Author (Ann) >>"}, WithTitleAndAuthor("", "Ann")},
-    {"key inside a nested dictionary", {"<< /Foo << /Title (inner) >> /Author (Ann) >>"},
+    {"key inside a nested dictionary",
+     {"<< /Foo << /Title (inner) >> /Author (Ann) >>"},
      WithTitleAndAuthor("", "Ann")},
     {"key inside another key's string", {"<< /Foo (see /Title) /Title (x) >>"}, WithTitleAndAuthor("x", "")},
     {"key followed by a tab", {"<< /Title\t(Tabbed) >>"}, WithTitleAndAuthor("Tabbed", "")},
@@ -106,25 +109,31 @@ const InfoCase InfoCases[] = {
     {"key without a value at the end", {"<< /Author (Ann) /Title >>"}, WithTitleAndAuthor("", "Ann")},
     {"dictionary not closed", {"<< /Title (A) /Author (B)"}, WithTitleAndAuthor("A", "B")},
     {"not a dictionary", {"[/Title (x)]"}, {}},
-    {"Japanese in UTF-16", {"<< /Title <FEFF30423044> /Author (\\376\\377\\060\\102) >>"},
+    {"Japanese in UTF-16",
+     {"<< /Title <FEFF30423044> /Author (\\376\\377\\060\\102) >>"},
      WithTitleAndAuthor("あい", "あ")},
     {"Shift-JIS bytes read as code page 932", {"<< /Title (\x82\xA0) >>"}, WithTitleAndAuthor("あ", "")},
     {"trapped name in lower case", {"<< /Trapped /true >>"}, Trapped()},
     {"trapped keyword is not the name", {"<< /Trapped true >>"}, {}},
     {"trapped false", {"<< /Trapped /True /Trapped /False >>"}, {}},
     {"trapped unknown value leaves it", {"<< /Trapped /True /Trapped /Maybe >>"}, Trapped()},
-    {"short dates are padded", {"<< /CreationDate (D:20010203) /ModDate (D:200102031205+09'00') >>"},
+    {"short dates are padded",
+     {"<< /CreationDate (D:20010203) /ModDate (D:200102031205+09'00') >>"},
      WithDates("20010203000000", "20010203120500+09'00'")},
     {"year alone is a date", {"<< /CreationDate (D:2001) >>"}, WithDates("20010101000000", "")},
     {"dash in the file is not now", {"<< /CreationDate (-) >>"}, {}},
-    {"later date that is no date keeps the earlier", {"<< /ModDate (D:20010203040506) /ModDate (x) >>"},
+    {"later date that is no date keeps the earlier",
+     {"<< /ModDate (D:20010203040506) /ModDate (x) >>"},
      WithDates("", "20010203040506")},
     {"three digits are no date", {"<< /CreationDate (D:200) >>"}, {}},
-    {"text that is not a date is not completed", {"<< /CreationDate (Feb. 2003) /ModDate (2003) >>"},
+    {"text that is not a date is not completed",
+     {"<< /CreationDate (Feb. 2003) /ModDate (2003) >>"},
      WithDates("", "20030101000000")},
-    {"date that is not a string", {"<< /CreationDate 5 /ModDate (D:20020304050607) >>"},
+    {"date that is not a string",
+     {"<< /CreationDate 5 /ModDate (D:20020304050607) >>"},
      WithDates("", "20020304050607")},
-    {"date through a reference", {"<< /CreationDate 5 0 R >>", "", {"(D:20010203040506Z)"}},
+    {"date through a reference",
+     {"<< /CreationDate 5 0 R >>", "", {"(D:20010203040506Z)"}},
      WithDates("20010203040506Z", "")},
     {"date as a hex string", {"<< /ModDate <443A3230303130323033> >>"}, WithDates("", "20010203000000")},
     {"date without its closing parenthesis", {"<< /ModDate (D:2001 >>"}, {}},
@@ -141,9 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Values, InfoLoadTest, ::testing::ValuesIn(InfoCases), t
 
 TEST(InfoLoad, KeepsEveryEntryWithItsExactBytes)
 {
-    const DocumentParts parts{"<</Title(A \\) (b))/Author <FEFF 0041>\n/Subject  12  0   R /Keywords [(a]) [1 2] << /X (y>>) >>]"
-                              "\r/Custom/Name /Count -3.5 /Nested << /A << /B 1 >> >> /Trapped /False"
-                              " /CreationDate (D:2001) /Empty () /Extra true /Orphan >>"};
+    const DocumentParts parts{
+        "<</Title(A \\) (b))/Author <FEFF 0041>\n/Subject  12  0   R /Keywords [(a]) [1 2] << /X (y>>) >>]"
+        "\r/Custom/Name /Count -3.5 /Nested << /A << /B 1 >> >> /Trapped /False"
+        " /CreationDate (D:2001) /Empty () /Extra true /Orphan >>"};
     const auto analyst = Analyse(BuildDocument(parts));
     TPDFDocInfo info;
     info.LoadFromAnalyst(analyst.get(), true);
@@ -171,7 +181,8 @@ TEST(InfoLoad, NoInformationDictionaryLeavesAFreshObject)
 
 TEST(InfoLoad, EncryptedFileIsNotRead)
 {
-    const auto analyst = Analyse(BuildDocument({"<< /Title (Secret) >>", "", {"<< /Filter /Standard >>"}, "/Encrypt 5 0 R"}));
+    const auto analyst =
+        Analyse(BuildDocument({"<< /Title (Secret) >>", "", {"<< /Filter /Standard >>"}, "/Encrypt 5 0 R"}));
     ASSERT_TRUE(analyst->Encrypted());
     TPDFDocInfo info;
     info.Title = "kept";
@@ -203,7 +214,8 @@ TEST(InfoLoad, WithoutMultiByteThePlainBytesArePdfDocEncoding)
 TEST(InfoLoad, SecondLoadReplacesTextsButKeepsDatesTheFileLacks)
 {
     TPDFDocInfo info;
-    info.LoadFromAnalyst(Analyse(BuildDocument({"<< /Title (One) /Author (A) /CreationDate (D:20010203040506) >>"})).get(), true);
+    info.LoadFromAnalyst(
+        Analyse(BuildDocument({"<< /Title (One) /Author (A) /CreationDate (D:20010203040506) >>"})).get(), true);
     info.LoadFromAnalyst(Analyse(BuildDocument({"<< /Title (Two) >>"})).get(), true);
     EXPECT_EQ(info.Title, "Two");
     EXPECT_EQ(info.Author, "");
@@ -215,8 +227,9 @@ TEST(InfoLoad, SecondLoadReplacesTextsButKeepsDatesTheFileLacks)
 // no kept value takes in the object's end (a string without its close runs into "endobj").
 TEST(InfoLoad, DictionaryCutAnywhereNeverRaises)
 {
-    const std::string full = "<< /Title (A (b) \\) c) /Author <FEFF3042> /Subject 5 0 R /Keywords [(x) << /K (y) >>]"
-                             " /CreationDate (D:20010203040506+09'00') /ModDate <443A32303031> /Trapped /True >>";
+    const std::string full =
+        "<< /Title (A (b) \\) c) /Author <FEFF3042> /Subject 5 0 R /Keywords [(x) << /K (y) >>]"
+        " /CreationDate (D:20010203040506+09'00') /ModDate <443A32303031> /Trapped /True >>";
     for (size_t length = 0; length <= full.size(); ++length) {
         SCOPED_TRACE(full.substr(0, length));
         const auto analyst = Analyse(BuildDocument({full.substr(0, length), "", {"(S)"}}));

@@ -47,7 +47,7 @@ void PrintTo(const Destination& d, std::ostream* out)
 
 Destination DestinationOf(const TPDFOpenAction& action)
 {
-    return {action.PageId, action.Generation, action.Kind, action.Left,
+    return {action.PageId, action.Generation, action.Kind,   action.Left,
             action.Top,    action.Right,      action.Bottom, action.Zoom};
 }
 
@@ -110,12 +110,18 @@ TEST(ViewLoad, PageLayoutAndModeCodes)
         uint8_t mode;
     };
     const Case cases[] = {
-        {"/PageLayout /SinglePage", 1, 0},       {"/PageLayout /OneColumn", 2, 0},
-        {"/PageLayout /TwoColumnLeft", 3, 0},    {"/PageLayout /TwoColumnRight", 4, 0},
-        {"/PageLayout /TwoPageLeft", 0, 0},      {"/PageLayout (SinglePage)", 0, 0},
-        {"/PageMode /UseNone", 0, 1},            {"/PageMode /UseOutlines", 0, 2},
-        {"/PageMode /UseThumbs", 0, 3},          {"/PageMode /FullScreen", 0, 4},
-        {"/PageMode /UseOC", 0, 0},              {"/PageMode /usethumbs", 0, 0},
+        {"/PageLayout /SinglePage", 1, 0},
+        {"/PageLayout /OneColumn", 2, 0},
+        {"/PageLayout /TwoColumnLeft", 3, 0},
+        {"/PageLayout /TwoColumnRight", 4, 0},
+        {"/PageLayout /TwoPageLeft", 0, 0},
+        {"/PageLayout (SinglePage)", 0, 0},
+        {"/PageMode /UseNone", 0, 1},
+        {"/PageMode /UseOutlines", 0, 2},
+        {"/PageMode /UseThumbs", 0, 3},
+        {"/PageMode /FullScreen", 0, 4},
+        {"/PageMode /UseOC", 0, 0},
+        {"/PageMode /usethumbs", 0, 0},
         {"/PageMode /UseThumbs /PageMode /FullScreen", 0, 4},
         {"/Foo << /PageMode /FullScreen /PageLayout /OneColumn >>", 0, 0},
     };
@@ -157,7 +163,9 @@ TEST(ViewLoad, ViewerPreferences)
         {"<< /NonFullScreenPageMode /UseThumbs >>", {}, {0, 0, 0, 0, 0, 0, 0, 3}},
         {"<< /NonFullScreenPageMode /UseOC >>", {}, {}},
         {"<< /HideToolbar 1 /FitWindow yes >>", {}, {}},
-        {"<< /Enforce [/PrintScaling] /Nested << /HideToolbar true >> /FitWindow true >>", {}, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"<< /Enforce [/PrintScaling] /Nested << /HideToolbar true >> /FitWindow true >>",
+         {},
+         {0, 0, 0, 1, 0, 0, 0, 0}},
         {"5 0 R", {"<< /CenterWindow true /Direction /R2L >>"}, {0, 0, 0, 0, 1, 1, 0, 0}},
         {"5 0 R", {"[/HideToolbar true]"}, {}},
         {"99 0 R", {}, {}},
@@ -167,8 +175,8 @@ TEST(ViewLoad, ViewerPreferences)
         SCOPED_TRACE(c.value);
         const LoadedView loaded("/ViewerPreferences " + std::string(c.value), c.objects);
         const TPDFViewerPreferences& p = loaded.view.ViewerPreferences;
-        const Preferences actual{p.HideToolbar, p.HideMenubar,  p.HideWindowUI,    p.FitWindow,
-                                 p.CenterWindow, p.Direction, p.DisplayDocTitle, p.NonFullScreenPageMode};
+        const Preferences actual{p.HideToolbar,  p.HideMenubar, p.HideWindowUI,    p.FitWindow,
+                                 p.CenterWindow, p.Direction,   p.DisplayDocTitle, p.NonFullScreenPageMode};
         EXPECT_TRUE(actual == c.expected);
     }
 }
@@ -185,9 +193,10 @@ TEST(ViewLoad, CatalogWithoutViewEntriesKeepsInitialValues)
 
 TEST(ViewLoad, KeepsTheFourEntriesWithTheirExactBytes)
 {
-    const LoadedView loaded("/PageLayout/OneColumn /OpenAction [3 0 R /XYZ null null 1.25]\n/Lang (ja)"
-                            " /ViewerPreferences 5  0 R /PageMode /UseOutlines",
-                            {"<< /FitWindow true >>"});
+    const LoadedView loaded(
+        "/PageLayout/OneColumn /OpenAction [3 0 R /XYZ null null 1.25]\n/Lang (ja)"
+        " /ViewerPreferences 5  0 R /PageMode /UseOutlines",
+        {"<< /FitWindow true >>"});
     const std::vector<TPDFRawEntry> expected = {
         {"/PageLayout", "/OneColumn"},
         {"/OpenAction", "[3 0 R /XYZ null null 1.25]"},
@@ -278,9 +287,9 @@ TEST(ParsePdfNumber, ReadsPdfNumbersOnly)
         double value;
     };
     const Case cases[] = {
-        {"2", 2},     {"-3.5", -3.5}, {".75", 0.75}, {"+2", 2},  {"4.", 4},     {"-.5", -0.5}, {"null", PdfNull},
-        {"", -1},     {"abc", -1},    {"1e3", -1},   {"1.2.3", -1}, {"--1", -1}, {"+-1", -1},  {"inf", -1},
-        {"nan", -1},  {" 1", -1},     {"NULL", -1},  {"]", -1},   {".", -1},    {"-", -1},
+        {"2", 2},    {"-3.5", -3.5}, {".75", 0.75}, {"+2", 2},     {"4.", 4},   {"-.5", -0.5}, {"null", PdfNull},
+        {"", -1},    {"abc", -1},    {"1e3", -1},   {"1.2.3", -1}, {"--1", -1}, {"+-1", -1},   {"inf", -1},
+        {"nan", -1}, {" 1", -1},     {"NULL", -1},  {"]", -1},     {".", -1},   {"-", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

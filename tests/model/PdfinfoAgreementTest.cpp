@@ -68,18 +68,17 @@ const Fixture Fixtures[] = {
     {"ASCII",
      "<< /Title (Annual Report) /Author (Ann Smith) /Subject (Figures \\(2004\\)) /Keywords (pdf, test)"
      " /Creator (Writer) /Producer (Paravel Test 1.0) >>"},
-    {"Japanese UTF-16BE hex",
-     "<< /Title " + HexUtf16("年次報告書") + " /Author " + HexUtf16("山田 太郎") + " /Subject " + HexUtf16("売上と①") +
-         " /Keywords " + HexUtf16("キーワード, ｶﾅ") + " /Creator " + HexUtf16("一太郎") + " /Producer " +
-         HexUtf16("PDF 作成") + " >>"},
-    {"Japanese escaped mark",
-     "<< /Title " + EscapedMarkLiteral("年次報告書（改訂）") + " /Author " + EscapedMarkLiteral("山田\\太郎") +
-         " /Subject " + EscapedMarkLiteral("表示") + " /Keywords " + EscapedMarkLiteral("ソ、能") + " /Creator " +
-         EscapedMarkLiteral("Word") + " /Producer " + EscapedMarkLiteral("変換 (1)") + " >>"},
-    {"beyond Shift-JIS",
-     "<< /Title " + EscapedMarkLiteral("¥100 −〜—¢") + " /Author " + EscapedMarkLiteral("ภาษาไทย") + " /Subject " +
-         EscapedMarkLiteral("😀 emoji 𠀋") + " /Keywords " + EscapedMarkLiteral("Ünïcode, café") + " /Creator " +
-         EscapedMarkLiteral("plain ASCII") + " /Producer " + HexUtf16("ｱ ①") + " >>"},
+    {"Japanese UTF-16BE hex", "<< /Title " + HexUtf16("年次報告書") + " /Author " + HexUtf16("山田 太郎") +
+                                  " /Subject " + HexUtf16("売上と①") + " /Keywords " + HexUtf16("キーワード, ｶﾅ") +
+                                  " /Creator " + HexUtf16("一太郎") + " /Producer " + HexUtf16("PDF 作成") + " >>"},
+    {"Japanese escaped mark", "<< /Title " + EscapedMarkLiteral("年次報告書（改訂）") + " /Author " +
+                                  EscapedMarkLiteral("山田\\太郎") + " /Subject " + EscapedMarkLiteral("表示") +
+                                  " /Keywords " + EscapedMarkLiteral("ソ、能") + " /Creator " +
+                                  EscapedMarkLiteral("Word") + " /Producer " + EscapedMarkLiteral("変換 (1)") + " >>"},
+    {"beyond Shift-JIS", "<< /Title " + EscapedMarkLiteral("¥100 −〜—¢") + " /Author " + EscapedMarkLiteral("ภาษาไทย") +
+                             " /Subject " + EscapedMarkLiteral("😀 emoji 𠀋") + " /Keywords " +
+                             EscapedMarkLiteral("Ünïcode, café") + " /Creator " + EscapedMarkLiteral("plain ASCII") +
+                             " /Producer " + HexUtf16("ｱ ①") + " >>"},
     {"PDFDocEncoding",
      "<< /Title (R\351sum\351) /Author (Fran\347ois \200 M\374ller) /Subject (\240 5 \222) /Keywords "
      "<43616665E9> /Creator (\204\215quoted\216) /Producer (Caf\351 au lait) >>"},
@@ -122,8 +121,7 @@ TEST_P(PdfinfoAgreementTest, SameTextsAndDates)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PdfinfoAgreementTest, ::testing::ValuesIn(Fixtures),
-                         testing::CaseName<Fixture>);
+INSTANTIATE_TEST_SUITE_P(Fixtures, PdfinfoAgreementTest, ::testing::ValuesIn(Fixtures), testing::CaseName<Fixture>);
 
 }  // namespace
 }  // namespace pdfparavel

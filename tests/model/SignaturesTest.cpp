@@ -15,13 +15,15 @@ using testing::PdfTemplate;
 // A one-page file whose catalog carries `catalogExtra` and whose object 4 is `fourth`.
 TSignatureFacts FactsOf(const std::string& catalogExtra, const std::string& fourth)
 {
-    const std::string bytes = PdfTemplate::Build(
-        "%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>endobj\n"
-        "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n"
-        "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
-        "{{obj 4 0}}" + fourth + "endobj\n"
-        "{{obj 5 0}}<< /Fields [] /SigFlags 3 >>endobj\n"
-        "{{xref}}trailer\n<< /Size 6 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    const std::string bytes = PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R " + catalogExtra +
+                                                 " >>endobj\n"
+                                                 "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n"
+                                                 "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
+                                                 "{{obj 4 0}}" +
+                                                 fourth +
+                                                 "endobj\n"
+                                                 "{{obj 5 0}}<< /Fields [] /SigFlags 3 >>endobj\n"
+                                                 "{{xref}}trailer\n<< /Size 6 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
     TPDFAnalyst analyst;
     analyst.OpenStream(std::make_unique<MemoryStream>(bytes), "signed.pdf");
     return ReadSignatureFacts(analyst);
@@ -75,12 +77,15 @@ TEST(SignatureFacts, SignatureDictionariesInObjectStreamsAreFoundThroughTheField
         std::string fields;  // members 6 and 7 of the object stream
         size_t signatures;
     } cases[] = {
-        {"signature field", "{{member 6}}<< /FT /Sig /T (s) /V 7 0 R >> {{member 7}}<< /Type /Sig /ByteRange [0 10 20 5] >>", 1},
+        {"signature field",
+         "{{member 6}}<< /FT /Sig /T (s) /V 7 0 R >> {{member 7}}<< /Type /Sig /ByteRange [0 10 20 5] >>", 1},
         {"type inherited from the parent",
-         "{{member 6}}<< /FT /Sig /Kids [8 0 R] >> {{member 7}}<< /ByteRange [0 10 20 5] >> {{member 8}}<< /Parent 6 0 R /V 7 0 R >>",
+         "{{member 6}}<< /FT /Sig /Kids [8 0 R] >> {{member 7}}<< /ByteRange [0 10 20 5] >> {{member 8}}<< /Parent 6 0 "
+         "R /V 7 0 R >>",
          1},
         {"a text field", "{{member 6}}<< /FT /Tx /V 7 0 R >> {{member 7}}<< /ByteRange [0 10 20 5] >>", 0},
-        {"kids in a loop", "{{member 6}}<< /FT /Sig /Kids [6 0 R] /V 7 0 R >> {{member 7}}<< /ByteRange [0 10 20 5] >>", 1},
+        {"kids in a loop", "{{member 6}}<< /FT /Sig /Kids [6 0 R] /V 7 0 R >> {{member 7}}<< /ByteRange [0 10 20 5] >>",
+         1},
         {"a range past the end", "{{member 6}}<< /FT /Sig /V 7 0 R >> {{member 7}}<< /ByteRange [0 10 20 99999] >>", 0},
     };
     for (const Case& c : cases) {
@@ -89,7 +94,8 @@ TEST(SignatureFacts, SignatureDictionariesInObjectStreamsAreFoundThroughTheField
         const std::string bytes = PdfTemplate::Build(
             "%PDF-1.5\n"
             "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /SigFlags 3 >> >> " +
-            c.fields + "{{endobjstm flate}}"
+            c.fields +
+            "{{endobjstm flate}}"
             "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj\n"
             "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
             "{{xrefstream 9 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n");

@@ -36,11 +36,14 @@ TEST(XmpPacket, WhatIsNotXmpIsNeitherReadNorEdited)
 
 TEST(XmpPacket, EditsAnEmptyDescription)
 {
-    const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
-    const std::optional<std::string> edited = EditXmpPacket(
-        packet, {{TXmpField::Title, "題名 😀"}, {TXmpField::Author, "A; B"}, {TXmpField::ModDate, "20010203040506Z"},
-                 {TXmpField::Trapped, ""}, {TXmpField::CreationDate, "not a date"}});
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
+    const std::optional<std::string> edited = EditXmpPacket(packet, {{TXmpField::Title, "題名 😀"},
+                                                                     {TXmpField::Author, "A; B"},
+                                                                     {TXmpField::ModDate, "20010203040506Z"},
+                                                                     {TXmpField::Trapped, ""},
+                                                                     {TXmpField::CreationDate, "not a date"}});
     ASSERT_TRUE(edited);
     const std::optional<TXmpValues> values = ReadXmpValues(*edited);
     ASSERT_TRUE(values);
@@ -57,22 +60,32 @@ TEST(XmpPacket, EditsAnEmptyDescription)
 TEST(XmpPacket, KeywordsTakeTheirTwinInTheSubjectAlong)
 {
     const auto packetWith = [](const std::string& properties) {
-        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">" +
                properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     };
-    const auto bag = [](const std::string& items) { return "<dc:subject><rdf:Bag>" + items + "</rdf:Bag></dc:subject>"; };
+    const auto bag = [](const std::string& items) {
+        return "<dc:subject><rdf:Bag>" + items + "</rdf:Bag></dc:subject>";
+    };
     const struct {
         const char* Name;
         std::string Packet;
         std::string NewKeywords;
         std::vector<std::string> Subject;
     } rows[] = {
-        {"twin follows", packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>a</rdf:li><rdf:li>b</rdf:li>")),
-         "c; d, 題", {"c", "d", "題"}},
-        {"twin of cleared keywords goes", packetWith("<pdf:Keywords>a</pdf:Keywords>" + bag("<rdf:li>a</rdf:li>")), "", {}},
-        {"own subject stays", packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>theme</rdf:li>")), "c",
+        {"twin follows",
+         packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>a</rdf:li><rdf:li>b</rdf:li>")),
+         "c; d, 題",
+         {"c", "d", "題"}},
+        {"twin of cleared keywords goes",
+         packetWith("<pdf:Keywords>a</pdf:Keywords>" + bag("<rdf:li>a</rdf:li>")),
+         "",
+         {}},
+        {"own subject stays",
+         packetWith("<pdf:Keywords>a, b</pdf:Keywords>" + bag("<rdf:li>theme</rdf:li>")),
+         "c",
          {"theme"}},
         {"subject without keywords stays", packetWith(bag("<rdf:li>a</rdf:li>")), "a", {"a"}},
         {"none is added", packetWith("<pdf:Keywords>a</pdf:Keywords>"), "b", {}},

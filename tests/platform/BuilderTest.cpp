@@ -10,7 +10,8 @@ namespace {
 // The builder's offsets are what every other test trusts, so check them by hand once.
 TEST(PdfTemplate, WritesExactOffsetsAndEntries)
 {
-    const std::string pdf = PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<<>>\nendobj\n{{xref}}trailer\n<< /Size 2 >>\n{{startxref}}\n%%EOF\n");
+    const std::string pdf = PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<<>>\nendobj\n{{xref}}trailer\n<< /Size 2 >>\n{{startxref}}\n%%EOF\n");
     EXPECT_EQ(pdf,
               "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"
               "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"

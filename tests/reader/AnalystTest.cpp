@@ -97,7 +97,8 @@ const StructureFault kStructureFaults[] = {
     {"no startxref number", T, "{{startxref}}", "startxref\nabc", kRepaired},
     {"startxref of eleven digits", T, "{{startxref}}", "startxref\n12345678901", kRepaired},
     {"negative startxref", T, "{{startxref}}", "startxref\n-5", kRepaired},
-    {"overlong run before the end marker", T, "{{startxref}}", "startxref\n000000000000000000000000000000000000001", kRepaired},
+    {"overlong run before the end marker", T, "{{startxref}}", "startxref\n000000000000000000000000000000000000001",
+     kRepaired},
     {"startxref at an object", T, "{{startxref}}", "startxref\n{{offset 1}}", kRepaired},
     {"startxref beyond the end", T, "{{startxref}}", "startxref\n999999", kRepaired},
     {"first number not a number", O, "xref\n0 8", "xref\nx 8", kRepaired},
@@ -130,18 +131,16 @@ const StructureFault kStructureFaults[] = {
     {"catalog with another number", O, "1 0 obj", "9 0 obj", kRepaired},
     {"page-tree root with another number", O, "2 0 obj", "x 0 obj", "オブジェクトIDが不正です。"},
     {"first page with another number", O, "4 0 obj", "7 0 obj", "オブジェクトIDが不正です。"},
-    {"kids loop back to the root", T, "/Kids [4 0 R 3 0 R]", "/Kids [2 0 R 4 0 R 3 0 R]", "ページツリーが循環しています。"},
+    {"kids loop back to the root", T, "/Kids [4 0 R 3 0 R]", "/Kids [2 0 R 4 0 R 3 0 R]",
+     "ページツリーが循環しています。"},
 };
 
 std::string MakeFault(const StructureFault& fault)
 {
     switch (fault.change) {
-    case Change::Whole:
-        return std::string(fault.to);
-    case Change::Template:
-        return BuildVariant(kDocumentTemplate, fault.from, fault.to);
-    case Change::Output:
-        break;
+    case Change::Whole: return std::string(fault.to);
+    case Change::Template: return BuildVariant(kDocumentTemplate, fault.from, fault.to);
+    case Change::Output: break;
     }
     return ReplaceOnce(PdfTemplate::Build(kDocumentTemplate), fault.from, fault.to);
 }

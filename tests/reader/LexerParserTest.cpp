@@ -23,16 +23,30 @@ struct LexCase {
 };
 
 const LexCase kLexCases[] = {
-    {"<</Size 5>>", {{TokenKind::DictOpen, 0, ""}, {TokenKind::Name, 2, "Size"}, {TokenKind::Integer, 8, "5"},
-                     {TokenKind::DictClose, 9, ""}}},
+    {"<</Size 5>>",
+     {{TokenKind::DictOpen, 0, ""},
+      {TokenKind::Name, 2, "Size"},
+      {TokenKind::Integer, 8, "5"},
+      {TokenKind::DictClose, 9, ""}}},
     {"/K#69ds /A#2 /#", {{TokenKind::Name, 0, "Kids"}, {TokenKind::Name, 8, "A#2"}, {TokenKind::Name, 13, "#"}}},
-    {"% comment\r12 %x\n-3.5 +.5 4.", {{TokenKind::Integer, 10, "12"}, {TokenKind::Real, 16, "-3.5"},
-                                       {TokenKind::Real, 21, "+.5"}, {TokenKind::Real, 25, "4."}}},
+    {"% comment\r12 %x\n-3.5 +.5 4.",
+     {{TokenKind::Integer, 10, "12"},
+      {TokenKind::Real, 16, "-3.5"},
+      {TokenKind::Real, 21, "+.5"},
+      {TokenKind::Real, 25, "4."}}},
     {"(a (b) \\) c)x", {{TokenKind::String, 0, "(a (b) \\) c)"}, {TokenKind::Keyword, 12, "x"}}},
-    {"<41 42>[true]", {{TokenKind::HexString, 0, "<41 42>"}, {TokenKind::ArrayOpen, 7, ""},
-                       {TokenKind::Keyword, 8, "true"}, {TokenKind::ArrayClose, 12, ""}}},
-    {") > { } - +", {{TokenKind::Unexpected, 0, ")"}, {TokenKind::Unexpected, 2, ">"}, {TokenKind::Unexpected, 4, "{"},
-                     {TokenKind::Unexpected, 6, "}"}, {TokenKind::Keyword, 8, "-"}, {TokenKind::Keyword, 10, "+"}}},
+    {"<41 42>[true]",
+     {{TokenKind::HexString, 0, "<41 42>"},
+      {TokenKind::ArrayOpen, 7, ""},
+      {TokenKind::Keyword, 8, "true"},
+      {TokenKind::ArrayClose, 12, ""}}},
+    {") > { } - +",
+     {{TokenKind::Unexpected, 0, ")"},
+      {TokenKind::Unexpected, 2, ">"},
+      {TokenKind::Unexpected, 4, "{"},
+      {TokenKind::Unexpected, 6, "}"},
+      {TokenKind::Keyword, 8, "-"},
+      {TokenKind::Keyword, 10, "+"}}},
     {"(unterminated", {{TokenKind::String, 0, "(unterminated"}}},
     {"%only a comment", {}},
 };
@@ -56,8 +70,9 @@ TEST(Lexer, TokensCarryTheirKindOffsetAndText)
 
 TEST(ObjectParser, BuildsEveryKindOfValue)
 {
-    MemoryStream stream("7 0 obj\n<< /A null /B true /C -12 /D 1.5 /E (s\\)) /F /N#41me /G [1 2 0 R <ff>] "
-                        "/H << /I 3 0 R >> /Length 4 >>\nstream\nDATA\nendstream\nendobj\n"sv);
+    MemoryStream stream(
+        "7 0 obj\n<< /A null /B true /C -12 /D 1.5 /E (s\\)) /F /N#41me /G [1 2 0 R <ff>] "
+        "/H << /I 3 0 R >> /Length 4 >>\nstream\nDATA\nendstream\nendobj\n"sv);
     ObjectParser parser(stream, 7);
     const PdfObject object = parser.ParseIndirect();
     ASSERT_EQ(object.Type, PdfObject::Kind::Stream);
@@ -88,20 +103,23 @@ TEST(ObjectParser, RefusalsNameTheObjectAndTheOffset)
 {
     const ParseFault faults[] = {
         {"nested past the limit", "5 0 obj " + std::string(300, '['), "オブジェクトが大きすぎます。", 8 + 256},
-        {"too many tokens", "5 0 obj [" + [] {
-             std::string many;
-             for (size_t i = 0; i <= kMaxObjectTokens; ++i)
-                 many += "0 ";
-             return many;
-         }() + "]",
+        {"too many tokens",
+         "5 0 obj [" +
+             [] {
+                 std::string many;
+                 for (size_t i = 0; i <= kMaxObjectTokens; ++i)
+                     many += "0 ";
+                 return many;
+             }() +
+             "]",
          "オブジェクトが大きすぎます。", -2},
         {"key that is no name", "5 0 obj << 1 2 >>", "オブジェクトの取得に失敗しました。", 11},
         {"closing the wrong bracket", "5 0 obj [1 >>", "オブジェクトの取得に失敗しました。", 11},
         {"unknown keyword", "5 0 obj << /A foo >>", "オブジェクトの取得に失敗しました。", 14},
         {"cut short", "5 0 obj << /A", "オブジェクトの取得に失敗しました。", 13},
         {"another number", "6 0 obj 1", "オブジェクトIDが不正です。", 0},
-        {"stream length past the end", "5 0 obj << /Length 99 >>\nstream\nab\nendstream", "オブジェクトの取得に失敗しました。",
-         32},
+        {"stream length past the end", "5 0 obj << /Length 99 >>\nstream\nab\nendstream",
+         "オブジェクトの取得に失敗しました。", 32},
         {"stream length short of endstream", "5 0 obj << /Length 1 >>\nstream\nab\nendstream",
          "オブジェクトの取得に失敗しました。", 32},
     };

@@ -48,8 +48,8 @@ struct StreamForm {
 };
 
 const StreamForm kStreamForms[] = {
-    {"1 2 1", "none"}, {"1 2 1", "sub"},   {"1 2 1", "up"},   {"1 2 1", "average"}, {"1 2 1", "paeth"},
-    {"1 2 1", "tiff"}, {"1 4 2", "up"},    {"2 8 4", "none"}, {"0 3 1", "none"},    {"1 3 0", "paeth"},
+    {"1 2 1", "none"}, {"1 2 1", "sub"}, {"1 2 1", "up"},   {"1 2 1", "average"}, {"1 2 1", "paeth"},
+    {"1 2 1", "tiff"}, {"1 4 2", "up"},  {"2 8 4", "none"}, {"0 3 1", "none"},    {"1 3 0", "paeth"},
 };
 
 TEST(CrossReferenceStream, EveryPredictorAndFieldWidthGivesTheSameDocument)
@@ -241,7 +241,9 @@ TEST(ObjectStream, ExtendsThatComeBackAreRefused)
             "%PDF-1.5\n"
             "{{objstm 8}}{{member 6}}<< /Title (Base) >>{{endobjstm| /Extends 5 0 R}}"
             "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >> {{member 2}}<< /Type /Pages /Kids [3 0 R] "
-            "/Count 1 >>{{endobjstm|" + std::string(extends) + "}}"
+            "/Count 1 >>{{endobjstm|" +
+            std::string(extends) +
+            "}}"
             "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
             "{{xrefstream 7 1 2 1 none| /Root 1 0 R /Info 6 0 R}}{{startxref}}\n%%EOF\n");
         TPDFAnalyst analyst;
@@ -268,8 +270,7 @@ TEST(ModernStructure, ACrossReferenceStreamThatCannotBeInflatedIsRebuiltFromTheO
         const std::string length = "/Length " + std::to_string(end - data);
         pdf.replace(pdf.rfind(length), length.size(), "/Length " + std::to_string(c.data.size()));
         const size_t oldStart = sound.rfind("startxref\n") + 10;
-        pdf.replace(pdf.rfind("startxref\n") + 10, sound.size() - oldStart,
-                    sound.substr(oldStart));
+        pdf.replace(pdf.rfind("startxref\n") + 10, sound.size() - oldStart, sound.substr(oldStart));
         TPDFAnalyst analyst;
         ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
         EXPECT_TRUE(analyst.Repaired());

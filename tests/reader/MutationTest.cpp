@@ -47,28 +47,16 @@ public:
             for (size_t i = Below(4) + 1; i > 0; --i)
                 bytes[Below(bytes.size())] = static_cast<char>(Below(256));
             break;
-        case 1:
-            bytes[at] = Interesting();
-            break;
+        case 1: bytes[at] = Interesting(); break;
         case 2:
             for (size_t i = Below(8) + 1; i > 0; --i)
                 bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), Interesting());
             break;
-        case 3:
-            bytes.erase(at, Below(16) + 1);
-            break;
-        case 4:
-            bytes.resize(at);
-            break;
-        case 5:
-            bytes.insert(at, bytes.substr(Below(bytes.size()), Below(64) + 1));
-            break;
-        case 6:
-            ChangeDigit(bytes);
-            break;
-        default:
-            ReplaceNumber(bytes);
-            break;
+        case 3: bytes.erase(at, Below(16) + 1); break;
+        case 4: bytes.resize(at); break;
+        case 5: bytes.insert(at, bytes.substr(Below(bytes.size()), Below(64) + 1)); break;
+        case 6: ChangeDigit(bytes); break;
+        default: ReplaceNumber(bytes); break;
         }
         return bytes;
     }
@@ -96,8 +84,8 @@ private:
     // Numbers that sit on edges: none, negative, the largest of 32 bits and beyond, ten digits.
     void ReplaceNumber(std::string& bytes)
     {
-        static constexpr std::string_view kNumbers[] = {"0", "-1", "-7", "2147483647", "2147483648", "9999999999",
-                                                        "99999999999", "8388607", "1000000"};
+        static constexpr std::string_view kNumbers[] = {
+            "0", "-1", "-7", "2147483647", "2147483648", "9999999999", "99999999999", "8388607", "1000000"};
         const size_t start = bytes.find_first_of("0123456789", Below(bytes.size()));
         if (start == std::string::npos)
             return;

@@ -229,14 +229,9 @@ struct ReferencesCase {
 TEST_F(ObjectAccess, ReferencesComeFromAnArrayAnArrayObjectOrOneReference)
 {
     const ReferencesCase cases[] = {
-        {"/K1| ", {"3"}},
-        {"/K2| ", {"10", "3"}},
-        {"/K3| ", {"3", "10"}},
-        {"/K4| ", {"3"}},
-        {"/K5| ", {"15"}},  // an empty array object: the reference itself
-        {"/K6| ", {}},
-        {"/K7| ", {}},
-        {"/K8| ", {"3"}},
+        {"/K1| ", {"3"}}, {"/K2| ", {"10", "3"}}, {"/K3| ", {"3", "10"}},
+        {"/K4| ", {"3"}}, {"/K5| ", {"15"}},  // an empty array object: the reference itself
+        {"/K6| ", {}},    {"/K7| ", {}},          {"/K8| ", {"3"}},
     };
     for (const ReferencesCase& row : cases) {
         SCOPED_TRACE(std::string(row.marked));

@@ -66,5 +66,4 @@ std::string ReplaceOnce(std::string text, std::string_view from, std::string_vie
 // The template with one piece of text replaced (which must occur), then built.
 std::string BuildVariant(std::string_view templateText, std::string_view from, std::string_view to);
 
-
 }  // namespace pdfparavel::testing

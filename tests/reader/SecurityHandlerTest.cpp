@@ -285,7 +285,8 @@ TEST(TransformStringsTest, OnlyStringsChangeAndEachWhole)
         std::string Text;
         std::string Expected;
     } rows[] = {
-        {"literal and hexadecimal", "<< /A (ab) /B <6364> /C [(e)] >>", "<< /A <5B61625D> /B <5B63645D> /C [<5B655D>] >>"},
+        {"literal and hexadecimal", "<< /A (ab) /B <6364> /C [(e)] >>",
+         "<< /A <5B61625D> /B <5B63645D> /C [<5B655D>] >>"},
         {"escapes and nested parentheses", "<< /A (a\\)b(c)) >>", "<< /A <5B6129622863295D> >>"},
         {"a comment is no string", "<< /A 1 % (not a string)\n/B (b) >>", "<< /A 1 % (not a string)\n/B <5B625D> >>"},
         {"dictionaries are no strings", "<</A<</B(b)>>>>", "<</A<</B<5B625D>>>>>"},

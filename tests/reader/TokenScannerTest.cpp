@@ -130,12 +130,8 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaders[] = {
-    {"12 0 obj\n<< /A 1 >>", 9},
-    {"12 0 obj<</A 1>>", 8},
-    {"12 0 obj\n  [1 2]", 11},
-    {"3 0 obj 5 endobj", 8},
-    {"3 0 obj % note\n<< >>", 15},
-    {"3 0 obj\n%a\n%b\n<< >>", 11},  // only one comment line is skipped
+    {"12 0 obj\n<< /A 1 >>", 9},   {"12 0 obj<</A 1>>", 8},        {"12 0 obj\n  [1 2]", 11}, {"3 0 obj 5 endobj", 8},
+    {"3 0 obj % note\n<< >>", 15}, {"3 0 obj\n%a\n%b\n<< >>", 11},  // only one comment line is skipped
 };
 
 TEST(SkipObjectHeader, StopsAtTheFirstByteOfTheValue)
@@ -184,15 +180,9 @@ TEST(Skippers, StopAfterTheirEndOrAfterEndobj)
         MemoryStream stream(row.bytes);
         bool result = false;
         switch (row.skipper) {
-        case Skipper::Dictionary:
-            result = SkipDictionary(stream);
-            break;
-        case Skipper::Array:
-            result = SkipArray(stream);
-            break;
-        case Skipper::ToName:
-            result = SkipToName(stream);
-            break;
+        case Skipper::Dictionary: result = SkipDictionary(stream); break;
+        case Skipper::Array: result = SkipArray(stream); break;
+        case Skipper::ToName: result = SkipToName(stream); break;
         }
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(stream.Position(), row.end);
@@ -217,18 +207,12 @@ struct RectCase {
 };
 
 const RectCase kRects[] = {
-    {" [0 0 612 792]", {0, 0, 612, 792}},
-    {"[0 0 595.276 841.89]", {0, 0, 595, 842}},
-    {"[2.5 3.5 -2.5 0.5]", {2, 4, -2, 0}},
-    {"", {0, 0, 0, 0}},
-    {"[0 0 612]", {0, 0, 612, 0}},
-    {"[.5 1 2 3]", {5, 1, 2, 3}},
-    {"[+1 -2 3e2 4]", {1, -2, 300, 4}},
-    {"[0\t0\t612\t792]", {0, 0, 612, 792}},
-    {"[1 2\0 3 4]"sv, {1, 2, 0, 0}},
-    {"[0 0 612abc 792]", {0, 0, 0, 0}},
-    {"[1 2 3 99999999999]", {0, 0, 0, 0}},
-    {"[- 1 2 3]", {0, 0, 0, 0}},
+    {" [0 0 612 792]", {0, 0, 612, 792}},  {"[0 0 595.276 841.89]", {0, 0, 595, 842}},
+    {"[2.5 3.5 -2.5 0.5]", {2, 4, -2, 0}}, {"", {0, 0, 0, 0}},
+    {"[0 0 612]", {0, 0, 612, 0}},         {"[.5 1 2 3]", {5, 1, 2, 3}},
+    {"[+1 -2 3e2 4]", {1, -2, 300, 4}},    {"[0\t0\t612\t792]", {0, 0, 612, 792}},
+    {"[1 2\0 3 4]"sv, {1, 2, 0, 0}},       {"[0 0 612abc 792]", {0, 0, 0, 0}},
+    {"[1 2 3 99999999999]", {0, 0, 0, 0}}, {"[- 1 2 3]", {0, 0, 0, 0}},
     {"[1 2 3 -inf]", {0, 0, 0, 0}},
 };
 
@@ -246,8 +230,18 @@ struct IntegerCase {
 };
 
 const IntegerCase kIntegers[] = {
-    {"12", 12},          {"+12", 12},  {"-7", -7},          {"007", 7}, {"", -99}, {"1a", -99}, {"+-1", -99},
-    {"-", -99},          {" 1", -99},  {"2147483648", -99}, {"-2147483648", -2147483648LL}, {"0x10", -99},
+    {"12", 12},
+    {"+12", 12},
+    {"-7", -7},
+    {"007", 7},
+    {"", -99},
+    {"1a", -99},
+    {"+-1", -99},
+    {"-", -99},
+    {" 1", -99},
+    {"2147483648", -99},
+    {"-2147483648", -2147483648LL},
+    {"0x10", -99},
 };
 
 TEST(StrToIntDef, ReadsSignedDecimalsOnly)

@@ -128,8 +128,8 @@ TEST(XrefChain, StartxrefAFewBytesOffFindsTheSectionNearby)
     const auto offset = static_cast<int64_t>(pdf.find("xref\n"));
     for (const int64_t shift : {-1, 1, -7, 30}) {
         SCOPED_TRACE(shift);
-        const std::string shifted = ReplaceOnce(pdf, "startxref\n" + std::to_string(offset),
-                                                "startxref\n" + std::to_string(offset + shift));
+        const std::string shifted =
+            ReplaceOnce(pdf, "startxref\n" + std::to_string(offset), "startxref\n" + std::to_string(offset + shift));
         TPDFAnalyst analyst;
         ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, shifted); }), "");
         EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(offset)});
@@ -193,7 +193,8 @@ TEST(XrefChain, OffsetsBeyondFourGigabytesAreRead)
     std::string entries = "0000000000 65535 f \n";
     for (const std::string& object : objects) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(kBase) + static_cast<long long>(tail.size()));
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(kBase) + static_cast<long long>(tail.size()));
         entries += entry;
         tail += object;
     }

@@ -51,8 +51,7 @@ std::vector<CorpusRow> LoadCorpus()
     while (std::getline(in, line)) {
         auto f = SplitTabs(line);
         f.resize(13);
-        rows.push_back(
-            {f[0], f[1], f[2], f[3], f[4], f[5], f[6], Unescape(f[7]), Unescape(f[8]), f[9], f[10], f[12]});
+        rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], Unescape(f[7]), Unescape(f[8]), f[9], f[10], f[12]});
     }
     return rows;
 }

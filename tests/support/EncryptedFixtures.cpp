@@ -305,8 +305,8 @@ std::string RawStringValue(const std::string& objectText, std::string_view key)
             c = objectText[++i];
             if (c >= '0' && c <= '7') {
                 int value = 0;
-                for (int digits = 0; digits < 3 && i < objectText.size() && objectText[i] >= '0' && objectText[i] <= '7';
-                     ++digits, ++i)
+                for (int digits = 0;
+                     digits < 3 && i < objectText.size() && objectText[i] >= '0' && objectText[i] <= '7'; ++digits, ++i)
                     value = value * 8 + (objectText[i] - '0');
                 --i;
                 bytes.push_back(static_cast<char>(value));

@@ -57,7 +57,11 @@ std::string Predict(const std::string& rows, size_t width, std::string_view pred
                 out[row + i] = static_cast<char>(rows[row + i] - rows[row + i - 1]);
         return out;
     }
-    const int type = predictor == "sub" ? 1 : predictor == "up" ? 2 : predictor == "average" ? 3 : predictor == "paeth" ? 4 : 0;
+    const int type = predictor == "sub"       ? 1
+                     : predictor == "up"      ? 2
+                     : predictor == "average" ? 3
+                     : predictor == "paeth"   ? 4
+                                              : 0;
     std::string out;
     std::string above(width, '\0');
     for (size_t row = 0; row < rows.size(); row += width) {
@@ -103,10 +107,10 @@ namespace {
 
 struct Builder {
     std::string out;
-    std::map<int, int64_t> offsets;        // every object written so far
-    std::map<int, int64_t> pending;        // objects since the last section
+    std::map<int, int64_t> offsets;  // every object written so far
+    std::map<int, int64_t> pending;  // objects since the last section
     std::map<int, int> pendingGeneration;
-    std::map<int, int> generations;        // of every object written so far
+    std::map<int, int> generations;  // of every object written so far
     std::vector<int> pendingFree;
     std::vector<int64_t> sections;
     // Members of object streams: number -> (stream, index), until a cross-reference stream lists them.
@@ -117,10 +121,7 @@ struct Builder {
     std::string memberBytes;
     int highest = 0;
 
-    void Append(std::string_view text)
-    {
-        (objectStream == -1 ? out : memberBytes).append(text);
-    }
+    void Append(std::string_view text) { (objectStream == -1 ? out : memberBytes).append(text); }
 
     // "N 0 obj << /Type /ObjStm /N n /First f [extra] /Length L >> stream ... endstream endobj",
     // uncompressed so the members stay readable in the fixture.
@@ -138,9 +139,8 @@ struct Builder {
         generations[number] = 0;
         highest = std::max(highest, number);
         out += std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
-               std::to_string(header.size()) + (flate ? " /Filter /FlateDecode" : "") + std::string(extra) + " /Length " +
-               std::to_string(data.size()) +
-               " >>\nstream\n" + data + "\nendstream\nendobj\n";
+               std::to_string(header.size()) + (flate ? " /Filter /FlateDecode" : "") + std::string(extra) +
+               " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
         for (size_t i = 0; i < members.size(); ++i)
             pendingMembers[members[i].first] = {number, static_cast<int>(i)};
         members.clear();
@@ -267,7 +267,8 @@ struct Builder {
             objectStream = std::stoi(words[1]);
         } else if (verb == "endobjstm") {
             const size_t bar = inside.find('|');
-            EndObjectStream(bar == std::string_view::npos ? "" : inside.substr(bar + 1), words.size() > 1 && words[1] == "flate");
+            EndObjectStream(bar == std::string_view::npos ? "" : inside.substr(bar + 1),
+                            words.size() > 1 && words[1] == "flate");
         } else if (verb == "xrefstream" && words.size() >= 5) {
             const size_t bar = inside.find('|');
             XrefStream(Words(inside.substr(0, bar)), bar == std::string_view::npos ? "" : inside.substr(bar + 1));
@@ -338,7 +339,8 @@ std::string MinimalPdf(std::string_view infoBody, std::string_view catalogExtra,
     for (int i = 0; i < pages; ++i) {
         const int number = 3 + i;
         kids += (i ? " " : "") + std::to_string(number) + " 0 R";
-        pageObjects += "{{obj " + std::to_string(number) + " 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n";
+        pageObjects += "{{obj " + std::to_string(number) +
+                       " 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n";
     }
     const int infoNumber = 3 + pages;
     std::string text = "%PDF-" + std::string(version) + "\n%\xE2\xE3\xCF\xD3\n";
@@ -369,8 +371,8 @@ TempDir::~TempDir()
     // Tests may leave read-only files or folders behind; make them removable first.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

@@ -25,7 +25,8 @@ std::string PdfjsValue(const std::string& folder, const std::string& path, const
     const CommandResult result =
         RunCommand("node " + Quote(script) + " " + Quote(folder) + " " + Quote(path) + " " + Quote(password) +
                    " | node -e 'let s=\"\";process.stdin.on(\"data\",d=>s+=d).on(\"end\",()=>{const j=JSON.parse(s);"
-                   "process.stdout.write(String(" + select + " ?? \"\"))})'");
+                   "process.stdout.write(String(" +
+                   select + " ?? \"\"))})'");
     EXPECT_EQ(result.Status, 0) << result.Output;
     return result.Output;
 }

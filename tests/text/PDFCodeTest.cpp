@@ -58,8 +58,14 @@ const ReadCase ReadCases[] = {
     {"near miss of the escaped mark", "(\\376x)", true, "þx", AtEnd},
     {"one byte of a raw mark", "(\xFE)", true, "þ", AtEnd},
     // UTF-8 with its mark.
-    {"UTF-8 with mark", "(\\357\\273\\277Gr\xC3\xBC\xC3\x9F" "e \xE0\xB8\x81)", true, "Grüße ก", AtEnd},
-    {"UTF-8 with mark, broken byte", "(\xEF\xBB\xBF" "a\xFF)", true, "a\uFFFD", AtEnd},
+    {"UTF-8 with mark",
+     "(\\357\\273\\277Gr\xC3\xBC\xC3\x9F"
+     "e \xE0\xB8\x81)",
+     true, "Grüße ก", AtEnd},
+    {"UTF-8 with mark, broken byte",
+     "(\xEF\xBB\xBF"
+     "a\xFF)",
+     true, "a\uFFFD", AtEnd},
     // Literal UTF-16BE with a raw mark.
     {"raw mark", "(\xFE\xFF\0A\0B)"s, true, "AB", AtEnd},
     {"raw mark odd byte dropped", "(\xFE\xFF\0A\0)"s, true, "A", AtEnd},
@@ -88,7 +94,10 @@ const ReadCase ReadCases[] = {
     {"hex UTF-16 ignores the multibyte flag", "<FEFF3042>", false, "あ", AtEnd},
     {"hex UTF-16 language escape dropped", "<FEFF001B6A61001B3042>", true, "あ", AtEnd},
     {"hex UTF-16 bare language escape", "<FEFF001B6A61001B>", true, "", AtEnd},
-    {"hex UTF-16 lone escape unit kept", "<FEFF001B0041>", true, "\x1B" "A", AtEnd},
+    {"hex UTF-16 lone escape unit kept", "<FEFF001B0041>", true,
+     "\x1B"
+     "A",
+     AtEnd},
     {"hex UTF-16 tab kept and zero unit dropped", "<FEFF000900000041>", true, "\tA", AtEnd},
     {"hex UTF-16 surrogate pair joined", "<FEFFD83DDE00>", true, "😀", AtEnd},
     {"hex UTF-16 lone surrogate", "<FEFFD83D0041>", true, "\uFFFDA", AtEnd},
@@ -155,9 +164,9 @@ TEST(PdfCodeHelpers, CharacterAndDigitRules)
         bool accepted;
     };
     const SjisCase sjis[] = {
-        {"", false},        {"\n", true},        {"\r", true},        {"\t", false},     {" ", true},
-        {"~", true},        {"\x7F", false},     {"\xA0", false},     {"\xA1", true},    {"\xDF", true},
-        {"\xE0", false},    {"\x81\x40", true},  {"\x9F\xFC", true},  {"\xE0\x40", true}, {"\xFC\x7E", true},
+        {"", false},         {"\n", true},        {"\r", true},        {"\t", false},       {" ", true},
+        {"~", true},         {"\x7F", false},     {"\xA0", false},     {"\xA1", true},      {"\xDF", true},
+        {"\xE0", false},     {"\x81\x40", true},  {"\x9F\xFC", true},  {"\xE0\x40", true},  {"\xFC\x7E", true},
         {"\xA0\x40", false}, {"\xFD\x40", false}, {"\x81\x7F", false}, {"\x81\x3F", false}, {"\x81\xFD", false},
     };
     for (const auto& c : sjis) {
@@ -202,7 +211,9 @@ TEST(EncodePdfString, AsciiPlainAndAnythingElseUtf16)
         {"tab and line ends", "\t\n\r", "\\011\\012\\015"},
         {"delete is not plain", "\x7F", "\\376\\377\\000\\177"},
         {"worked example", "A(1)あ", "\\376\\377\\000A\\000\\(\\0001\\000\\)0B"},
-        {"unit 305C escapes its backslash byte", "ぜ", "\\376\\377" "0\\\\"},
+        {"unit 305C escapes its backslash byte", "ぜ",
+         "\\376\\377"
+         "0\\\\"},
         {"yen sign", "¥1", "\\376\\377\\000\\245\\0001"},
         {"beyond U+FFFF as a surrogate pair", "😀", "\\376\\377\\330=\\336\\000"},
         {"zero byte ends the text", "A\0B"s, "A"},
@@ -233,8 +244,16 @@ std::string EncodeAndReadBack(const std::string& text)
 TEST(EncodePdfString, TextsReadBackUnchanged)
 {
     const std::string texts[] = {
-        "Annual Report 2024", "新しい題名 Ünïcode", "¥100", "−〜—¢", "ภาษาไทย", "😀🎉 emoji 𠀋", "a\tb\nc",
-        "Résumé € ™ •", "ｱｲｳ", "\\(unbalanced",
+        "Annual Report 2024",
+        "新しい題名 Ünïcode",
+        "¥100",
+        "−〜—¢",
+        "ภาษาไทย",
+        "😀🎉 emoji 𠀋",
+        "a\tb\nc",
+        "Résumé € ™ •",
+        "ｱｲｳ",
+        "\\(unbalanced",
     };
     for (const std::string& text : texts)
         EXPECT_EQ(EncodeAndReadBack(text), text);

@@ -42,14 +42,16 @@ BlankRun Blank(const std::string& pdf)
 TEST(BlankOldInfoTest, AnObjectBecomesAnEmptyDictionaryOfTheSameLength)
 {
     // "7 0 obj", then "\n<< /Title (": the string's bytes start 19 bytes into the object.
-    std::string escapedAtBlockEnd = "<< /Title (" + std::string(65536 - 12 - 1, 't') + "\\)" + std::string(70000, 'u') + ") >>";
+    std::string escapedAtBlockEnd =
+        "<< /Title (" + std::string(65536 - 12 - 1, 't') + "\\)" + std::string(70000, 'u') + ") >>";
     const struct {
         const char* Name;
         std::string Info;
         size_t Size;
     } rows[] = {
         {"two hundred bytes", InfoOfSize(200), 200},
-        {"escape at a block end", escapedAtBlockEnd, escapedAtBlockEnd.size() + std::string_view("7 0 obj\n\nendobj").size()},
+        {"escape at a block end", escapedAtBlockEnd,
+         escapedAtBlockEnd.size() + std::string_view("7 0 obj\n\nendobj").size()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -149,8 +151,7 @@ TEST(BlankOldInfoTest, AnObjectWithoutEndobjIsBlankedUpToTheNextSection)
     const size_t object = run.Source.find("4 0 obj\n");
     const size_t section = run.Source.find("xref\n");
     ASSERT_EQ(run.Output.size(), run.Source.size());
-    EXPECT_EQ(run.Output.substr(object, section - object),
-              "4 0 obj\n<<\n" + std::string(19, ' ') + "\n>>\nendobj\n");
+    EXPECT_EQ(run.Output.substr(object, section - object), "4 0 obj\n<<\n" + std::string(19, ' ') + "\n>>\nendobj\n");
     EXPECT_EQ(run.Output.substr(section), run.Source.substr(section));
 }
 
@@ -158,8 +159,8 @@ TEST(BlankOldInfoTest, FilesWithoutSignaturesAreBlanked)
 {
     // No append-only bit and no signature dictionary; or a stray /ByteRange that no
     // form leads to, which no reader takes for a signature.
-    for (const std::string_view catalog : {"/AcroForm << /Fields [] /SigFlags 1 >>",
-                                           "/Extra << /Type /Sig /ByteRange [0 1 2 3] >>"}) {
+    for (const std::string_view catalog :
+         {"/AcroForm << /Fields [] /SigFlags 1 >>", "/Extra << /Type /Sig /ByteRange [0 1 2 3] >>"}) {
         SCOPED_TRACE(catalog);
         EXPECT_EQ(Blank(MinimalPdf(InfoOfSize(60), catalog, 4)).Result, TBlankResult::Blanked);
     }

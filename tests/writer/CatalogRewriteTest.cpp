@@ -1,7 +1,7 @@
 #include "WriterTesting.h"
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace pdfparavel {
 namespace {
@@ -41,7 +41,9 @@ std::string RewriteCatalog(std::string_view catalogBody, const ViewSetup& setup)
     return RewriteCatalogOf(PdfWithCatalog(catalogBody), setup);
 }
 
-void Defaults(TPDFParavel&) {}
+void Defaults(TPDFParavel&)
+{
+}
 
 struct CatalogCase {
     const char* Name;
@@ -84,14 +86,15 @@ const CatalogCase kCatalogCases[] = {
     {"AllDefaultsOnTheFirstPage", "<< /Type /Catalog /Pages 2 0 R >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
     {"OldEntriesRemovedWhenDefault",
-     "<< /Type /Catalog /PageMode /UseNone /Pages 2 0 R /ViewerPreferences 9 0 R /PageLayout /SinglePage >>",
-     Defaults, "20 0 obj\n<< /Type /Catalog  /Pages 2 0 R   \n>>\nendobj\n"},
-    {"OpenActionDictionarySkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /GoTo /D [3 0 R /Fit] >> /Lang (en) >>",
-     Defaults, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
+     "<< /Type /Catalog /PageMode /UseNone /Pages 2 0 R /ViewerPreferences 9 0 R /PageLayout /SinglePage >>", Defaults,
+     "20 0 obj\n<< /Type /Catalog  /Pages 2 0 R   \n>>\nendobj\n"},
+    {"OpenActionDictionarySkippedWhole",
+     "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /GoTo /D [3 0 R /Fit] >> /Lang (en) >>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
     {"OpenActionReferenceSkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction 12 0 R /Lang (en) >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
-    {"CommentBecomesALineEnd", "<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n>>",
-     Defaults, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Names\n9 0 R /Lang (a>b%c)\n\n>>\nendobj\n"},
+    {"CommentBecomesALineEnd", "<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n>>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Names\n9 0 R /Lang (a>b%c)\n\n>>\nendobj\n"},
     {"CommentAfterTheHeaderIsSkipped", "% made by hand\n<< /Type /Catalog /Pages 2 0 R >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
     {"StringWithNestedParenthesesIsNotScanned", "<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) >>",
@@ -246,8 +249,8 @@ TEST(CatalogOpenActionTest, PageAndGenerationComeFromThePageObject)
     const Row rows[] = {
         {-1, 2, "/OpenAction [3 0 R /Fit]\n"},  // no page chosen: the first page
         {3, 0, ""},
-        {4, 2, "/OpenAction [4 2 R /Fit]\n"},   // the header's generation, not the field's
-        {99, 2, ""},                            // not an object of the file: no reference to nothing
+        {4, 2, "/OpenAction [4 2 R /Fit]\n"},  // the header's generation, not the field's
+        {99, 2, ""},                           // not an object of the file: no reference to nothing
         {-5, 2, ""},
     };
     for (const Row& row : rows) {
@@ -294,8 +297,9 @@ TEST(CatalogRewriteTest, PreferencesInTheirOwnObjectAreEditedToo)
         w.Changes.ViewerPreferences = true;
         w.DocView.ViewerPreferences.CenterWindow = 1;
     });
-    EXPECT_EQ(catalog, "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /NumCopies 3 /CenterWindow true "
-                       ">>\n >>\nendobj\n");
+    EXPECT_EQ(catalog,
+              "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /NumCopies 3 /CenterWindow true "
+              ">>\n >>\nendobj\n");
 }
 
 TEST(CatalogRewriteTest, ACatalogWithoutEndobjIsCopiedUpToTheNextObject)

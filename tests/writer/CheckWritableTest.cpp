@@ -68,8 +68,8 @@ TEST(CheckWritableTest, TheOpenSourceIsRefusedHoweverItIsReached)
     ASSERT_EQ(::link(source.c_str(), folder.File("hard.pdf").c_str()), 0);
     TPDFAnalyst analyst;
     analyst.Open(source);
-    for (const std::string& path : {source, folder.Path() + "/./source.pdf", folder.File("link.pdf"),
-                                    folder.File("hard.pdf")}) {
+    for (const std::string& path :
+         {source, folder.Path() + "/./source.pdf", folder.File("link.pdf"), folder.File("hard.pdf")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(CheckMessage(path, &analyst), path + "\n" + std::string(kLocked));
     }

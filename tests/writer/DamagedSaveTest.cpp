@@ -3,9 +3,9 @@
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
-#include <gtest/gtest.h>
 
 namespace pdfparavel::testing {
 namespace {
@@ -44,8 +44,8 @@ std::string XrefOffset(const std::string& pdf)
 struct Damage {
     const char* name;
     std::function<std::string(const std::string&)> make;
-    bool repaired;      // the cross-reference data needed repair
-    const char* author; // what the information still gives
+    bool repaired;       // the cross-reference data needed repair
+    const char* author;  // what the information still gives
     // qpdf warns about the damage itself, which stays in the output: the save changes no byte
     // of an object the user did not change.
     bool damageStays = false;
@@ -53,10 +53,14 @@ struct Damage {
 
 const Damage kDamages[] = {
     {"catalog without endobj",
-     [](const std::string& pdf) { return Replaced(pdf, std::string(kCatalog) + "\nendobj", std::string(kCatalog) + "\n      "); },
+     [](const std::string& pdf) {
+         return Replaced(pdf, std::string(kCatalog) + "\nendobj", std::string(kCatalog) + "\n      ");
+     },
      false, "Kept author", true},
     {"information without endobj, before the table",
-     [](const std::string& pdf) { return Replaced(pdf, std::string(kInfo) + "\nendobj", std::string(kInfo) + "\n      "); },
+     [](const std::string& pdf) {
+         return Replaced(pdf, std::string(kInfo) + "\nendobj", std::string(kInfo) + "\n      ");
+     },
      false, "Kept author"},
     {"entries of 21 bytes",
      [](const std::string& pdf) { return ReplacedAll(ReplacedAll(pdf, " n \n", " n \r\n"), " f \n", " f \r\n"); }, true,
@@ -69,17 +73,15 @@ const Damage kDamages[] = {
          return Replaced(pdf, "startxref\n" + offset, "startxref\n" + std::to_string(std::stoll(offset) - 3));
      },
      true, "Kept author"},
-    {"subsection that starts at 1", [](const std::string& pdf) { return Replaced(pdf, "xref\n0 7", "xref\n1 7"); }, true,
-     "Kept author"},
+    {"subsection that starts at 1", [](const std::string& pdf) { return Replaced(pdf, "xref\n0 7", "xref\n1 7"); },
+     true, "Kept author"},
     {"/Prev back at its own section",
      [](const std::string& pdf) { return Replaced(pdf, "/Size 7", "/Size 7 /Prev " + XrefOffset(pdf)); }, true,
      "Kept author"},
-    {"cut short after the trailer",
-     [](const std::string& pdf) { return pdf.substr(0, pdf.find("startxref")); }, true, "Kept author"},
+    {"cut short after the trailer", [](const std::string& pdf) { return pdf.substr(0, pdf.find("startxref")); }, true,
+     "Kept author"},
     {"no cross-reference table",
-     [](const std::string& pdf) {
-         return pdf.substr(0, pdf.find("\nxref\n") + 1) + pdf.substr(pdf.find("trailer"));
-     },
+     [](const std::string& pdf) { return pdf.substr(0, pdf.find("\nxref\n") + 1) + pdf.substr(pdf.find("trailer")); },
      true, "Kept author"},
     {"objects moved after the table was written",
      [](const std::string& pdf) { return Replaced(pdf, "%PDF-1.4\n", "%PDF-1.4\n%moved\n"); }, true, "Kept author"},

@@ -139,7 +139,8 @@ TEST(ModernSave, FilesOfOtherProducersReadAndSave)
         // Ghostscript decides on its own kind of section; follow what it wrote.
         TPDFAnalyst probe;
         probe.Open(made);
-        const XrefKind kind = std::string_view(producer.tool) == "gs" ? probe.XrefSections().front().Kind : producer.kind;
+        const XrefKind kind =
+            std::string_view(producer.tool) == "gs" ? probe.XrefSections().front().Kind : producer.kind;
         EXPECT_EQ(probe.PageCount(), 5);
         EXPECT_EQ(probe.Linearized(), std::string_view(producer.name).find("linearized") != std::string_view::npos);
         probe.Clear();

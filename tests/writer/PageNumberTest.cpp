@@ -17,8 +17,8 @@ TEST(PageNumberTest, ObjectToPageAndBack)
         SCOPED_TRACE(row.Object);
         EXPECT_EQ(PageNumberOfObject(row.Object, pages), row.Page);
     }
-    for (const Row row : {Row{12, 1}, Row{4, 2}, Row{30, 3}, Row{-1, 0}, Row{-1, 5}, Row{-1, -7},
-                          Row{-1, INT32_MIN}, Row{-1, INT32_MAX}}) {
+    for (const Row row : {Row{12, 1}, Row{4, 2}, Row{30, 3}, Row{-1, 0}, Row{-1, 5}, Row{-1, -7}, Row{-1, INT32_MIN},
+                          Row{-1, INT32_MAX}}) {
         SCOPED_TRACE(row.Page);
         EXPECT_EQ(PageObjectOfNumber(row.Page, pages), row.Object);
     }

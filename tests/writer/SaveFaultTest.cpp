@@ -6,18 +6,18 @@
 #include "model/PDFInfo.h"
 #include "writer/SafeTarget.h"
 
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
 
 namespace pdfparavel {
 namespace {
@@ -180,8 +180,7 @@ TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
     const SaveEnd end = SaveWith(source, target);
     ASSERT_TRUE(end.Failed()) << "a save onto a full disk reported success";
     EXPECT_TRUE(end.WriteError) << end.Message;
-    EXPECT_EQ(end.Message,
-              target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
+    EXPECT_EQ(end.Message, target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
     EXPECT_EQ(ReadFileBytes(target), kOldTarget);
     EXPECT_EQ(FolderEntries(disk), (std::vector<std::string>{"filler", "out.pdf"}));
 }
@@ -420,7 +419,8 @@ std::string WriteDocumentWithHugeInformation(const std::string& path, int64_t ho
     const std::string infoStart = "4 0 obj\n<< /Title (Old) /Author (Kept Author) /Huge (";
     const int64_t infoOffset = static_cast<int64_t>(head.size());
     const std::string tail = ") /Subject (Kept Subject) >>\nendobj\n";
-    const int64_t xrefOffset = infoOffset + static_cast<int64_t>(infoStart.size()) + hole + static_cast<int64_t>(tail.size());
+    const int64_t xrefOffset =
+        infoOffset + static_cast<int64_t>(infoStart.size()) + hole + static_cast<int64_t>(tail.size());
     char entry[32];
     std::string xref = "xref\n0 5\n0000000000 65535 f \n";
     for (const char* header : {"1 0 obj", "2 0 obj", "3 0 obj"}) {
@@ -434,7 +434,8 @@ std::string WriteDocumentWithHugeInformation(const std::string& path, int64_t ho
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string start = head + infoStart;
     if (fd < 0 || ::write(fd, start.data(), start.size()) != static_cast<ssize_t>(start.size()) ||
-        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole) != static_cast<ssize_t>(end.size()))
+        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(start.size()) + hole) !=
+            static_cast<ssize_t>(end.size()))
         throw std::runtime_error("cannot write the large document");
     ::close(fd);
     return path;
@@ -480,8 +481,9 @@ std::string WriteDocumentWithHoleBeforeTable(const std::string& path, int64_t ho
     const std::string end =
         xref + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool written = fd >= 0 && ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
-                         ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(xrefOffset)) == static_cast<ssize_t>(end.size());
+    const bool written =
+        fd >= 0 && ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(xrefOffset)) == static_cast<ssize_t>(end.size());
     if (fd >= 0)
         ::close(fd);
     return written ? path : std::string();

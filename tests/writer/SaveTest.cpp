@@ -3,11 +3,11 @@
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <functional>
 
 namespace pdfparavel {
 namespace {
@@ -110,9 +110,9 @@ TEST(SaveTest, DeeplyNestedValuesAreKeptAndDoNotStopTheSave)
         dictionaries += "<</A";
     dictionaries += " 1" + std::string(kDepth * 2, '>');
     TempDir folder;
-    const std::string source = folder.Write(
-        "in.pdf", MinimalPdf("<< " + arrays + " " + dictionaries + " /Title (Old) /Author (Me) >>",
-                             arrays + " " + dictionaries + " /PageMode /UseOutlines", 2));
+    const std::string source =
+        folder.Write("in.pdf", MinimalPdf("<< " + arrays + " " + dictionaries + " /Title (Old) /Author (Me) >>",
+                                          arrays + " " + dictionaries + " /PageMode /UseOutlines", 2));
     const std::string target = folder.File("out.pdf");
     SaveFile(source, target, NewTitle);
     EXPECT_EQ(ReadTitle(target), "New Title");
@@ -387,13 +387,13 @@ TEST(SaveFailureTest, ASourceCutWhileOpenLeavesNoFileBehind)
 TEST(SaveFailureTest, EncryptedFailedOrUnopenedReadersAreRefused)
 {
     TempDir folder;
-    const std::string encrypted = folder.Write(
-        "enc.pdf", PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                                      "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                                      "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-                                      "{{obj 4 0}}\n<< /Filter /Standard /V 1 /R 2 >>\nendobj\n"
-                                      "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R >>\n"
-                                      "{{startxref}}\n%%EOF\n"));
+    const std::string encrypted =
+        folder.Write("enc.pdf", PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                                                   "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                                                   "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                                                   "{{obj 4 0}}\n<< /Filter /Standard /V 1 /R 2 >>\nendobj\n"
+                                                   "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R >>\n"
+                                                   "{{startxref}}\n%%EOF\n"));
     TPDFAnalyst encryptedAnalyst;
     encryptedAnalyst.Open(encrypted);
     ASSERT_TRUE(encryptedAnalyst.Encrypted());

@@ -10,10 +10,11 @@ using namespace testing;
 // A document with ObjectCount 20 whose newest cross-reference section starts at `xrefAt`.
 std::string TwentyObjects(std::string_view trailerExtra, int64_t xrefAt)
 {
-    const std::string head = "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                             "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                             "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-                             "{{obj 19 0}}\n<< /Title (Old) >>\nendobj\n";
+    const std::string head =
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+        "{{obj 19 0}}\n<< /Title (Old) >>\nendobj\n";
     const std::string tail = "{{xref}}trailer\n<< /Size 20 /Root 1 0 R /Info 19 0 R " + std::string(trailerExtra) +
                              " >>\n{{startxref}}\n%%EOF\n";
     const int64_t unpadded = static_cast<int64_t>(PdfTemplate::Build(head).size());

@@ -3,15 +3,15 @@
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 
-#include <algorithm>
 #include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
 
 namespace pdfparavel::testing {
 

@@ -8,9 +8,9 @@
 #include "support/ReaderCalls.h"
 #include "writer/PDFParavel.h"
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace pdfparavel::testing {
 

@@ -127,9 +127,10 @@ int main(int argc, char** argv)
     save.Dialog().selectFile(sample);
     save.Dialog().open();
     saved = Save(save.Dialog(), folder, QStringLiteral("save-dialog.png")) && saved;
-    saved = SaveModalBox([&save] { save.Dialog().findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click(); },
-                         [&folder](QWidget& box) { return Save(box, folder, QStringLiteral("overwrite-question.png")); }) &&
-            saved;
+    saved =
+        SaveModalBox([&save] { save.Dialog().findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click(); },
+                     [&folder](QWidget& box) { return Save(box, folder, QStringLiteral("overwrite-question.png")); }) &&
+        saved;
     save.Dialog().reject();
 
     // A failed open: the new caption and the emptied boxes stand behind the message.
@@ -139,12 +140,12 @@ int main(int argc, char** argv)
         return 1;
     brokenFile.close();
     windows.Main().Form().PageControl1->setCurrentIndex(0);
-    saved = SaveModalBox([&] { windows.OpenFile(QFile::encodeName(broken).toStdString()); },
-                         [&](QWidget& box) {
-                             return SaveScreen({&windows.Main(), &box}, folder,
-                                               QStringLiteral("failed-open-message.png"));
-                         }) &&
-            saved;
+    saved =
+        SaveModalBox([&] { windows.OpenFile(QFile::encodeName(broken).toStdString()); },
+                     [&](QWidget& box) {
+                         return SaveScreen({&windows.Main(), &box}, folder, QStringLiteral("failed-open-message.png"));
+                     }) &&
+        saved;
     saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-failed-open.png")) && saved;
     return saved ? 0 : 1;
 }

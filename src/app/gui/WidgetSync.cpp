@@ -31,11 +31,8 @@ bool PressButtonForKey(const QKeyEvent& event, QWidget& dialog, QAbstractButton&
         else
             ok.click();
         return true;
-    case Qt::Key_Escape:
-        cancel.click();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: cancel.click(); return true;
+    default: return false;
     }
 }
 

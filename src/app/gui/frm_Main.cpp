@@ -204,7 +204,8 @@ bool TfrmMain::TakeFileDrop(QDropEvent& event)
     // The open runs after the drop is answered: its message boxes must not keep the
     // dragging program waiting for the end of the drop.
     if (event.type() == QEvent::Drop)
-        QTimer::singleShot(0, this, [this, paths] { windows_.Run([this, &paths] { windows_.MainLogic().DropFiles(paths); }); });
+        QTimer::singleShot(0, this,
+                           [this, paths] { windows_.Run([this, &paths] { windows_.MainLogic().DropFiles(paths); }); });
     return true;
 }
 
