@@ -30,6 +30,22 @@ struct TXmpProperty {
     TXmpKind Kind;
 };
 
+// The parts of `text` between any of `separators`, blanks around them removed, empty parts left out.
+std::vector<std::string> SplitTrimmed(std::string_view text, std::string_view separators)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find_first_of(separators, start), text.size());
+        const std::string_view part = text.substr(start, end - start);
+        const size_t first = part.find_first_not_of(" \t");
+        if (first != std::string_view::npos)
+            parts.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+        start = end + 1;
+    }
+    return parts;
+}
+
 const std::array<TXmpProperty, kXmpFieldCount>& XmpProperties()
 {
     static const std::array<TXmpProperty, kXmpFieldCount> properties = {{
@@ -264,17 +280,7 @@ namespace {
 // Keywords as separate words: split at "," and ";", as producers write them.
 std::vector<std::string> SplitKeywords(std::string_view keywords)
 {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start <= keywords.size()) {
-        const size_t end = std::min(keywords.find_first_of(",;", start), keywords.size());
-        std::string_view part = keywords.substr(start, end - start);
-        const size_t first = part.find_first_not_of(" \t");
-        if (first != std::string_view::npos)
-            words.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
-        start = end + 1;
-    }
-    return words;
+    return SplitTrimmed(keywords, ",;");
 }
 
 std::vector<std::string> ArrayItems(XmpPtr xmp, const char* schema, const char* name)
@@ -329,19 +335,7 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
 
 std::vector<std::string> SplitAuthors(std::string_view author)
 {
-    std::vector<std::string> authors;
-    size_t start = 0;
-    while (start <= author.size()) {
-        const size_t end = std::min(author.find(';', start), author.size());
-        std::string_view part = author.substr(start, end - start);
-        const size_t first = part.find_first_not_of(" \t");
-        if (first != std::string_view::npos) {
-            part = part.substr(first, part.find_last_not_of(" \t") - first + 1);
-            authors.emplace_back(part);
-        }
-        start = end + 1;
-    }
-    return authors;
+    return SplitTrimmed(author, ";");
 }
 
 std::vector<TXmpField> DisagreeingFields(const TPDFDocInfo& info, const TXmpValues& xmp)
