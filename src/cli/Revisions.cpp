@@ -8,6 +8,8 @@
 #include "model/Signatures.h"
 #include "platform/Errors.h"
 #include "platform/WindowStream.h"
+#include "reader/Lexer.h"
+#include "reader/PdfObject.h"
 #include "writer/SafeTarget.h"
 
 #include <algorithm>
@@ -67,7 +69,7 @@ std::optional<std::pair<int64_t, int64_t>> RevisionEnd(ByteStream& stream, int64
             return std::nullopt;
         from = at + 1;
         stream.Seek(at + static_cast<int64_t>(kStartXref.size()));
-        if (StrToInt64Def(ReadToken(stream), -1) != xref - header)
+        if (StrToInt64Def(Lexer(stream).Next().Text, -1) != xref - header)
             continue;
         SkipBlanks(stream);
         if (!Expect(stream, "%%EOF"))
@@ -115,10 +117,8 @@ struct RevisionInfo {
 // An information object blanked by an earlier save: referenced, and now an empty dictionary.
 bool IsBlankObject(TPDFAnalyst& analyst, int32_t id)
 {
-    const auto object = analyst.GetObjectStream(id);
-    SkipObjectHeader(*object);
-    return ReadToken(*object) == "<" && ReadToken(*object) == "<" && ReadToken(*object) == ">" &&
-           ReadToken(*object) == ">";
+    const PdfObject object = analyst.Objects().Parse(id);
+    return object.Type == PdfObject::Kind::Dictionary && object.Entries.empty();
 }
 
 RevisionInfo ReadRevisionInfo(const TPDFAnalyst& analyst, int64_t end)

@@ -127,22 +127,20 @@ uint64_t Field(const uint8_t* row, int64_t width)
 // The value after /Encrypt as written: a reference, or a dictionary written in the trailer.
 std::string CaptureEncryptEntry(ByteStream& stream)
 {
-    SkipBlanks(stream);
     const int64_t start = stream.Position();
-    const std::string first = ReadToken(stream);
-    if (first == "<"sv) {
-        stream.Seek(start);
-        if (!SkipDictionary(stream))
-            return {};
-    } else {
-        ReadToken(stream);
-        ReadToken(stream);
+    try {
+        const PdfObject value = ObjectParser(stream, -1).ParseValue();
+        if (value.Type == PdfObject::Kind::Reference || value.Type == PdfObject::Kind::Dictionary) {
+            std::string text(static_cast<size_t>(value.End - value.Start), '\0');
+            stream.Seek(value.Start);
+            stream.ReadExact(text.data(), text.size());
+            return text;
+        }
+    } catch (const EPdfError&) {
+        // A damaged value is not captured; the trailer's scan goes on after it.
     }
-    const int64_t end = stream.Position();
-    std::string text(static_cast<size_t>(end - start), '\0');
     stream.Seek(start);
-    stream.ReadExact(text.data(), text.size());
-    return text;
+    return {};
 }
 
 }  // namespace
@@ -175,7 +173,7 @@ public:
             analyst_.Fail(kNotPdf);
         analyst_.headerOffset_ = static_cast<int64_t>(header);
         stream_.Seek(analyst_.headerOffset_ + 5);
-        analyst_.version_ = ReadToken(stream_);
+        analyst_.version_ = Lexer(stream_).Next().Text;
         const std::string& version = analyst_.version_;
         if (version.size() < 3)
             analyst_.Fail(kNotPdf);
@@ -330,10 +328,11 @@ private:
 
     void ReadSubsection()
     {
-        int64_t first = StrToInt64Def(ReadToken(stream_), -1);
+        Lexer lexer(stream_);
+        int64_t first = StrToInt64Def(lexer.Next().Text, -1);
         if (first < 0 || first > kMaxObjectCount)
             Fault(kXrefFirstNumber, -1, stream_.Position());
-        const int64_t count = StrToInt64Def(ReadToken(stream_), -1);
+        const int64_t count = StrToInt64Def(lexer.Next().Text, -1);
         // A forged count must not make the tables grow beyond what the rest of the file could list,
         // nor a forged first number make them far larger than the file.
         const int64_t room = (stream_.Size() - stream_.Position()) / kMinEntrySize;

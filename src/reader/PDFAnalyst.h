@@ -35,16 +35,17 @@ inline constexpr int64_t kMaxFileOffset = 9'999'999'999;
 // One past the highest object number the reader accepts in a file of `fileSize` bytes.
 int64_t ObjectNumberLimit(int64_t fileSize);
 
-// ---- Token scanner -------------------------------------------------------
+// ---- Small scanning helpers ----------------------------------------------
 
+// Byte-level: white space only (a "%" stays, for callers that look for "%%EOF" there).
 void SkipBlanks(ByteStream& stream);
+// Past the next line end.
 void SkipLine(ByteStream& stream);
+// A run of regular bytes, or one delimiter ("/" with the name after it); the catalog's
+// token-by-token copy reads with it. Everything else reads through the lexer.
 std::string ReadToken(ByteStream& stream);
-void SkipLiteralString(ByteStream& stream);
+// Past "N G obj" and the white space and comments after it: at the object's value.
 void SkipObjectHeader(ByteStream& stream);
-bool SkipDictionary(ByteStream& stream);
-bool SkipArray(ByteStream& stream);
-bool SkipToName(ByteStream& stream);
 
 // Four integers in the order they stand in the text (lower-left x, y, upper-right x, y).
 struct PdfRect {

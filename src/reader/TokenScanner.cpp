@@ -1,5 +1,7 @@
 #include "reader/PDFAnalyst.h"
 
+#include "reader/Lexer.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -105,76 +107,12 @@ std::string ReadToken(ByteStream& stream)
     }
 }
 
-void SkipLiteralString(ByteStream& stream)
-{
-    ReadLiteralStringBody(stream, nullptr);
-}
-
 void SkipObjectHeader(ByteStream& stream)
 {
-    ReadToken(stream);
-    ReadToken(stream);
-    ReadToken(stream);
-    SkipBlanks(stream);
-    const int64_t valueStart = stream.Position();
-    if (ReadToken(stream) == "%"sv) {
-        SkipLine(stream);
-        return;
-    }
-    stream.Seek(valueStart);
-}
-
-bool SkipDictionary(ByteStream& stream)
-{
-    int depth = 0;
-    for (;;) {
-        const std::string token = ReadToken(stream);
-        if (token == "<"sv) {
-            ++depth;
-        } else if (token == ">"sv) {
-            if (--depth == 0)
-                return true;
-        } else if (token == "%"sv) {
-            SkipLine(stream);
-        } else if (token == "("sv) {
-            SkipLiteralString(stream);
-        } else if (token == "endobj"sv) {
-            return false;
-        }
-    }
-}
-
-bool SkipArray(ByteStream& stream)
-{
-    for (;;) {
-        const std::string token = ReadToken(stream);
-        if (token == "]"sv)
-            return true;
-        if (token == "<"sv) {
-            StepBack(stream);
-            if (!SkipDictionary(stream))
-                return false;
-        } else if (token == "%"sv) {
-            SkipLine(stream);
-        } else if (token == "("sv) {
-            SkipLiteralString(stream);
-        } else if (token == "endobj"sv) {
-            return false;
-        }
-    }
-}
-
-bool SkipToName(ByteStream& stream)
-{
-    for (;;) {
-        const std::string token = ReadToken(stream);
-        if (token.front() == '/')
-            return true;
-        if (token == "%"sv)
-            SkipLine(stream);
-        else if (token == "endobj"sv)
-            return false;
-    }
+    Lexer lexer(stream);
+    for (int i = 0; i < 3; ++i)
+        lexer.Next();
+    lexer.SkipSpace();
 }
 
 PdfRect ParseRect(std::string_view text)

@@ -5,6 +5,7 @@
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
+#include "reader/Lexer.h"
 #include "reader/PdfObject.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
@@ -188,18 +189,22 @@ void ScanForSignatureHints(TPDFAnalyst& analyst, int32_t id, SignatureHints& hin
     ByteStream& stream = *analyst.Stream();
     PositionKeeper keep(stream);
     stream.Seek(analyst.ObjectOffsets()[static_cast<size_t>(id)]);
-    SkipObjectHeader(stream);
-    for (std::string token = ReadToken(stream); token != "endobj"; token = ReadToken(stream)) {
-        if (token == "(") {
-            SkipLiteralString(stream);
-        } else if (token == "%") {
-            SkipLine(stream);
-        } else if (token == "/SigFlags") {
+    Lexer lexer(stream);
+    for (int i = 0; i < 3; ++i)
+        lexer.Next();  // "N G obj"
+    for (Token token = lexer.Next(); !token.IsKeyword("endobj"); token = lexer.Next()) {
+        // An object that never ends may hide anything: the caller assumes a form.
+        if (token.Kind == TokenKind::End)
+            throw EReadError(token.Offset);
+        if (token.Kind != TokenKind::Name)
+            continue;
+        if (token.Text == "SigFlags") {
             hints.SigFlags |= analyst.ReadIntegerValue();
-        } else if (token == "/AcroForm") {
+        } else if (token.Text == "AcroForm") {
             hints.MaySign = true;
-            hints.AcroFormId = StrToIntDef(ReadToken(stream), -1);
-        } else if (token == "/Perms") {
+            const Token value = lexer.Next();
+            hints.AcroFormId = value.Kind == TokenKind::Integer ? StrToIntDef(value.Text, -1) : -1;
+        } else if (token.Text == "Perms") {
             hints.MaySign = true;
         }
     }
@@ -335,9 +340,12 @@ int64_t HeaderLength(ByteStream& stream, int64_t offset, int32_t id)
 {
     try {
         stream.Seek(offset);
-        const bool numberMatches = StrToIntDef(ReadToken(stream), -1) == id;
-        const bool generationValid = StrToIntDef(ReadToken(stream), -1) >= 0;
-        const bool keywordMatches = ReadToken(stream) == "obj";
+        Lexer lexer(stream);
+        const Token number = lexer.Next();
+        const Token generation = lexer.Next();
+        const bool numberMatches = number.Kind == TokenKind::Integer && StrToIntDef(number.Text, -1) == id;
+        const bool generationValid = generation.Kind == TokenKind::Integer && StrToIntDef(generation.Text, -1) >= 0;
+        const bool keywordMatches = lexer.Next().IsKeyword("obj");
         if (numberMatches && generationValid && keywordMatches)
             return stream.Position() - offset;
     } catch (const EPdfError&) {

@@ -71,7 +71,6 @@ struct StructureFault {
     const char* message;  // kRepaired: the file opens, its cross-reference data repaired
 };
 
-constexpr const char* kReadPastEnd = "ストリームの終わりを越えて読み込もうとしました。";
 constexpr const char* kRepaired = nullptr;
 const std::string kLongGarbage = std::string(1100, ' ') + "%PDF-1.4";
 constexpr auto T = Change::Template;
@@ -91,7 +90,7 @@ const StructureFault kStructureFaults[] = {
     {"version 1.8", O, "%PDF-1.4", "%PDF-1.8", "このファイルは未対応の形式です。"},
     {"version of three digits", T, "%PDF-1.4", "%PDF-1.10", "このファイルは未対応の形式です。"},
     {"version not a number", O, "%PDF-1.4", "%PDF-x.y", "このファイルは未対応の形式です。"},
-    {"header only", W, "", "%PDF-1.4", kReadPastEnd},
+    {"header only", W, "", "%PDF-1.4", "%%EOFがありません。"},
     {"header and a line feed", W, "", "%PDF-1.4\n", "%%EOFがありません。"},
     {"comment after the end marker", O, "%%EOF\n", "%%EOF\n%x\n", kRepaired},
     {"no startxref number", T, "{{startxref}}", "startxref\nabc", kRepaired},

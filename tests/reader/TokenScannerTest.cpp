@@ -114,12 +114,12 @@ const StringCase kStrings[] = {
     {"ends after a carriage return\\\r", 30},
 };
 
-TEST(SkipLiteralString, StopsJustAfterTheClosingParenthesis)
+TEST(ReadLiteralStringBody, StopsJustAfterTheClosingParenthesis)
 {
     for (const StringCase& row : kStrings) {
         SCOPED_TRACE(std::string(row.bytes));
         MemoryStream stream(row.bytes);
-        SkipLiteralString(stream);
+        ReadLiteralStringBody(stream, nullptr);
         EXPECT_EQ(stream.Position(), row.end);
     }
 }
@@ -131,7 +131,7 @@ struct HeaderCase {
 
 const HeaderCase kHeaders[] = {
     {"12 0 obj\n<< /A 1 >>", 9},   {"12 0 obj<</A 1>>", 8},        {"12 0 obj\n  [1 2]", 11}, {"3 0 obj 5 endobj", 8},
-    {"3 0 obj % note\n<< >>", 15}, {"3 0 obj\n%a\n%b\n<< >>", 11},  // only one comment line is skipped
+    {"3 0 obj % note\n<< >>", 15}, {"3 0 obj\n%a\n%b\n<< >>", 14},  // comments are white space
 };
 
 TEST(SkipObjectHeader, StopsAtTheFirstByteOfTheValue)
@@ -144,59 +144,8 @@ TEST(SkipObjectHeader, StopsAtTheFirstByteOfTheValue)
     }
 }
 
-enum class Skipper { Dictionary, Array, ToName };
-
-struct SkipCase {
-    Skipper skipper;
-    std::string_view bytes;
-    bool result;
-    int64_t end;
-};
-
-const SkipCase kSkips[] = {
-    {Skipper::Dictionary, "<< /A << /B 1 >> >> x", true, 19},
-    {Skipper::Dictionary, "<< /A <414243> >> x", true, 17},
-    {Skipper::Dictionary, "<< /A (>> endobj) >> x", true, 20},
-    {Skipper::Dictionary, "<< /A 1 % >>\n >> x", true, 16},
-    {Skipper::Dictionary, "<< /A 1 endobj x", false, 14},
-    {Skipper::Dictionary, "/A <41> /B 2 >> x", true, 7},  // started after "<<": ends at the first nested pair
-    {Skipper::Dictionary, "/A 1 >> endobj x", false, 14},
-    {Skipper::Array, "1 2 3] x", true, 6},
-    {Skipper::Array, "[1 2] 3] x", true, 5},
-    {Skipper::Array, "<< /A [1] >> ] x", true, 14},
-    {Skipper::Array, "(a]b) % ]\n ] x", true, 12},
-    {Skipper::Array, "1 endobj ] x", false, 8},
-    {Skipper::Array, "<< /A 1 endobj ] x", false, 14},
-    {Skipper::ToName, "1 2 /Name x", true, 9},
-    {Skipper::ToName, "(a /b) /C", true, 5},
-    {Skipper::ToName, "% /x\n 1 /Y z", true, 10},
-    {Skipper::ToName, "1 2 endobj /Z", false, 10},
-};
-
-TEST(Skippers, StopAfterTheirEndOrAfterEndobj)
+TEST(SkipBlanks, RaisesAtTheEndOfTheStream)
 {
-    for (const SkipCase& row : kSkips) {
-        SCOPED_TRACE(std::string(row.bytes));
-        MemoryStream stream(row.bytes);
-        bool result = false;
-        switch (row.skipper) {
-        case Skipper::Dictionary: result = SkipDictionary(stream); break;
-        case Skipper::Array: result = SkipArray(stream); break;
-        case Skipper::ToName: result = SkipToName(stream); break;
-        }
-        EXPECT_EQ(result, row.result);
-        EXPECT_EQ(stream.Position(), row.end);
-    }
-}
-
-TEST(Skippers, RaiseAtTheEndOfTheStream)
-{
-    MemoryStream dictionary("<< /A 1 ");
-    EXPECT_THROW(SkipDictionary(dictionary), EReadError);
-    MemoryStream array("1 2 ");
-    EXPECT_THROW(SkipArray(array), EReadError);
-    MemoryStream name("1 2 ");
-    EXPECT_THROW(SkipToName(name), EReadError);
     MemoryStream blanks(" \r\n");
     EXPECT_THROW(SkipBlanks(blanks), EReadError);
 }
