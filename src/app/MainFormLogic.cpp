@@ -595,6 +595,8 @@ void TMainFormLogic::Button3Click()
     const std::string openName = analyst_ ? analyst_->FileName() : std::string();
     // The dialog has asked before replacing a file, the open one included.
     SaveDocument(fileName, true);
+    if (metadataLeftAsItWas_)
+        shell_.ShowInformation(message::kMetadataLeftAsItWas);
     // The reader still holds the file as it was; a later save must build on this one.
     if (overOpenFile)
         OpenDocument(openName);

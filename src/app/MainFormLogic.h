@@ -93,6 +93,8 @@ public:
     // A question owned by the main window: caption "PDF Paravel", warning icon,
     // OK and Cancel. True for OK.
     virtual bool ConfirmWarning(std::string_view text) = 0;
+    // A message box owned by the main window: caption "PDF Paravel", information icon, OK.
+    virtual void ShowInformation(std::string_view text) = 0;
     // The question before changing a document whose certification allows no change;
     // a warning question unless a shell answers it its own way (the command line's --force).
     virtual bool ConfirmCertifiedChange(std::string_view text) { return ConfirmWarning(text); }
@@ -124,6 +126,8 @@ class TDesktoplessShellServices : public TShellServices {
 public:
     bool ExecuteOpenDialog(std::string&) override { return false; }
     bool ExecuteSaveDialog(std::string&) override { return false; }
+    // Without a window a caller reports what a save did from the logic's own state.
+    void ShowInformation(std::string_view) override {}
     void SetBusyCursor(bool) override {}
     int ReadSettingInteger(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
     void WriteSettingInteger(std::string_view, std::string_view, int) override {}

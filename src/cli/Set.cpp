@@ -480,9 +480,6 @@ void DryRun(TMainFormLogic& form, const std::string& path, const CommandLineShel
 
 // The source's cross-reference data was damaged: the saved file's own section lists every object.
 constexpr char kRepairedSaved[] = "相互参照情報が壊れていたため、修復した相互参照情報で保存しました。";
-// The XMP packet holds a text in a second language that an edit would lose: it stays as it was.
-constexpr char kMetadataLeftAsItWas[] =
-    "XMP メタデータに別の言語のテキストがあるため、XMP メタデータは変更していません (文書情報とは異なります)。";
 
 void SaveFile(TMainFormLogic& form, const std::string& path, const Options& options, const CommandLineShell& shell,
               FileResult& result)
@@ -514,7 +511,7 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
     if (form.Analyst()->Repaired())
         result.Notes.emplace_back(kRepairedSaved);
     if (form.MetadataLeftAsItWas())
-        result.Notes.emplace_back(kMetadataLeftAsItWas);
+        result.Notes.emplace_back(message::kMetadataLeftAsItWas);
 }
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source,

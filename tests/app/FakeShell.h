@@ -32,6 +32,7 @@ public:
 
     std::vector<std::string> Errors;
     std::vector<std::string> Warnings;
+    std::vector<std::string> Informations;
     std::vector<bool> CursorChanges;
     // What the user met, in order: "controls: <caption>", "busy", "normal",
     // "error: <text>", "warning: <text>".
@@ -51,6 +52,11 @@ public:
     {
         Errors.emplace_back(text);
         Log.push_back("error: " + std::string(text));
+    }
+    void ShowInformation(std::string_view text) override
+    {
+        Informations.emplace_back(text);
+        Log.push_back("information: " + std::string(text));
     }
     bool ConfirmWarning(std::string_view text) override
     {

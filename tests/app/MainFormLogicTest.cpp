@@ -517,6 +517,44 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
     EXPECT_FALSE(logic.Changes().OpenAction);
 }
 
+// A save that changed the title but had to leave the XMP packet as it was (a title in a
+// second language would be lost) says so; an ordinary one says nothing.
+TEST_F(MainFormLogicTest, ASaveThatLeavesTheXmpAsItWasSaysSo)
+{
+    const struct {
+        const char* Name;
+        std::string TitleItems;
+        bool Told;
+    } rows[] = {
+        {"second language", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li>", true},
+        {"default only", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string packet =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>" +
+            row.TitleItems + "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+        ASSERT_EQ(
+            Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
+                                    "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                                    "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                                    "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " +
+                                    std::to_string(packet.size()) + " >>\nstream\n" + packet +
+                                    "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old) >>\nendobj\n"
+                                    "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n")),
+            TOpenOutcome::Shown);
+        shell.Informations.clear();
+        State().Edit3 = "New";
+        shell.SaveAnswers = {dir.File("saved.pdf")};
+        logic.Button3Click();
+        ASSERT_TRUE(FileExists(dir.File("saved.pdf")));
+        EXPECT_EQ(shell.Informations, row.Told ? std::vector<std::string>{std::string(message::kMetadataLeftAsItWas)}
+                                               : std::vector<std::string>{});
+        std::filesystem::remove(dir.File("saved.pdf"));
+    }
+}
+
 TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
 {
     const std::string info =

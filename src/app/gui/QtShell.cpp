@@ -88,6 +88,12 @@ void TQtShellServices::ShowError(std::string_view text)
     QMessageBox::critical(owner_, Caption(), FromUtf8(text));
 }
 
+void TQtShellServices::ShowInformation(std::string_view text)
+{
+    TToolkitScope toolkit;
+    QMessageBox::information(owner_, Caption(), FromUtf8(text));
+}
+
 bool TQtShellServices::ConfirmWarning(std::string_view text)
 {
     TToolkitScope toolkit;

@@ -27,6 +27,7 @@ public:
     bool ExecuteOpenDialog(std::string& fileName) override;
     bool ExecuteSaveDialog(std::string& fileName) override;
     void ShowError(std::string_view text) override;
+    void ShowInformation(std::string_view text) override;
     bool ConfirmWarning(std::string_view text) override;
     void SetBusyCursor(bool busy) override;
     void ShowControls(const TMainFormState& state) override;
