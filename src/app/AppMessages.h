@@ -15,10 +15,10 @@ inline constexpr std::string_view kInfoNotWhole =
     "文書情報を空から作り直して保存します。続けますか?";
 inline constexpr std::string_view kCertifiedNoChanges =
     "この文書の証明署名は変更を一切許可していません。保存すると証明署名は無効になります。\n\n保存を続けますか?";
-// A save changed information values but left the XMP packet as it was: an edit would lose a
-// text in a second language.
+// A save changed information values but left the XMP packet as it was: the packet could not be
+// read as XMP, so it could not be edited.
 inline constexpr std::string_view kMetadataLeftAsItWas =
-    "XMP メタデータに別の言語のテキストがあるため、XMP メタデータは変更していません (文書情報とは異なります)。";
+    "XMP メタデータを読み取れなかったため、XMP メタデータは変更していません (文書情報とは異なります)。";
 inline constexpr std::string_view kModifyDenied =
     "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
 }  // namespace pdfparavel::message

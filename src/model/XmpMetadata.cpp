@@ -175,9 +175,10 @@ bool IsEmptyFilter(std::string_view value)
     return value.find_first_not_of("[] \t\r\n\f") == std::string_view::npos;
 }
 
-// The XMP toolkit of Exempi 2.6 gives every item of a language alternative that has
-// an x-default item the x-default text when it parses a packet, so a packet with a
-// text in a second language would lose it. Such a packet is left as it stands.
+// True when a language alternative of the packet has an item in a language of its own. The
+// XMP toolkit of Exempi 2.6 makes the other item of a two-item alternative that has an
+// x-default item a copy of the x-default text when it parses a packet: such a packet is
+// parsed with its default items under a private tag (see ParkDefaultLanguage).
 bool HasSecondLanguage(std::string_view packet)
 {
     for (size_t at = packet.find("xml:lang="); at != std::string_view::npos; at = packet.find("xml:lang=", at + 1)) {
@@ -310,27 +311,100 @@ bool UpdateSubjectTwin(XmpPtr xmp, const TXmpProperty& keywords, const std::stri
     return true;
 }
 
+// The private tag default items are parsed under.
+constexpr std::string_view kParkedDefault = "x-paravel-default";
+
+// The packet with each xml:lang="x-default" (either quote, any case) as the private tag.
+std::string ParkDefaultLanguage(std::string_view packet)
+{
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = packet.find("xml:lang="); at != std::string_view::npos; at = packet.find("xml:lang=", at + 1)) {
+        const size_t open = at + 9;
+        if (open >= packet.size() || (packet[open] != '"' && packet[open] != '\''))
+            continue;
+        const size_t close = packet.find(packet[open], open + 1);
+        if (close == std::string_view::npos ||
+            !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
+            continue;
+        out.append(packet.substr(copied, open + 1 - copied));
+        out.append(kParkedDefault);
+        copied = close;
+    }
+    out.append(packet.substr(copied));
+    return out;
+}
+
+// The written packet with the private tag back as x-default.
+std::string UnparkDefaultLanguage(std::string text)
+{
+    const std::string parked = "\"" + std::string(kParkedDefault) + "\"";
+    for (size_t at = text.find(parked); at != std::string::npos; at = text.find(parked, at))
+        text.replace(at, parked.size(), "\"x-default\"");
+    return text;
+}
+
+// In a packet parsed with parked defaults: the default item of a language alternative set or,
+// for an empty value, removed; every other language stays as it was. Without a default item
+// one is added after the others.
+bool SetParkedDefault(XmpPtr xmp, const TXmpProperty& property, const std::string& value)
+{
+    TXmpString lang(xmp_string_new());
+    for (int32_t index = 1;; ++index) {
+        const std::string item = std::string(property.Name) + "[" + std::to_string(index) + "]";
+        if (!xmp_has_property(xmp, property.Schema, item.c_str()))
+            break;
+        const std::string langPath = item + "/?xml:lang";
+        if (!xmp_get_property(xmp, property.Schema, langPath.c_str(), lang.get(), nullptr) ||
+            std::string_view(xmp_string_cstr(lang.get())) != kParkedDefault)
+            continue;
+        if (!value.empty())
+            return xmp_set_array_item(xmp, property.Schema, property.Name, index, value.c_str(), 0);
+        xmp_delete_property(xmp, property.Schema, item.c_str());
+        if (!xmp_has_property(xmp, property.Schema, (std::string(property.Name) + "[1]").c_str()))
+            xmp_delete_property(xmp, property.Schema, property.Name);
+        return true;
+    }
+    if (value.empty())
+        return true;
+    // Added under the private tag too: the toolkit would take a lone other item for the default.
+    if (!xmp_has_property(xmp, property.Schema, property.Name))
+        return SetProperty(xmp, property, value);
+    if (!xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ALTTEXT, value.c_str(), 0))
+        return false;
+    int32_t count = 0;
+    while (xmp_has_property(xmp, property.Schema,
+                            (std::string(property.Name) + "[" + std::to_string(count + 1) + "]").c_str()))
+        ++count;
+    const std::string langPath = std::string(property.Name) + "[" + std::to_string(count) + "]/?xml:lang";
+    return xmp_set_property(xmp, property.Schema, langPath.c_str(), std::string(kParkedDefault).c_str(), 0);
+}
+
 }  // namespace
 
 std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits)
 {
-    if (HasSecondLanguage(packet))
-        return std::nullopt;
+    // Texts in other languages are kept exactly: only the default item changes.
+    const bool parked = HasSecondLanguage(packet);
     const TXmpSession session;
-    const TXmpPacket xmp = ParsePacket(session, packet);
+    const TXmpPacket xmp = ParsePacket(session, parked ? ParkDefaultLanguage(packet) : std::string(packet));
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {
         const TXmpProperty& property = XmpProperties()[static_cast<size_t>(edit.Field)];
         if (edit.Field == TXmpField::Keywords && !UpdateSubjectTwin(xmp.get(), property, edit.Value))
             return std::nullopt;
-        if (!SetProperty(xmp.get(), property, edit.Value))
+        const bool set = parked && property.Kind == TXmpKind::LanguageAlternative
+                             ? SetParkedDefault(xmp.get(), property, edit.Value)
+                             : SetProperty(xmp.get(), property, edit.Value);
+        if (!set)
             return std::nullopt;
     }
     TXmpString out(xmp_string_new());
     if (!xmp_serialize_and_format(xmp.get(), out.get(), 0, 0, "\n", " ", 0))
         return std::nullopt;
-    return std::string(xmp_string_cstr(out.get()));
+    std::string text = xmp_string_cstr(out.get());
+    return parked ? UnparkDefaultLanguage(std::move(text)) : text;
 }
 
 std::vector<std::string> SplitAuthors(std::string_view author)

@@ -517,8 +517,8 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
     EXPECT_FALSE(logic.Changes().OpenAction);
 }
 
-// A save that changed the title but had to leave the XMP packet as it was (a title in a
-// second language would be lost) says so; an ordinary one says nothing.
+// A save that changed the title but had to leave the XMP packet as it was (it is no XMP) says
+// so; an ordinary one, a packet with a second language included, says nothing.
 TEST_F(MainFormLogicTest, ASaveThatLeavesTheXmpAsItWasSaysSo)
 {
     const struct {
@@ -526,8 +526,9 @@ TEST_F(MainFormLogicTest, ASaveThatLeavesTheXmpAsItWasSaysSo)
         std::string TitleItems;
         bool Told;
     } rows[] = {
-        {"second language", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li>", true},
+        {"second language", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li>", false},
         {"default only", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>", false},
+        {"no XMP", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><unclosed>", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -328,14 +328,23 @@ TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
     ASSERT_EQ(RunSet({withXmp, "-o", dir.File("view-out.pdf"), "--page-layout", "OneColumn"}), 0);
     EXPECT_EQ(ReadPacket(dir.File("view-out.pdf")), ReadPacket(withXmp));
 
-    // A text in a second language is never lost: such a packet stays as it was.
+    // A text in a second language is never lost: only the default title follows.
     std::string languages = kPacket;
     languages.insert(languages.find("</rdf:Alt></dc:title>"), "<rdf:li xml:lang=\"de\">Alter Titel</rdf:li>");
     const std::string second = dir.Write("de.pdf", DocumentWith(kInfoInStep, languages));
     std::string said;
     ASSERT_EQ(RunSet({second, "-o", dir.File("de-out.pdf"), "--title", "New"}, nullptr, &said), 0);
-    EXPECT_EQ(ReadPacket(dir.File("de-out.pdf")), languages);
-    // ... and the user is told that the two now differ.
+    const std::optional<std::string> edited = ReadPacket(dir.File("de-out.pdf"));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ((*ReadXmpValues(*edited))[static_cast<size_t>(TXmpField::Title)], "New");
+    EXPECT_NE(edited->find("<rdf:li xml:lang=\"de\">Alter Titel</rdf:li>"), std::string::npos) << *edited;
+    EXPECT_EQ(said.find("XMP メタデータ"), std::string::npos) << said;
+
+    // A packet that is no XMP stays as it was, and the user is told that the two now differ.
+    const std::string broken = dir.Write("broken.pdf", DocumentWith(kInfoInStep, "<x:xmpmeta><unclosed>"));
+    said.clear();
+    ASSERT_EQ(RunSet({broken, "-o", dir.File("broken-out.pdf"), "--title", "New"}, nullptr, &said), 0);
+    EXPECT_EQ(ReadPacket(dir.File("broken-out.pdf")), "<x:xmpmeta><unclosed>");
     EXPECT_NE(said.find("XMP メタデータは変更していません"), std::string::npos) << said;
 }
 

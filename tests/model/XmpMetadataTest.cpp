@@ -103,5 +103,54 @@ TEST(XmpPacket, KeywordsTakeTheirTwinInTheSubjectAlong)
     }
 }
 
+// Only the default item of a title in several languages changes; every other language stays
+// exactly (the toolkit would otherwise copy the default into the other item of a pair).
+TEST(XmpPacket, OtherLanguagesOfAnEditedTextStayAsTheyWere)
+{
+    const auto titleOf = [](const std::string& items) {
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>" +
+               items + "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    const std::string de = "<rdf:li xml:lang=\"de\">Alter Titel</rdf:li>";
+    const struct {
+        const char* Name;
+        std::string Items;
+        std::string NewTitle;
+        std::vector<std::pair<std::string, std::string>> Expected;  // language, text, in order
+    } rows[] = {
+        {"pair",
+         "<rdf:li xml:lang=\"x-default\">Old</rdf:li>" + de,
+         "New",
+         {{"x-default", "New"}, {"de", "Alter Titel"}}},
+        {"default last, single quotes",
+         de + "<rdf:li xml:lang='X-Default'>Old</rdf:li>",
+         "New",
+         {{"de", "Alter Titel"}, {"x-default", "New"}}},
+        {"three languages",
+         "<rdf:li xml:lang=\"x-default\">Old</rdf:li>" + de + "<rdf:li xml:lang=\"ja\">古い</rdf:li>",
+         "新しい",
+         {{"x-default", "新しい"}, {"de", "Alter Titel"}, {"ja", "古い"}}},
+        {"cleared", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>" + de, "", {{"de", "Alter Titel"}}},
+        {"no default yet", de, "New", {{"de", "Alter Titel"}, {"x-default", "New"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::optional<std::string> edited = EditXmpPacket(titleOf(row.Items), {{TXmpField::Title, row.NewTitle}});
+        ASSERT_TRUE(edited);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (size_t at = edited->find("<rdf:li xml:lang=\""); at != std::string::npos;
+             at = edited->find("<rdf:li xml:lang=\"", at + 1)) {
+            const size_t lang = at + 18;
+            const size_t text = edited->find('>', lang) + 1;
+            items.emplace_back(edited->substr(lang, edited->find('"', lang) - lang),
+                               edited->substr(text, edited->find("</rdf:li>", text) - text));
+        }
+        EXPECT_EQ(items, row.Expected) << *edited;
+        EXPECT_EQ(edited->find("paravel"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace pdfparavel
