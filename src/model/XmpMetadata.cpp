@@ -10,7 +10,7 @@
 #include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
-#include <exception>
+#include <algorithm>
 #include <memory>
 
 namespace pdfparavel {
@@ -179,18 +179,33 @@ bool IsEmptyFilter(std::string_view value)
 // XMP toolkit of Exempi 2.6 makes the other item of a two-item alternative that has an
 // x-default item a copy of the x-default text when it parses a packet: such a packet is
 // parsed with its default items under a private tag (see ParkDefaultLanguage).
-bool HasSecondLanguage(std::string_view packet)
+// Each xml:lang value written in quotes: where its text stands and whether it is x-default (in
+// any case). A quote that never closes counts as another language.
+struct LanguageTag {
+    size_t Start;
+    size_t End;
+    bool Default;
+};
+
+std::vector<LanguageTag> LanguageTags(std::string_view packet)
 {
+    std::vector<LanguageTag> tags;
     for (size_t at = packet.find("xml:lang="); at != std::string_view::npos; at = packet.find("xml:lang=", at + 1)) {
         const size_t open = at + 9;
         if (open >= packet.size() || (packet[open] != '"' && packet[open] != '\''))
             continue;
         const size_t close = packet.find(packet[open], open + 1);
-        if (close == std::string_view::npos ||
-            !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
-            return true;
+        const bool isDefault = close != std::string_view::npos &&
+                               EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default");
+        tags.push_back({open + 1, close, isDefault});
     }
-    return false;
+    return tags;
+}
+
+bool HasSecondLanguage(std::string_view packet)
+{
+    const std::vector<LanguageTag> tags = LanguageTags(packet);
+    return std::any_of(tags.begin(), tags.end(), [](const LanguageTag& tag) { return !tag.Default; });
 }
 
 }  // namespace
@@ -319,17 +334,12 @@ std::string ParkDefaultLanguage(std::string_view packet)
 {
     std::string out;
     size_t copied = 0;
-    for (size_t at = packet.find("xml:lang="); at != std::string_view::npos; at = packet.find("xml:lang=", at + 1)) {
-        const size_t open = at + 9;
-        if (open >= packet.size() || (packet[open] != '"' && packet[open] != '\''))
+    for (const LanguageTag& tag : LanguageTags(packet)) {
+        if (!tag.Default)
             continue;
-        const size_t close = packet.find(packet[open], open + 1);
-        if (close == std::string_view::npos ||
-            !EqualsIgnoringCase(packet.substr(open + 1, close - open - 1), "x-default"))
-            continue;
-        out.append(packet.substr(copied, open + 1 - copied));
+        out.append(packet.substr(copied, tag.Start - copied));
         out.append(kParkedDefault);
-        copied = close;
+        copied = tag.End;
     }
     out.append(packet.substr(copied));
     return out;
