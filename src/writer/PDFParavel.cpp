@@ -30,7 +30,6 @@ constexpr std::string_view kInfoUnreadableMessage =
     "文書情報を最後まで読み込めなかったため、保存すると読めなかった値が失われます。文書情報を空から作り直す場合だけ保存"
     "できます。";
 constexpr std::string_view kTooManyObjectsMessage = "オブジェクトの数が多すぎるため保存できません。";
-constexpr std::string_view kTooLargeMessage = "ファイルが大きすぎるため保存できません。";
 constexpr std::string_view kVerifyFailedMessage =
     "保存したファイルを読み直して確かめられなかったため、保存を取りやめました。";
 
@@ -182,7 +181,7 @@ void RefuseOffsetsPastReader(const TPDFAnalyst& analyst, int64_t updateBound)
 {
     const int64_t size = analyst.Stream()->Size();
     if (size > kMaxFileOffset - updateBound)
-        throw EPdfError(std::string(kTooLargeMessage), -1, size);
+        throw EPdfError(std::string(message::kTooLarge), -1, size);
 }
 
 // The numbers of the two new objects must stay within what the reader accepts, so that
@@ -426,24 +425,6 @@ void TPDFParavel::Advance()
 {
     ++MemManager->Count;
     MemManager->Grow();
-}
-
-std::string TenDigits(int64_t value)
-{
-    // A cross-reference entry has room for ten digits and no more.
-    if (value < 0 || value > 9999999999)
-        throw EPdfError(std::string(kTooLargeMessage), -1, value);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%010lld", static_cast<long long>(value));
-    return buffer;
-}
-
-std::string ReadRange(ByteStream& stream, int64_t from, int64_t to)
-{
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(to - from, 0)), '\0');
-    stream.Seek(from);
-    stream.ReadExact(bytes.data(), bytes.size());
-    return bytes;
 }
 
 }  // namespace pdfparavel
