@@ -2,6 +2,7 @@
 // blanking of the previous information object.
 
 #include "model/PDFDictionary.h"
+#include "model/Signatures.h"
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
@@ -264,13 +265,14 @@ bool SourceContains(ByteStream& source, std::string_view needle)
 
 // Changing any signed byte would break every signature of the file. Signatures are
 // found through the catalog's form (or its permissions), so only a file that has one
-// is searched for a signature dictionary's /ByteRange.
+// is searched for a signature dictionary's /ByteRange: in the file's bytes, and through
+// the form's fields for one that no byte shows (kept in a compressed object stream).
 bool IsSigned(TPDFAnalyst& analyst)
 {
     const SignatureHints hints = ReadSignatureHints(analyst);
     if ((hints.SigFlags & kSigFlagsAppendOnly) != 0)
         return true;
-    return hints.MaySign && SourceContains(*analyst.Stream(), "/ByteRange");
+    return hints.MaySign && (SourceContains(*analyst.Stream(), "/ByteRange") || ReadSignatureFacts(analyst).Signed());
 }
 
 // True when the body's parentheses, read as string bytes with escapes, never close more than

@@ -121,6 +121,18 @@ std::vector<LeftAloneCase> LeftAloneCases()
         {"FormWithASignatureDictionary",
          MinimalPdf(info, "/AcroForm << /Fields [] >> /Extra << /Type /Sig /ByteRange [0 1 2 3] >>", 4),
          TBlankResult::LeftAloneSigned},
+        // The signature dictionary is in a compressed object stream: no byte of the file shows it.
+        {"SignatureInACompressedObjectStream",
+         PdfTemplate::Build("%PDF-1.5\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> "
+                            ">>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                            "{{obj 4 0}}\n" +
+                            info +
+                            "\nendobj\n"
+                            "{{objstm 7}}{{member 5}}<< /FT /Sig /V 6 0 R >> {{member 6}}<< /Type /Sig /ByteRange "
+                            "[0 10 20 5] >>{{endobjstm flate}}"
+                            "{{xrefstream 8 1 2 1 none| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n"),
+         TBlankResult::LeftAloneSigned},
         {"PermissionsWithASignatureDictionary",
          MinimalPdf(info, "/Perms << /DocMDP << /Type /Sig /ByteRange [0 1 2 3] >> >>", 4),
          TBlankResult::LeftAloneSigned},
