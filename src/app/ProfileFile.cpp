@@ -1,5 +1,6 @@
 #include "app/ProfileFile.h"
 
+#include "platform/ByteClass.h"
 #include "text/PDFCode.h"
 
 #include <unistd.h>

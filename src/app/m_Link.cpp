@@ -1,5 +1,6 @@
 #include "app/m_Link.h"
 
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "text/PDFCode.h"
 
@@ -170,24 +171,6 @@ std::string PathOfIdList(const TBytes& bytes, size_t start, size_t size)
 }
 
 }  // namespace
-
-std::string_view FileNamePart(std::string_view path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view ExtensionOf(std::string_view path)
-{
-    const std::string_view name = FileNamePart(path);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
-bool HasExtension(std::string_view path, std::string_view extension)
-{
-    return EqualsIgnoringCase(ExtensionOf(path), extension);
-}
 
 bool IsShortcutName(std::string_view path)
 {

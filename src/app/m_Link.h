@@ -2,6 +2,8 @@
 
 // Windows shell shortcuts (".lnk" files, the shell-link binary format).
 
+#include "platform/FileSystem.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,12 +11,6 @@ namespace pdfparavel {
 
 // True when the last path component ends in ".lnk", in any letter case.
 bool IsShortcutName(std::string_view path);
-// The extension of a path: the text from the last "." of its last component, or empty.
-std::string_view ExtensionOf(std::string_view path);
-// True when the extension of path equals extension (with its "."), ignoring letter case.
-bool HasExtension(std::string_view path, std::string_view extension);
-// The last component of a path.
-std::string_view FileNamePart(std::string_view path);
 
 // The target path of a shortcut's bytes (native UTF-8); empty when the bytes do
 // not hold a readable local target.

@@ -1,6 +1,7 @@
 #include "model/PDFInfo.h"
 
 #include "model/PDFDictionary.h"
+#include "platform/ByteClass.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "text/PDFCode.h"

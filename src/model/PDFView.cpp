@@ -1,6 +1,7 @@
 #include "model/PDFView.h"
 
 #include "model/PDFDictionary.h"
+#include "platform/ByteClass.h"
 #include "reader/PDFAnalyst.h"
 #include "text/PDFCode.h"
 

@@ -1,6 +1,7 @@
 #include "model/XmpMetadata.h"
 
 #include "model/PDFDictionary.h"
+#include "platform/ByteClass.h"
 #include "reader/PDFAnalyst.h"
 #include "reader/PdfObject.h"
 #include "reader/StreamData.h"

@@ -60,4 +60,18 @@ constexpr int HexValue(int byte)
     return -1;
 }
 
+// Compares ASCII letters without regard to case (names such as /True, keywords such as TRUE,
+// file extensions); every other byte must be equal.
+constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace pdfparavel

@@ -1,10 +1,30 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
+
+#include "platform/ByteClass.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pdfparavel {
+
+std::string_view FileNamePart(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view ExtensionOf(std::string_view path)
+{
+    const std::string_view name = FileNamePart(path);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool HasExtension(std::string_view path, std::string_view extension)
+{
+    return EqualsIgnoringCase(ExtensionOf(path), extension);
+}
 
 namespace {
 

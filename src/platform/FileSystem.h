@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pdfparavel {
 
@@ -16,6 +17,13 @@ struct FileIdentity {
 // The identity of the file a path leads to (links followed); none when it does not exist.
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 std::optional<FileIdentity> IdentityOfHandle(int fd);
+
+// The last component of a path.
+std::string_view FileNamePart(std::string_view path);
+// The extension of a path: the text from the last "." of its last component, or empty.
+std::string_view ExtensionOf(std::string_view path);
+// True when the extension of path equals extension (with its "."), ignoring letter case.
+bool HasExtension(std::string_view path, std::string_view extension);
 
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);

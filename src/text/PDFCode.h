@@ -49,8 +49,6 @@ int HexToBytes(std::string_view digits, std::string& bytes);
 bool IsSjisChar(std::string_view text);
 int OctalValue(std::string_view digits);
 bool IsHexDigit(uint8_t byte);
-// Compares ASCII letters without regard to case (names such as /True, keywords such as TRUE).
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The body of a literal string, without the parentheses. Text of printable ASCII
 // (with tab, line feed, carriage return) is written as it is; any other text as
