@@ -844,6 +844,7 @@ void TPDFAnalyst::ResetStructure()
     security_.reset();
     securityError_ = nullptr;
     repairs_.clear();
+    pageList_.reset();
 }
 
 void TPDFAnalyst::OpenSecurity()

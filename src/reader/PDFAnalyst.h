@@ -166,6 +166,7 @@ public:
     void ReadReferences(StringList& list);
 
     // ---- Page tree ----
+    // Appends the page objects' numbers in page order; raises EPdfError when the tree cannot be walked.
     void ListPages(StringList* list);
     std::string FindMediaBoxText(int32_t id);
 
@@ -238,6 +239,8 @@ private:
     std::unique_ptr<SecurityHandler> security_;
     std::exception_ptr securityError_;
     StringList repairs_;
+    // The page list, once ListPages walked the tree.
+    std::optional<StringList> pageList_;
     int64_t headerOffset_ = 0;
 };
 

@@ -210,8 +210,15 @@ void TPDFAnalyst::ListPages(StringList* list)
         throw EPdfError(kNoFirstPages);
     if (!list)
         return;
-    PositionKeeper keeper(*stream_);
-    PageTreeWalk(*this).CollectPages(pagesId_, *list);
+    // The file does not change while it is open: the tree is walked once, however often the
+    // window, a save and its checks ask. A walk that fails is not kept, so each asker gets the error.
+    if (!pageList_) {
+        PositionKeeper keeper(*stream_);
+        StringList pages;
+        PageTreeWalk(*this).CollectPages(pagesId_, pages);
+        pageList_ = std::move(pages);
+    }
+    list->insert(list->end(), pageList_->begin(), pageList_->end());
 }
 
 std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
