@@ -118,13 +118,6 @@ std::map<std::string, std::vector<std::string>> FindStaleTemporaries(const std::
     return found;
 }
 
-// Best effort: a file that cannot be removed stays and the save goes on.
-void RemoveFiles(const std::vector<std::string>& paths)
-{
-    for (const std::string& path : paths)
-        ::unlink(path.c_str());
-}
-
 // True when the existing target may be written where it stands.
 bool TargetWritableInPlace(const std::string& path)
 {
@@ -206,7 +199,9 @@ void TSaveBatch::RemoveStaleFor(const std::string& folder, const std::string& ta
         paths = std::move(own->second);
         listed->second.erase(own);
     }
-    RemoveFiles(paths);
+    // Best effort: a file that cannot be removed stays and the save goes on.
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
 }
 
 TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBatch* batch)
@@ -220,13 +215,9 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBat
     const std::string folder = FolderOf(fs::path(targetPath_));
     if (!IsDirectory(folder))
         throw EFileCreateError(shownName_ + "\nフォルダー " + folder + " が見つかりません。", ENOENT);
-    if (batch) {
-        batch->RemoveStaleFor(folder, BaseNameOf(targetPath_));
-    } else {
-        const auto found = FindStaleTemporaries(folder);
-        if (const auto own = found.find(BaseNameOf(targetPath_)); own != found.end())
-            RemoveFiles(own->second);
-    }
+    // A save of its own is a batch of one.
+    TSaveBatch alone;
+    (batch ? *batch : alone).RemoveStaleFor(folder, BaseNameOf(targetPath_));
     try {
         CreateTemporary(folder);
     } catch (const EFileCreateError& error) {
