@@ -23,13 +23,22 @@ constexpr size_t kByteRangeTextLimit = 128;
 // Forms with this many fields do not exist; a forged tree stops here.
 constexpr size_t kMaxFieldVisits = 100'000;
 
-// The first run must end where the second begins or before it, both inside the file.
-bool PlausibleByteRange(const std::array<int64_t, 4>& range, int64_t fileSize)
+// A /ByteRange value: an array of four integers whose first run ends where the second begins
+// or before it, both inside the file.
+std::optional<std::array<int64_t, 4>> ByteRangeOf(const PdfObject& value, int64_t fileSize)
 {
-    for (const int64_t value : range)
-        if (value < 0 || value > fileSize)
-            return false;
-    return range[0] + range[1] <= range[2] && range[2] + range[3] <= fileSize;
+    if (value.Type != PdfObject::Kind::Array || value.Items.size() != 4)
+        return std::nullopt;
+    std::array<int64_t, 4> range{};
+    for (size_t i = 0; i < 4; ++i) {
+        if (value.Items[i].Type != PdfObject::Kind::Integer || value.Items[i].Integer < 0 ||
+            value.Items[i].Integer > fileSize)
+            return std::nullopt;
+        range[i] = value.Items[i].Integer;
+    }
+    if (range[0] + range[1] > range[2] || range[2] + range[3] > fileSize)
+        return std::nullopt;
+    return range;
 }
 
 // The four integers of "[a b c d]" as the text after a /ByteRange key has them.
@@ -37,19 +46,7 @@ std::optional<std::array<int64_t, 4>> ParseByteRange(std::string_view text, int6
 {
     MemoryStream stream(text);
     try {
-        ObjectParser parser(stream, -1);
-        const PdfObject value = parser.ParseValue();
-        if (value.Type != PdfObject::Kind::Array || value.Items.size() != 4)
-            return std::nullopt;
-        std::array<int64_t, 4> range{};
-        for (size_t i = 0; i < 4; ++i) {
-            if (value.Items[i].Type != PdfObject::Kind::Integer)
-                return std::nullopt;
-            range[i] = value.Items[i].Integer;
-        }
-        if (!PlausibleByteRange(range, fileSize))
-            return std::nullopt;
-        return range;
+        return ByteRangeOf(ObjectParser(stream, -1).ParseValue(), fileSize);
     } catch (const EPdfError&) {
         return std::nullopt;
     }
@@ -135,7 +132,7 @@ TCertification CertificationOf(TPDFAnalyst& analyst)
 // Signature fields and the signature dictionaries they hold, through the form's field tree:
 // this finds signature dictionaries kept in object streams, which no scan of the file's
 // bytes sees. A field's type may be inherited from its parent.
-void WalkSignatureFields(ObjectStore& store, const PdfObject& form, int64_t fileSize, TSignatureFacts& facts)
+void WalkSignatureFields(ObjectStore& store, const PdfObject& form, int64_t fileSize, std::vector<TSignature>& found)
 {
     struct Pending {
         PdfObject Value;
@@ -148,8 +145,7 @@ void WalkSignatureFields(ObjectStore& store, const PdfObject& form, int64_t file
             pending.push_back({std::move(field), false});
     }
     std::set<int64_t> visited;
-    for (size_t steps = 0; !pending.empty() && steps < kMaxFieldVisits && facts.Signatures.size() < kMaxSignatures;
-         ++steps) {
+    for (size_t steps = 0; !pending.empty() && steps < kMaxFieldVisits && found.size() < kMaxSignatures; ++steps) {
         Pending next = std::move(pending.back());
         pending.pop_back();
         if (next.Value.Type == PdfObject::Kind::Reference && !visited.insert(next.Value.Integer).second)
@@ -167,15 +163,8 @@ void WalkSignatureFields(ObjectStore& store, const PdfObject& form, int64_t file
         if (signature) {
             const PdfObject value = DictionaryOf(store, field, "V");
             if (const PdfObject* range = value.Get("ByteRange")) {
-                const PdfObject list = store.Resolve(*range);
-                std::array<int64_t, 4> numbers{};
-                bool whole = list.Items.size() == 4;
-                for (size_t i = 0; whole && i < 4; ++i) {
-                    whole = list.Items[i].Type == PdfObject::Kind::Integer;
-                    numbers[i] = list.Items[i].Integer;
-                }
-                if (whole && PlausibleByteRange(numbers, fileSize))
-                    facts.Signatures.push_back(TSignature{numbers});
+                if (const auto numbers = ByteRangeOf(store.Resolve(*range), fileSize))
+                    found.push_back(TSignature{*numbers});
             }
         }
         if (const PdfObject* kids = field.Get("Kids")) {
@@ -198,7 +187,7 @@ TSignatureFacts ReadSignatureFacts(TPDFAnalyst& analyst)
         const PdfObject form = DictionaryOf(analyst.Objects(), Catalog(analyst), "AcroForm");
         if (const PdfObject* flags = form.Get("SigFlags"))
             facts.SigFlags = static_cast<int32_t>(analyst.Objects().Resolve(*flags).IntegerOr(0));
-        WalkSignatureFields(analyst.Objects(), form, analyst.Stream()->Size(), facts);
+        WalkSignatureFields(analyst.Objects(), form, analyst.Stream()->Size(), facts.Signatures);
         facts.Certification = CertificationOf(analyst);
     } catch (const EPdfError&) {
         // What was read so far stands; the rest of a damaged file says nothing.
@@ -211,6 +200,20 @@ TSignatureFacts ReadSignatureFacts(TPDFAnalyst& analyst)
                     [](const TSignature& a, const TSignature& b) { return a.ByteRange == b.ByteRange; }),
         facts.Signatures.end());
     return facts;
+}
+
+bool HasFieldSignature(TPDFAnalyst& analyst)
+{
+    std::vector<TSignature> found;
+    if (!analyst.Stream())
+        return false;
+    try {
+        const PdfObject form = DictionaryOf(analyst.Objects(), Catalog(analyst), "AcroForm");
+        WalkSignatureFields(analyst.Objects(), form, analyst.Stream()->Size(), found);
+    } catch (const EPdfError&) {
+        // What was found so far stands.
+    }
+    return !found.empty();
 }
 
 TCertification ReadCertification(TPDFAnalyst& analyst)

@@ -39,6 +39,9 @@ struct TSignatureFacts {
 // Reads the facts of the file the analyst holds. Damaged parts give no facts rather
 // than an error: a file we cannot read a signature from is still shown and saved.
 TSignatureFacts ReadSignatureFacts(TPDFAnalyst& analyst);
+// True when the form's field tree leads to a signature dictionary; no scan of the file's bytes
+// (for one that no byte shows, kept in a compressed object stream).
+bool HasFieldSignature(TPDFAnalyst& analyst);
 // Only the certification, from the catalog: cheap enough for every save.
 TCertification ReadCertification(TPDFAnalyst& analyst);
 

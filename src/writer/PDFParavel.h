@@ -118,7 +118,7 @@ public:
     // What the last Save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
     // True when the last Save changed information values but left the file's XMP metadata as it
-    // was because it could not be edited without loss (a text in a second language).
+    // was because the packet could not be read as XMP.
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
 
 private:

@@ -190,9 +190,8 @@ void ScanForSignatureHints(TPDFAnalyst& analyst, int32_t id, SignatureHints& hin
     ByteStream& stream = *analyst.Stream();
     PositionKeeper keep(stream);
     stream.Seek(analyst.ObjectOffsets()[static_cast<size_t>(id)]);
+    SkipObjectHeader(stream);
     Lexer lexer(stream);
-    for (int i = 0; i < 3; ++i)
-        lexer.Next();  // "N G obj"
     for (Token token = lexer.Next(); !token.IsKeyword("endobj"); token = lexer.Next()) {
         // An object that never ends may hide anything: the caller assumes a form.
         if (token.Kind == TokenKind::End)
@@ -272,7 +271,7 @@ bool IsSigned(TPDFAnalyst& analyst)
     const SignatureHints hints = ReadSignatureHints(analyst);
     if ((hints.SigFlags & kSigFlagsAppendOnly) != 0)
         return true;
-    return hints.MaySign && (SourceContains(*analyst.Stream(), "/ByteRange") || ReadSignatureFacts(analyst).Signed());
+    return hints.MaySign && (SourceContains(*analyst.Stream(), "/ByteRange") || HasFieldSignature(analyst));
 }
 
 // True when the body's parentheses, read as string bytes with escapes, never close more than
@@ -316,8 +315,9 @@ void WriteBlankForm(ByteStream& output, int64_t headerLength, int64_t length)
     output.WriteText("\n<<");
     if (length > headerLength + kShortestBlank) {
         output.WriteText("\n");
-        const std::string spaces(64 * 1024, ' ');
-        for (int64_t left = length - headerLength - kShortestBlank - 1; left > 0;) {
+        const int64_t count = length - headerLength - kShortestBlank - 1;
+        const std::string spaces(static_cast<size_t>(std::min<int64_t>(count, 64 * 1024)), ' ');
+        for (int64_t left = count; left > 0;) {
             const int64_t piece = std::min<int64_t>(left, static_cast<int64_t>(spaces.size()));
             output.WriteText(std::string_view(spaces).substr(0, static_cast<size_t>(piece)));
             left -= piece;
