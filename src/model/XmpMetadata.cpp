@@ -101,6 +101,16 @@ TXmpPacket ParsePacket(const TXmpSession& session, std::string_view packet)
     return TXmpPacket(xmp_new(packet.data(), packet.size()));
 }
 
+// The items of an array property, in order.
+std::vector<std::string> ArrayItems(XmpPtr xmp, const char* schema, const char* name)
+{
+    std::vector<std::string> items;
+    TXmpString value(xmp_string_new());
+    for (int32_t index = 1; xmp_get_array_item(xmp, schema, name, index, value.get(), nullptr); ++index)
+        items.emplace_back(xmp_string_cstr(value.get()));
+    return items;
+}
+
 std::optional<std::string> PropertyText(XmpPtr xmp, const TXmpProperty& property)
 {
     TXmpString value(xmp_string_new());
@@ -113,10 +123,10 @@ std::optional<std::string> PropertyText(XmpPtr xmp, const TXmpProperty& property
     case TXmpKind::OrderedArray: {
         if (!xmp_has_property(xmp, property.Schema, property.Name))
             return std::nullopt;
+        const std::vector<std::string> items = ArrayItems(xmp, property.Schema, property.Name);
         std::string joined;
-        for (int32_t index = 1; xmp_get_array_item(xmp, property.Schema, property.Name, index, value.get(), nullptr);
-             ++index)
-            joined += (index > 1 ? "; " : "") + std::string(xmp_string_cstr(value.get()));
+        for (size_t i = 0; i < items.size(); ++i)
+            joined += (i > 0 ? "; " : "") + items[i];
         return joined;
     }
     default:
@@ -176,10 +186,6 @@ bool IsEmptyFilter(std::string_view value)
     return value.find_first_not_of("[] \t\r\n\f") == std::string_view::npos;
 }
 
-// True when a language alternative of the packet has an item in a language of its own. The
-// XMP toolkit of Exempi 2.6 makes the other item of a two-item alternative that has an
-// x-default item a copy of the x-default text when it parses a packet: such a packet is
-// parsed with its default items under a private tag (see ParkDefaultLanguage).
 // Each xml:lang value written in quotes: where its text stands and whether it is x-default (in
 // any case). A quote that never closes counts as another language.
 struct LanguageTag {
@@ -203,6 +209,10 @@ std::vector<LanguageTag> LanguageTags(std::string_view packet)
     return tags;
 }
 
+// True when a language alternative of the packet has an item in a language of its own. The
+// XMP toolkit of Exempi 2.6 makes the other item of a two-item alternative that has an
+// x-default item a copy of the x-default text when it parses a packet: such a packet is
+// parsed with its default items under a private tag (see ParkDefaultLanguage).
 bool HasSecondLanguage(std::string_view packet)
 {
     const std::vector<LanguageTag> tags = LanguageTags(packet);
@@ -300,15 +310,6 @@ std::vector<std::string> SplitKeywords(std::string_view keywords)
     return SplitTrimmed(keywords, ",;");
 }
 
-std::vector<std::string> ArrayItems(XmpPtr xmp, const char* schema, const char* name)
-{
-    std::vector<std::string> items;
-    TXmpString value(xmp_string_new());
-    for (int32_t index = 1; xmp_get_array_item(xmp, schema, name, index, value.get(), nullptr); ++index)
-        items.emplace_back(xmp_string_cstr(value.get()));
-    return items;
-}
-
 // Many producers (Acrobat, hyperxmp) also write the keywords as the words of dc:subject.
 // Where dc:subject holds exactly the old keywords it is their twin and follows them;
 // anything else it holds is the author's own and stays.
@@ -360,35 +361,31 @@ std::string UnparkDefaultLanguage(std::string text)
 // one is added after the others.
 bool SetParkedDefault(XmpPtr xmp, const TXmpProperty& property, const std::string& value)
 {
+    const auto item = [&property](int32_t index) {
+        return std::string(property.Name) + "[" + std::to_string(index) + "]";
+    };
     TXmpString lang(xmp_string_new());
-    for (int32_t index = 1;; ++index) {
-        const std::string item = std::string(property.Name) + "[" + std::to_string(index) + "]";
-        if (!xmp_has_property(xmp, property.Schema, item.c_str()))
-            break;
-        const std::string langPath = item + "/?xml:lang";
-        if (!xmp_get_property(xmp, property.Schema, langPath.c_str(), lang.get(), nullptr) ||
+    int32_t index = 1;
+    for (; xmp_has_property(xmp, property.Schema, item(index).c_str()); ++index) {
+        if (!xmp_get_property(xmp, property.Schema, (item(index) + "/?xml:lang").c_str(), lang.get(), nullptr) ||
             std::string_view(xmp_string_cstr(lang.get())) != kParkedDefault)
             continue;
         if (!value.empty())
             return xmp_set_array_item(xmp, property.Schema, property.Name, index, value.c_str(), 0);
-        xmp_delete_property(xmp, property.Schema, item.c_str());
-        if (!xmp_has_property(xmp, property.Schema, (std::string(property.Name) + "[1]").c_str()))
+        xmp_delete_property(xmp, property.Schema, item(index).c_str());
+        if (!xmp_has_property(xmp, property.Schema, item(1).c_str()))
             xmp_delete_property(xmp, property.Schema, property.Name);
         return true;
     }
     if (value.empty())
         return true;
-    // Added under the private tag too: the toolkit would take a lone other item for the default.
-    if (!xmp_has_property(xmp, property.Schema, property.Name))
+    if (index == 1)
         return SetProperty(xmp, property, value);
-    if (!xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ALTTEXT, value.c_str(), 0))
-        return false;
-    int32_t count = 0;
-    while (xmp_has_property(xmp, property.Schema,
-                            (std::string(property.Name) + "[" + std::to_string(count + 1) + "]").c_str()))
-        ++count;
-    const std::string langPath = std::string(property.Name) + "[" + std::to_string(count) + "]/?xml:lang";
-    return xmp_set_property(xmp, property.Schema, langPath.c_str(), std::string(kParkedDefault).c_str(), 0);
+    // Added after the others (item `index`), under the private tag too: the toolkit would take
+    // a lone other item for the default.
+    return xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ALTTEXT, value.c_str(), 0) &&
+           xmp_set_property(xmp, property.Schema, (item(index) + "/?xml:lang").c_str(),
+                            std::string(kParkedDefault).c_str(), 0);
 }
 
 }  // namespace
@@ -398,7 +395,8 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
     // Texts in other languages are kept exactly: only the default item changes.
     const bool parked = HasSecondLanguage(packet);
     const TXmpSession session;
-    const TXmpPacket xmp = ParsePacket(session, parked ? ParkDefaultLanguage(packet) : std::string(packet));
+    const std::string parkedText = parked ? ParkDefaultLanguage(packet) : std::string();
+    const TXmpPacket xmp = ParsePacket(session, parked ? std::string_view(parkedText) : packet);
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {
