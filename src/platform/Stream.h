@@ -11,6 +11,9 @@ namespace pdfparavel {
 // Why a write failed, for the user: a full disk said plainly, anything else with the system's text.
 std::string WriteFailureText(int error);
 
+class MemoryStream;
+class FileStream;
+
 // A seekable byte stream with the two kinds of reads the scanner relies on:
 // the plain read reports how much it got, the strict read raises EReadError.
 class ByteStream {
@@ -47,6 +50,12 @@ public:
     void Skip(int64_t delta) { Seek(Position() + delta); }
     void WriteText(std::string_view text) { Write(text.data(), text.size()); }
 
+    // The stream as one of the two final classes the scanner reads nearly everything from, so
+    // it can read their bytes without a virtual call each; null when it is another class.
+    // (A virtual call here is cheaper than a dynamic_cast on every lexer made.)
+    virtual MemoryStream* AsMemoryStream() { return nullptr; }
+    virtual FileStream* AsFileStream() { return nullptr; }
+
 private:
     [[noreturn]] void RaiseAtEnd() const;
 };
@@ -70,6 +79,7 @@ public:
         return data_[static_cast<size_t>(position_++)];
     }
 
+    MemoryStream* AsMemoryStream() override { return this; }
     const std::vector<uint8_t>& Data() const { return data_; }
     std::string Text() const { return std::string(data_.begin(), data_.end()); }
 
@@ -105,6 +115,7 @@ public:
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void SetSize(int64_t size) override;
+    FileStream* AsFileStream() override { return this; }
     int ReadByteOrEnd() override
     {
         // Straight from the read buffer when nothing is waiting to be written.

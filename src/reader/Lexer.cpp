@@ -2,6 +2,10 @@
 
 #include "platform/ByteClass.h"
 
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
 namespace pdfparavel {
 
 namespace {
@@ -175,8 +179,30 @@ private:
         return TokenKind::Keyword;
     }
 
+    // In memory a run of regular bytes is found in place and kept in one step.
+    bool TakeRunInPlace(std::string& text, bool stopAtMark)
+    {
+        if constexpr (std::is_same_v<Stream, MemoryStream>) {
+            const std::vector<uint8_t>& data = stream_.Data();
+            const auto from = static_cast<size_t>(stream_.Position());
+            size_t to = from;
+            while (to < data.size() && !IsDelimiter(data[to]) && !(stopAtMark && data[to] == '#'))
+                ++to;
+            const size_t kept = std::min(to - from, kMaxTokenLength - std::min(text.size(), kMaxTokenLength));
+            text.append(reinterpret_cast<const char*>(data.data()) + from, kept);
+            stream_.Seek(static_cast<int64_t>(to));
+            return to == data.size() || data[to] != '#';
+        } else {
+            (void)text;
+            (void)stopAtMark;
+            return false;
+        }
+    }
+
     void ReadRegularRun(std::string& text)
     {
+        if (TakeRunInPlace(text, false))
+            return;
         for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
             if (IsDelimiter(static_cast<uint8_t>(byte))) {
                 StepBack();
@@ -188,6 +214,9 @@ private:
 
     void ReadName(std::string& text)
     {
+        // Escapes are rare: the run before the first "#" is taken in place, the rest a byte at a time.
+        if (TakeRunInPlace(text, true))
+            return;
         for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
             if (IsDelimiter(static_cast<uint8_t>(byte))) {
                 StepBack();
@@ -238,8 +267,7 @@ auto ScanWith(MemoryStream* memory, FileStream* file, ByteStream& stream, Work&&
 
 }  // namespace
 
-Lexer::Lexer(ByteStream& stream)
-    : stream_(stream), memory_(dynamic_cast<MemoryStream*>(&stream)), file_(dynamic_cast<FileStream*>(&stream))
+Lexer::Lexer(ByteStream& stream) : stream_(stream), memory_(stream.AsMemoryStream()), file_(stream.AsFileStream())
 {
 }
 
@@ -263,8 +291,7 @@ Token Lexer::Peek()
 
 void ReadLiteralStringBody(ByteStream& stream, std::string* text)
 {
-    ScanWith(dynamic_cast<MemoryStream*>(&stream), dynamic_cast<FileStream*>(&stream), stream,
-             [text](auto& scan) { scan.ReadStringBody(text); });
+    ScanWith(stream.AsMemoryStream(), stream.AsFileStream(), stream, [text](auto& scan) { scan.ReadStringBody(text); });
 }
 
 }  // namespace pdfparavel

@@ -70,19 +70,27 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limi
     state.next_in = const_cast<Bytef*>(compressed.data());
     state.avail_in = static_cast<uInt>(compressed.size());
     std::vector<uint8_t> output;
-    constexpr size_t kStep = 64 * 1024;
+    // Room for a typical ratio first, then doubling: a small stream does not get (and
+    // zero-fill) a large buffer, a large one is not copied once per step.
+    constexpr size_t kLeastRoom = 4 * 1024;
+    constexpr size_t kMostFirstRoom = 4 * 1024 * 1024;
+    size_t room = std::clamp(compressed.size() * 4, kLeastRoom, kMostFirstRoom);
     for (;;) {
         if (output.size() >= limit)
             throw EPdfError(message::kCompressedDataTooLarge, objectNumber);
         const size_t before = output.size();
-        const size_t room = std::min(kStep, limit - before);
+        room = std::min(std::max(room, before), limit - before);
         output.resize(before + room);
         state.next_out = output.data() + before;
         state.avail_out = static_cast<uInt>(room);
         const int result = inflate(&state, Z_NO_FLUSH);
         output.resize(before + room - state.avail_out);
-        if (result == Z_STREAM_END)
+        if (result == Z_STREAM_END) {
+            // Decoded streams may be kept (the object stream cache counts their size).
+            if (output.capacity() > output.size() + output.size() / 4)
+                output.shrink_to_fit();
             return output;
+        }
         if (result != Z_OK && result != Z_BUF_ERROR)
             Broken(objectNumber);
         // Input used up without the end of the data: it was cut short.

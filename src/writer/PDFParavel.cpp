@@ -90,8 +90,8 @@ bool EndsWithLineEnd(ByteStream& source, int64_t length)
 void CopySource(ByteStream& source, ByteStream& output)
 {
     const int64_t length = source.Size();
-    auto* sourceFile = dynamic_cast<FileStream*>(&source);
-    auto* outputFile = dynamic_cast<FileStream*>(&output);
+    auto* sourceFile = source.AsFileStream();
+    auto* outputFile = output.AsFileStream();
     if (sourceFile && outputFile) {
         CopyFileStream(*sourceFile, *outputFile, length);
     } else {
