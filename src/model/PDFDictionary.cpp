@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/WindowStream.h"
 #include "reader/DocumentSecurity.h"
+#include "reader/Lexer.h"
 #include "reader/PDFAnalyst.h"
 #include "reader/ReaderMessages.h"
 #include "text/PDFCode.h"
@@ -31,33 +32,14 @@ bool Accept(ByteStream& stream, int expected)
     return false;
 }
 
-// A run of regular bytes from the stream position; like a token, only its first
-// kMaxTokenLength bytes are kept.
-std::string ReadRun(ByteStream& stream)
-{
-    std::string run;
-    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
-        if (IsDelimiter(static_cast<uint8_t>(byte))) {
-            StepBack(stream);
-            break;
-        }
-        if (run.size() < kMaxTokenLength)
-            run.push_back(static_cast<char>(byte));
-    }
-    return run;
-}
-
-void SkipComment(ByteStream& stream)
-{
-    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
-        if (byte == '\n' || byte == '\r')
-            return;
-    }
-}
-
 bool IsUnsignedInteger(std::string_view text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsUnsignedInteger(const Token& token)
+{
+    return token.Kind == TokenKind::Integer && IsUnsignedInteger(token.Text);
 }
 
 std::string ReadSpan(ByteStream& stream, int64_t start, int64_t end)
@@ -70,27 +52,14 @@ std::string ReadSpan(ByteStream& stream, int64_t start, int64_t end)
     return bytes;
 }
 
-// Blanks only: a reference's three parts stand on one logical line.
-void SkipBlanksOnly(ByteStream& stream)
-{
-    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
-        if (!IsBlank(static_cast<uint8_t>(byte))) {
-            StepBack(stream);
-            return;
-        }
-    }
-}
-
-// After an integer at the top level, takes in the generation and "R" of a reference.
+// After an unsigned integer: takes in the generation and "R" of a reference, or leaves the
+// stream just after the number.
 void TakeRestOfReference(ByteStream& stream)
 {
     const int64_t afterNumber = stream.Position();
-    SkipBlanksOnly(stream);
-    if (IsUnsignedInteger(ReadRun(stream))) {
-        SkipBlanksOnly(stream);
-        if (ReadRun(stream) == "R")
-            return;
-    }
+    Lexer lexer(stream);
+    if (IsUnsignedInteger(lexer.Next()) && lexer.Next().IsKeyword("R"))
+        return;
     stream.Seek(afterNumber);
 }
 
@@ -104,70 +73,54 @@ bool EndedWith(ByteStream& stream, int close)
     return stream.ReadByteOrEnd() == close;
 }
 
-// One step of SkipValue: consumes the item at the stream position and reports how it
-// changes the nesting depth. False for "endobj" and for a string without its end.
-bool SkipItem(ByteStream& stream, int byte, int64_t& depth)
-{
-    std::string ignored;
-    stream.Skip(1);
-    switch (byte) {
-    case '(': ignored = ReadLiteralBytes(stream); return EndedWith(stream, ')');
-    case '<':
-        if (Accept(stream, '<')) {
-            ++depth;
-            return true;
-        }
-        CollectHexDigits(stream, ignored);
-        return EndedWith(stream, '>');
-    case '[': ++depth; return true;
-    case ']': --depth; return true;
-    case '>':
-        Accept(stream, '>');
-        --depth;
-        return true;
-    case ')': return true;  // a stray closing parenthesis
-    case '/': ReadRun(stream); return true;
-    default: {
-        StepBack(stream);
-        const std::string run = ReadRun(stream);
-        // A lone delimiter such as "{" makes no run: step over it, or the walk would stand still.
-        if (run.empty())
-            stream.Skip(1);
-        return run != "endobj";
-    }
-    }
-}
-
 }  // namespace
 
 int PeekSignificant(ByteStream& stream)
 {
-    for (int byte = stream.ReadByteOrEnd(); byte != EndOfStream; byte = stream.ReadByteOrEnd()) {
-        if (byte == '%') {
-            SkipComment(stream);
-            continue;
-        }
-        if (!IsBlank(static_cast<uint8_t>(byte))) {
-            StepBack(stream);
-            return byte;
-        }
-    }
-    return EndOfStream;
+    Lexer(stream).SkipSpace();
+    const int byte = stream.ReadByteOrEnd();
+    if (byte != EndOfStream)
+        StepBack(stream);
+    return byte;
 }
 
 bool SkipValue(ByteStream& stream)
 {
     // Nesting is counted, not recursed into, so no depth of brackets can exhaust the stack.
+    Lexer lexer(stream);
     int64_t depth = 0;
     do {
-        const int byte = PeekSignificant(stream);
-        if (byte == EndOfStream)
-            return false;
-        // A closing bracket at the top belongs to the enclosing container.
-        if (depth == 0 && (byte == ']' || byte == '>'))
+        const Token token = lexer.Next();
+        switch (token.Kind) {
+        case TokenKind::End: return false;
+        case TokenKind::ArrayOpen:
+        case TokenKind::DictOpen: ++depth; break;
+        case TokenKind::ArrayClose:
+        case TokenKind::DictClose: --depth; break;
+        case TokenKind::String:
+            if (!EndedWith(stream, ')'))
+                return false;
+            break;
+        case TokenKind::HexString:
+            if (!EndedWith(stream, '>'))
+                return false;
+            break;
+        case TokenKind::Keyword:
+            if (token.Text == "endobj")
+                return false;
+            break;
+        case TokenKind::Unexpected:
+            // A lone ">" closes like ">>"; a stray ")", "{" or "}" is stepped over.
+            if (token.Text == ">")
+                --depth;
+            break;
+        default: break;
+        }
+        // A closing bracket at the top belongs to the enclosing container: it stays in the stream.
+        if (depth < 0) {
+            stream.Seek(token.Offset);
             return true;
-        if (!SkipItem(stream, byte, depth))
-            return false;
+        }
     } while (depth > 0);
     return true;
 }
@@ -208,8 +161,7 @@ std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed)
             continue;
         }
         const int64_t keyStart = stream.Position();
-        stream.Skip(1);
-        ReadRun(stream);
+        Lexer(stream).Next();
         const int64_t keyEnd = stream.Position();
         const int first = PeekSignificant(stream);
         const int64_t valueStart = stream.Position();
@@ -244,12 +196,15 @@ std::vector<TPDFRawEntry> ReadObjectDictionary(TPDFAnalyst& analyst, int32_t id,
             bool closed = false;
             if (Accept(object, '<'))
                 entries = ReadDictionaryBody(object, &closed);
-            PeekSignificant(object);
-            const std::string next = ReadRun(object);
-            // Nothing after the dictionary: the object has no "endobj" and ends where the next begins.
-            whole = closed && (next == "endobj" || next == "stream" || next.empty());
+            const Token next = Lexer(object).Next();
+            // Nothing after the dictionary: the object has no "endobj" and ends where the next
+            // begins. A number or another keyword there means the object is not what it seems;
+            // a stray delimiter hides no entry of the dictionary read.
+            const bool word =
+                next.Kind == TokenKind::Integer || next.Kind == TokenKind::Real || next.Kind == TokenKind::Keyword;
+            whole = closed && (next.IsKeyword("endobj") || next.IsKeyword("stream") || !word);
             if (isStream)
-                *isStream = whole && next == "stream";
+                *isStream = whole && next.IsKeyword("stream");
         }
         // Strings of an encrypted object in the file are ciphertext; members of object streams
         // came out of their decrypted stream already.
@@ -295,14 +250,13 @@ std::string ReadArrayElement(ByteStream& stream)
 std::optional<int32_t> ReferenceTarget(std::string_view value)
 {
     MemoryStream stream(value);
-    const std::string number = ReadRun(stream);
-    if (!IsUnsignedInteger(number))
+    Lexer lexer(stream);
+    const Token number = lexer.Next();
+    // The whole value and nothing else: no blank before the number or after the "R".
+    if (number.Offset != 0 || !IsUnsignedInteger(number) || !IsUnsignedInteger(lexer.Next()) ||
+        !lexer.Next().IsKeyword("R") || stream.Position() != stream.Size())
         return std::nullopt;
-    const int64_t afterNumber = stream.Position();
-    TakeRestOfReference(stream);
-    if (stream.Position() == afterNumber || stream.Position() != stream.Size())
-        return std::nullopt;
-    const int32_t id = StrToIntDef(number, -1);
+    const int32_t id = StrToIntDef(number.Text, -1);
     return id < 0 ? std::nullopt : std::optional<int32_t>(id);
 }
 

@@ -26,6 +26,10 @@ int HexValue(char c)
     return -1;
 }
 
+// The security handler's own reading of a literal string, by the standard's rules: the keys
+// are computed from these bytes, so they must be the bytes every other reader takes (only
+// 0-7 make an octal escape). The text layer's reading, which counts 8 and 9 as digits for
+// the document's text, must not be used here.
 std::string LiteralBytes(std::string_view body)
 {
     std::string bytes;
