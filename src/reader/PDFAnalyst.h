@@ -39,11 +39,6 @@ int64_t ObjectNumberLimit(int64_t fileSize);
 
 // Byte-level: white space only (a "%" stays, for callers that look for "%%EOF" there).
 void SkipBlanks(ByteStream& stream);
-// Past the next line end.
-void SkipLine(ByteStream& stream);
-// A run of regular bytes, or one delimiter ("/" with the name after it); the catalog's
-// token-by-token copy reads with it. Everything else reads through the lexer.
-std::string ReadToken(ByteStream& stream);
 // Past "N G obj" and the white space and comments after it: at the object's value.
 void SkipObjectHeader(ByteStream& stream);
 

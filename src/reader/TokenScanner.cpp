@@ -76,37 +76,6 @@ void SkipBlanks(ByteStream& stream)
     StepBack(stream);
 }
 
-void SkipLine(ByteStream& stream)
-{
-    for (;;) {
-        const uint8_t byte = stream.ReadByte();
-        if (byte == '\n' || byte == '\r')
-            return;
-    }
-}
-
-std::string ReadToken(ByteStream& stream)
-{
-    SkipBlanks(stream);
-    std::string token;
-    for (;;) {
-        const uint8_t byte = stream.ReadByte();
-        const ByteClass kind = ClassOf(byte);
-        if (kind == ByteClass::Regular) {
-            if (token.size() < kMaxTokenLength)
-                token.push_back(static_cast<char>(byte));
-            continue;
-        }
-        if (kind == ByteClass::Blank || !token.empty()) {
-            StepBack(stream);
-            return token;
-        }
-        token.push_back(static_cast<char>(byte));
-        if (byte != '/')
-            return token;
-    }
-}
-
 void SkipObjectHeader(ByteStream& stream)
 {
     Lexer lexer(stream);

@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
+#include "reader/Lexer.h"
 #include "reader/PdfObject.h"
 #include "writer/PDFParavel.h"
 #include "writer/WriterSupport.h"
@@ -228,15 +229,15 @@ size_t EntryOfKey(std::string_view name)
 class CatalogRewrite {
 public:
     // `topLevelKeys`: where the catalog's own view keys stand in `source` (none when the catalog
-    // could not be parsed: then every such key counts). `oldPreferences`: the old
-    // /ViewerPreferences dictionary's text, empty when there is none.
+    // could not be parsed: then every such key directly inside the catalog's dictionary counts).
+    // `oldPreferences`: the old /ViewerPreferences dictionary's text, empty when there is none.
     CatalogRewrite(TPDFAnalyst& analyst, ByteStream& source, const TPDFDocView& view, const TPDFChangeSet& changes,
                    std::string& out, const std::optional<std::set<int64_t>>& topLevelKeys, std::string oldPreferences)
         : analyst_(analyst),
           source_(source),
+          lexer_(source),
           view_(view),
           out_(out),
-          bodyStart_(out.size()),
           topLevelKeys_(topLevelKeys),
           oldPreferences_(std::move(oldPreferences))
     {
@@ -257,26 +258,29 @@ public:
             if (source_.Position() > limit)
                 Fail();
             mark_ = source_.Position();
-            const std::string token = ReadToken(source_);
-            if (token == "%") {
-                // The comment goes, but never the separation it gave.
-                SkipLine(source_);
-                out_ += "\n";
-            } else if (token == "(") {
-                SkipString();
-                CopyPending();
-            } else if (token == "endobj") {
+            // The white space and comments before a token are copied with it: a comment is white
+            // space to every reader, and everything but the changed entries stays as it was.
+            const Token token = lexer_.Next();
+            if (token.Kind == TokenKind::End)
+                // No "endobj" before the data ends: the catalog's end is unknown.
+                Fail();
+            if (token.IsKeyword("endobj")) {
                 CopyPending();
                 break;
-            } else if (token == "obj" || token == "stream") {
+            }
+            if (token.IsKeyword("obj") || token.IsKeyword("stream"))
                 // The catalog has no end of its own: the next object must not become part of it.
                 Fail();
-            } else if (const size_t entry = EntryOf(token); entry < kViewEntryCount && IsTopLevelKey(token)) {
+            if (const size_t entry = EntryOf(token); entry < kViewEntryCount && IsTopLevelKey(token)) {
                 ReplaceEntry(entry, token);
-            } else {
-                Nest(open_, token);
-                CopyPending();
+                continue;
             }
+            Nest(open_, token);
+            CopyPending();
+            // Missing entries go before the catalog's own ">>": remembered where it was written,
+            // since a ">" in a kept comment or string after it would mislead a search.
+            if (token.Kind == TokenKind::DictClose && open_.empty())
+                close_ = out_.size() - static_cast<size_t>(source_.Position() - token.Offset);
         }
         // Brackets left open would make the copy end inside its own dictionary.
         if (!open_.empty() || source_.Position() > limit)
@@ -285,10 +289,10 @@ public:
     }
 
 private:
-    // The view entry of a key token as written ("/PageMode"), or kViewEntryCount.
-    static size_t EntryOf(std::string_view token)
+    // The view entry of a key token, or kViewEntryCount.
+    static size_t EntryOf(const Token& token)
     {
-        return token.size() > 1 && token.front() == '/' ? EntryOfKey(token.substr(1)) : kViewEntryCount;
+        return token.Kind == TokenKind::Name ? EntryOfKey(token.Text) : kViewEntryCount;
     }
 
     // Where the first object or section listed after the catalog begins: the catalog ends before it.
@@ -302,17 +306,32 @@ private:
         return std::min(next, analyst_.NextObjectStart(start));
     }
 
-    // Opens or closes a bracket ("<" and ">" count singly); a close that does not match the
-    // innermost open bracket means the catalog's structure cannot be trusted.
-    void Nest(std::string& open, std::string_view token) const
+    // Opens or closes a bracket; a close that does not match the innermost open bracket means
+    // the catalog's structure cannot be trusted. A dictionary counts as two "<", so that a lone
+    // ">" closes half of one; a hexadecimal string is a single token and nests nothing.
+    void Nest(std::string& open, const Token& token) const
     {
-        if (token == "<" || token == "[") {
-            open += token;
-        } else if (token == ">" || token == "]") {
-            if (open.empty() || open.back() != (token == ">" ? '<' : '['))
-                Fail();
-            open.pop_back();
+        switch (token.Kind) {
+        case TokenKind::DictOpen: open += "<<"; break;
+        case TokenKind::ArrayOpen: open += '['; break;
+        case TokenKind::DictClose:
+            Close(open, '<');
+            Close(open, '<');
+            break;
+        case TokenKind::ArrayClose: Close(open, '['); break;
+        case TokenKind::Unexpected:
+            if (token.Text == ">")
+                Close(open, '<');
+            break;
+        default: break;
         }
+    }
+
+    void Close(std::string& open, char opening) const
+    {
+        if (open.empty() || open.back() != opening)
+            Fail();
+        open.pop_back();
     }
 
     [[noreturn]] void Fail() const
@@ -320,20 +339,24 @@ private:
         throw EPdfError(std::string(message::kBadCatalog), analyst_.RootId(), source_.Position());
     }
 
-    void CopyPending()
+    // The source from `from` to `to` appended to the copy; the source stays where it stood.
+    void Copy(int64_t from, int64_t to)
     {
         const int64_t position = source_.Position();
-        if (position != mark_)
-            out_ += ReadRange(source_, mark_, position);
+        if (to > from)
+            out_ += ReadRange(source_, from, to);
+        source_.Seek(position);
     }
+
+    void CopyPending() { Copy(mark_, source_.Position()); }
 
     // True for a key of the catalog itself: a /PageMode inside a nested dictionary, or a name in
     // an array or in value position, is copied like any other token.
-    bool IsTopLevelKey(std::string_view token) const
+    bool IsTopLevelKey(const Token& token) const
     {
         if (!topLevelKeys_)
-            return true;
-        return topLevelKeys_->count(source_.Position() - static_cast<int64_t>(token.size())) != 0;
+            return open_ == "<<";
+        return topLevelKeys_->count(token.Offset) != 0;
     }
 
     std::string EntryText(size_t entry) const
@@ -351,82 +374,58 @@ private:
 
     // An unchanged entry is copied as it stands, key and value; a changed one is
     // replaced where it stood, and a second occurrence of it only dropped.
-    void ReplaceEntry(size_t entry, std::string_view key)
+    void ReplaceEntry(size_t entry, const Token& key)
     {
         if (!changed_[entry]) {
             SkipValue();
             CopyPending();
             return;
         }
-        const auto length = static_cast<int64_t>(key.size());
-        source_.Skip(-length);
-        CopyPending();
+        Copy(mark_, key.Offset);
         if (!written_[entry])
             out_ += EntryText(entry);
-        source_.Skip(length);
         SkipValue();
         written_[entry] = true;
     }
 
-    // A literal string with balanced parentheses and escapes, so that nothing in it
-    // is ever taken for a key.
-    void SkipString()
-    {
-        int depth = 1;
-        for (;;) {
-            const int byte = source_.ReadByteOrEnd();
-            if (byte < 0)
-                return;
-            if (byte == '\\') {
-                if (source_.ReadByteOrEnd() < 0)
-                    return;
-            } else if (byte == '(') {
-                ++depth;
-            } else if (byte == ')' && --depth == 0) {
-                return;
-            }
-        }
-    }
-
-    // Past one value of any form: a dictionary, array or hexadecimal string up to its
-    // matching close, a literal string, a reference, or a single token.
+    // Past one value of any form: a dictionary or array up to its matching close, a
+    // reference, or a single token (a string of either kind is one).
     void SkipValue()
     {
-        std::string token = ReadToken(source_);
-        while (token == "%") {
-            SkipLine(source_);
-            token = ReadToken(source_);
-        }
-        if (token == "endobj")
-            Fail();
-        if (token == ">" || token == "]" || token == ")") {
+        const Token token = lexer_.Next();
+        switch (token.Kind) {
+        case TokenKind::End: Fail();
+        case TokenKind::DictClose:
+        case TokenKind::ArrayClose:
             // No value before the dictionary closes: leave the close to the copy.
-            source_.Skip(-1);
-            return;
+            source_.Seek(token.Offset);
+            break;
+        case TokenKind::Unexpected:
+            if (token.Text == ">" || token.Text == ")")
+                source_.Seek(token.Offset);
+            break;
+        case TokenKind::DictOpen:
+        case TokenKind::ArrayOpen: SkipNested(token); break;
+        case TokenKind::Integer:
+            if (IsUnsignedNumber(token.Text))
+                SkipReferenceTail();
+            break;
+        case TokenKind::Keyword:
+            if (token.Text == "endobj")
+                Fail();
+            break;
+        default: break;
         }
-        if (token == "(") {
-            SkipString();
-            return;
-        }
-        if (token == "<" || token == "[") {
-            SkipNested(token);
-            return;
-        }
-        if (IsUnsignedNumber(token))
-            SkipReferenceTail();
     }
 
-    void SkipNested(const std::string& first)
+    void SkipNested(const Token& first)
     {
-        std::string open = first;
+        std::string open;
+        Nest(open, first);
         while (!open.empty()) {
-            const std::string token = ReadToken(source_);
+            const Token token = lexer_.Next();
             Nest(open, token);
-            if (token == "(")
-                SkipString();
-            else if (token == "%")
-                SkipLine(source_);
-            else if (token == "endobj")
+            if (token.Kind == TokenKind::End || token.IsKeyword("endobj"))
                 Fail();
         }
     }
@@ -435,8 +434,8 @@ private:
     void SkipReferenceTail()
     {
         const int64_t afterNumber = source_.Position();
-        const std::string generation = ReadToken(source_);
-        if (IsUnsignedNumber(generation) && ReadToken(source_) == "R")
+        const Token generation = lexer_.Next();
+        if (generation.Kind == TokenKind::Integer && IsUnsignedNumber(generation.Text) && lexer_.Next().IsKeyword("R"))
             return;
         source_.Seek(afterNumber);
     }
@@ -448,29 +447,26 @@ private:
             missing = missing || !written;
         if (!missing)
             return;
-        // The closing ">>" before "endobj", never looked for outside the new object.
-        constexpr size_t kKeywordLength = 6;
-        size_t close = out_.size() - kKeywordLength;
-        while (close > bodyStart_ && out_[close] != '>')
-            --close;
-        if (close <= bodyStart_ || out_[close] != '>' || out_[close - 1] != '>')
+        // No ">>" closed the catalog's dictionary: there is no place for an entry.
+        if (!close_)
             Fail();
-        out_.resize(close - 1);
-        out_ += "\n";
+        std::string entries = "\n";
         for (size_t i = 0; i < kViewEntryCount; ++i)
             if (!written_[i])
-                out_ += EntryText(i);
-        out_ += ">>\nendobj";
+                entries += EntryText(i);
+        out_.insert(*close_, entries);
     }
 
     TPDFAnalyst& analyst_;
     ByteStream& source_;
+    Lexer lexer_;
     const TPDFDocView& view_;
     std::string& out_;
-    const size_t bodyStart_;
     int64_t mark_ = 0;
     // The brackets of the copied text still open, innermost last.
     std::string open_;
+    // Where in `out_` the ">>" that closed the catalog's dictionary stands.
+    std::optional<size_t> close_;
     std::array<bool, kViewEntryCount> changed_{};
     std::array<bool, kViewEntryCount> written_{};
     const std::optional<std::set<int64_t>>& topLevelKeys_;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace pdfparavel::testing {
 namespace {
 
@@ -20,69 +18,6 @@ TEST(ByteClasses, WhiteSpaceAndDelimitersAreThoseOfPdf)
         EXPECT_EQ(IsBlank(byte), blank) << value;
         EXPECT_EQ(IsDelimiter(byte), delimiter) << value;
     }
-}
-
-struct TokenRun {
-    std::string_view bytes;
-    std::vector<std::string> tokens;
-};
-
-// Every run ends with the stream: the read after the last token raises.
-const TokenRun kTokenRuns[] = {
-    {"/Type/Page ", {"/Type", "/Page"}},
-    {"/Type /Pages ", {"/Type", "/Pages"}},
-    {"<</Size 5>> ", {"<", "<", "/Size", "5", ">", ">"}},
-    {"<48656c6c6f> ", {"<", "48656c6c6f", ">"}},
-    {"[12 0 R] ", {"[", "12", "0", "R", "]"}},
-    {"(a b) ", {"(", "a", "b", ")"}},
-    {"%comment\n", {"%", "comment"}},
-    {"12 0 obj\r\n", {"12", "0", "obj"}},
-    {"/PageMode\t/UseOutlines ", {"/PageMode", "/UseOutlines"}},
-    {"1\t2\f3\0 4\r"sv, {"1", "2", "3", "4"}},
-    {"/[ ", {"/", "["}},
-    {"/ x ", {"/", "x"}},
-    {"\x80\xFF\\ ", {"\x80\xFF\\"}},
-    {"a{b} ", {"a", "{", "b", "}"}},
-    {"a%b ", {"a", "%", "b"}},
-    {"  \r\n\t\f", {}},
-    {"trailing", {}},
-};
-
-TEST(ReadToken, SplitsRunsIntoTokensAndStopsJustAfterEach)
-{
-    for (const TokenRun& run : kTokenRuns) {
-        SCOPED_TRACE(std::string(run.bytes));
-        MemoryStream stream(run.bytes);
-        std::vector<std::string> tokens;
-        while (tokens.size() < run.tokens.size()) {
-            tokens.push_back(ReadToken(stream));
-            const std::string& token = tokens.back();
-            const auto end = static_cast<size_t>(stream.Position());
-            ASSERT_GE(end, token.size());
-            EXPECT_EQ(run.bytes.substr(end - token.size(), token.size()), token);
-        }
-        EXPECT_EQ(tokens, run.tokens);
-        EXPECT_THROW(ReadToken(stream), EReadError);
-    }
-}
-
-TEST(ReadToken, KeepsOnlyTheStartOfAnEndlessRunButReadsPastIt)
-{
-    const std::string run(70000, 'a');
-    MemoryStream stream(run + " /Next ");
-    EXPECT_EQ(ReadToken(stream).size(), 64u * 1024u);
-    EXPECT_EQ(stream.Position(), 70000);
-    EXPECT_EQ(ReadToken(stream), "/Next");
-}
-
-TEST(SkipLine, StopsAfterTheFirstLineEnd)
-{
-    MemoryStream stream("abc\r\ndef ");
-    SkipLine(stream);
-    EXPECT_EQ(stream.Position(), 4);
-    EXPECT_EQ(ReadToken(stream), "def");
-    MemoryStream open("no line end");
-    EXPECT_THROW(SkipLine(open), EReadError);
 }
 
 struct StringCase {

@@ -93,8 +93,48 @@ const CatalogCase kCatalogCases[] = {
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
     {"OpenActionReferenceSkippedWhole", "<< /Type /Catalog /Pages 2 0 R /OpenAction 12 0 R /Lang (en) >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  /Lang (en) \n>>\nendobj\n"},
-    {"CommentBecomesALineEnd", "<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n>>", Defaults,
-     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Names\n9 0 R /Lang (a>b%c)\n\n>>\nendobj\n"},
+    {"CommentIsKept", "<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n>>", Defaults,
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Names % the tree\n9 0 R /Lang (a>b%c)%x\n\n>>\nendobj\n"},
+    // Missing entries go before the dictionary's own ">>", not before a ">" of a comment after it.
+    {"CommentWithACloseAfterTheDictionary", "<< /Type /Catalog /Pages 2 0 R >> % a >> b >\n",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n/PageMode /UseOutlines\n>> % a >> b >\n\nendobj\n"},
+    // A comment between a changed key and its value goes with the entry; an unchanged entry
+    // keeps it.
+    {"CommentBetweenAChangedKeyAndItsValue", "<< /Type /Catalog /PageMode % the mode\n/UseOutlines /Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 3; },
+     "20 0 obj\n<< /Type /Catalog /PageMode /UseThumbs\n /Pages 2 0 R \n>>\nendobj\n"},
+    {"CommentBetweenAnUnchangedKeyAndItsValue", "<< /Type /Catalog /PageMode % the mode\n/UseOutlines /Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.Changes = TPDFChangeSet::Nothing(); },
+     "20 0 obj\n<< /Type /Catalog /PageMode % the mode\n/UseOutlines /Pages 2 0 R >>\nendobj\n"},
+    {"KeyInACommentIsNoKey", "<< /Type /Catalog % /PageMode /UseNone >>\n/Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog % /PageMode /UseNone >>\n/Pages 2 0 R \n/PageMode /UseOutlines\n>>\nendobj\n"},
+    // A key is known by its decoded name: an old "/Page#4Dode" is replaced, not kept beside a new
+    // /PageMode.
+    {"EscapedKeyReplacedInPlace", "<< /Type /Catalog /Page#4Dode /UseNone /Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /PageMode /UseOutlines\n /Pages 2 0 R \n>>\nendobj\n"},
+    // Catalogs the parser refuses ("{x}" is no value): the copy alone tells keys from the rest.
+    {"RefusedCatalogKeepsANestedKey",
+     "<< /Type /Catalog /Pages 2 0 R /Extra << /PageMode /UseThumbs >> /Odd {x} /PageMode /UseNone >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Extra << /PageMode /UseThumbs >> /Odd {x} /PageMode /UseOutlines\n"
+     " \n>>\nendobj\n"},
+    {"RefusedCatalogKeyInACommentIsNoKey", "<< /Type /Catalog % /PageMode /UseNone\n/Pages 2 0 R /Odd {x} >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog % /PageMode /UseNone\n/Pages 2 0 R /Odd {x} \n/PageMode /UseOutlines\n>>\n"
+     "endobj\n"},
+    {"RefusedCatalogCommentBetweenAKeyAndItsValue",
+     "<< /Type /Catalog /Odd {x} /PageMode % the mode\n/UseOutlines /Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 3; },
+     "20 0 obj\n<< /Type /Catalog /Odd {x} /PageMode /UseThumbs\n /Pages 2 0 R \n>>\nendobj\n"},
+    {"RefusedCatalogArrayNameIsNoKey", "<< /Type /Catalog /Pages 2 0 R /Odd [{x} /PageMode] >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Odd [{x} /PageMode] \n/PageMode /UseOutlines\n>>\nendobj\n"},
+    {"HexStringValueSkippedWhole", "<< /Type /Catalog /PageMode <2F 55 73 65 4E 6F 6E 65> /Pages 2 0 R >>",
+     [](TPDFParavel& w) { w.DocView.PageMode = 2; },
+     "20 0 obj\n<< /Type /Catalog /PageMode /UseOutlines\n /Pages 2 0 R \n>>\nendobj\n"},
     {"CommentAfterTheHeaderIsSkipped", "% made by hand\n<< /Type /Catalog /Pages 2 0 R >>", Defaults,
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R \n>>\nendobj\n"},
     {"StringWithNestedParenthesesIsNotScanned", "<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) >>",
@@ -274,6 +314,10 @@ TEST(CatalogRewriteErrorTest, ASkipOrSearchThatLeavesTheCatalogEndsTheSave)
         // Closes that do not match their opens: the copy would end inside the dictionary.
         "<< /Type /Catalog /Pages 2 0 R /Names << /A [1] ] >>",
         "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone /ViewerPreferences << /A [1 >> >> >>",
+        "<< /Type /Catalog /Pages 2 0 R /Names [1 > ] >>",
+        // No ">>" of its own closes the catalog: the missing entries have no place.
+        "<< /Type /Catalog /Pages 2 0 R > >",
+        "[<< /Type /Catalog /Pages 2 0 R >>]",
     };
     for (const std::string_view catalog : catalogs) {
         SCOPED_TRACE(catalog);
