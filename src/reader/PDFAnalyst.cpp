@@ -805,11 +805,25 @@ void TPDFAnalyst::ReadStructure(bool versionSupported)
     if (encrypted_)
         OpenSecurity();
     // An encrypted file is reported as encrypted whatever else it holds; its object streams
-    // cannot be read without its key, so reading stops here for a catalog that lives in one.
-    if (encrypted_ && !security_ && (!versionSupported || store_.Place(rootId_) == ObjectPlace::InObjectStream))
+    // cannot be read without its key, so reading stops here for a catalog that lives in one,
+    // and at the first object that does (the page tree, say): what cannot be read without the
+    // key is no damage, and the user is asked for the password, not told of broken data.
+    if (encrypted_ && !security_) {
+        if (!versionSupported || store_.Place(rootId_) == ObjectPlace::InObjectStream)
+            return;
+        try {
+            ReadDocumentStructure();
+        } catch (const EPdfError&) {
+        }
         return;
+    }
     if (!versionSupported)
         throw EPdfError(message::kUnsupported);
+    ReadDocumentStructure();
+}
+
+void TPDFAnalyst::ReadDocumentStructure()
+{
     // The catalog and the page-tree root must be objects that have bytes in the file.
     if (!IsUsable(rootId_))
         throw EPdfError(kRootMissing, rootId_, -1);

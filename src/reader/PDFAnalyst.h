@@ -120,8 +120,10 @@ public:
     // The password the next Open tries on an encrypted file; without one the empty password.
     // Clear keeps it, so that it is set once before Open.
     void SetPassword(std::optional<std::string> password) { password_ = std::move(password); }
+    const std::optional<std::string>& Password() const { return password_; }
     // The handler of an encrypted file whose key was had; none for a plain file. An encrypted
-    // file without one is still analysed (pages, version), but its strings are not read.
+    // file without one is still analysed as far as its key is not needed (pages, version, when
+    // they are not in object streams), but its strings are not read.
     const SecurityHandler* Security() const { return security_.get(); }
     // Raises again why an encrypted file has no handler: EPasswordError when a password is
     // missing or wrong, EEncryptionError naming what else stands in the way. Nothing otherwise.
@@ -181,6 +183,8 @@ private:
     void Analyse();
     // The catalog, page tree and what else is read once the objects can be found.
     void ReadStructure(bool versionSupported);
+    // The catalog, the page count and first page, and linearization.
+    void ReadDocumentStructure();
     // Forgets everything read from the file but the file itself, its header and its version:
     // before a reconstruction, and as part of Clear.
     void ResetStructure();

@@ -244,12 +244,15 @@ bool BytesAt(ByteStream& stream, int64_t offset, const std::string& expected)
 // Reads the finished file with the program's own reader: it must open, its newest trailer
 // must be this update's, and the two new objects must stand where and as they were written.
 void VerifySaved(const std::string& path, const FileIdentity& identity, const WrittenUpdate& written,
-                 const std::string& shownName)
+                 const std::string& shownName, const std::optional<std::string>& password)
 {
     const auto fail = [&shownName](const std::string& why) {
         throw EWriteError(shownName + "\n" + std::string(kVerifyFailedMessage) + "(" + why + ")");
     };
     TPDFAnalyst check;
+    // The update keeps the source's encryption: the source's password opens it, and without it
+    // pages kept in object streams could not be compared.
+    check.SetPassword(password);
     try {
         check.Open(path);
     } catch (const EParavelError& error) {
@@ -398,7 +401,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
                                 writtenInfo_,
                                 pages};
     const FileIdentity identity = target.Finish();
-    VerifySaved(target.TemporaryPath(), identity, written, fileName);
+    VerifySaved(target.TemporaryPath(), identity, written, fileName, analyst.Password());
     target.Commit();
     lastBlankResult_ = result;
     return result;

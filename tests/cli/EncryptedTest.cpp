@@ -90,6 +90,38 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(testing
 
 using testing::RestrictedCase;
 
+// Objects kept in object streams are encrypted with their stream. Without the password such a
+// file was reported as broken data, and with it a save failed its own check of the saved file
+// (which read it back without the password).
+TEST(EncryptedCliObjectStreams, AskForThePasswordAndSaveWithIt)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    for (const EncryptionCase& row : testing::EncryptionCases()) {
+        if (std::string_view(row.UserPassword).empty())
+            continue;
+        SCOPED_TRACE(row.Name);
+        testing::TempDir dir;
+        const auto fixture = testing::MakeEncryptedFixture(dir, row, std::nullopt, true);
+        ASSERT_NE(RunCommand("qpdf --show-xref --password=owner " + Quote(fixture.Path)).Output.find("compressed"),
+                  std::string::npos);
+        const auto refused =
+            RunCommand("env -u PDFPARAVEL_PASSWORD " + kCli + " show --json " + Quote(fixture.Path) + " 2>/dev/null");
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_EQ(testing::FlattenJson(refused.Output)["exitReason"], "encrypted") << refused.Output;
+
+        const std::string out = dir.File("saved.pdf");
+        const auto saved = RunCommand(kCli + " set " + Quote(fixture.Path) + " -o " + Quote(out) + " --title " +
+                                      Quote(kNewTitle) + " --password " + Quote(row.OwnerPassword) + " 2>&1");
+        ASSERT_EQ(saved.Status, 0) << saved.Output;
+        const auto checked =
+            RunCommand("qpdf --check --password=" + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
+        EXPECT_EQ(checked.Status, 0) << checked.Output;
+        const auto shown = RunCommand(kCli + " show --json --password " + Quote(row.UserPassword) + " " + Quote(out));
+        EXPECT_EQ(testing::FlattenJson(shown.Output)["info|Title"], kNewTitle) << shown.Output;
+    }
+}
+
 TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
 {
     if (!testing::ToolAvailable("qpdf"))

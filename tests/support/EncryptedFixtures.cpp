@@ -205,12 +205,14 @@ std::string EncryptedFixture::Value(const std::string& path) const
     return found == Objects.end() ? std::string() : found->second;
 }
 
-EncryptedFixture MakeEncryptedFixture(const TempDir& dir, const EncryptionCase& row, std::optional<std::string> source)
+EncryptedFixture MakeEncryptedFixture(const TempDir& dir, const EncryptionCase& row, std::optional<std::string> source,
+                                      bool objectStreams)
 {
     const std::string plain = dir.Write(std::string(row.Name) + "-plain.pdf", source ? *source : SecretSource());
     EncryptedFixture fixture;
     fixture.Path = dir.File(std::string(row.Name) + ".pdf");
-    const std::string encrypt = "qpdf --allow-weak-crypto --compress-streams=n --object-streams=disable --encrypt " +
+    const std::string encrypt = "qpdf --allow-weak-crypto --compress-streams=n --object-streams=" +
+                                std::string(objectStreams ? "generate" : "disable") + " --encrypt " +
                                 Quote(row.UserPassword) + " " + Quote(row.OwnerPassword) + " " + row.KeyOptions +
                                 " -- " + Quote(plain) + " " + Quote(fixture.Path) + " 2>&1";
     const CommandResult made = RunCommand(encrypt);

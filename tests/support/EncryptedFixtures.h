@@ -63,8 +63,10 @@ struct EncryptedFixture {
 };
 
 // Encrypts SecretSource (or `source`) with qpdf into dir; fails the test when qpdf refuses.
+// With `objectStreams` the objects qpdf may compress are kept in object streams (encrypted
+// with their stream), otherwise every object stands in the file.
 EncryptedFixture MakeEncryptedFixture(const TempDir& dir, const EncryptionCase& row,
-                                      std::optional<std::string> source = std::nullopt);
+                                      std::optional<std::string> source = std::nullopt, bool objectStreams = false);
 
 std::string HexToBytes(std::string_view hex);
 std::string BytesToHex(std::string_view bytes);
