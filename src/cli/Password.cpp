@@ -8,7 +8,7 @@
 namespace pdfparavel::cli {
 
 const char* const PasswordUsage =
-    "  show と set の暗号化されたファイルのためのオプション:\n"
+    "  show、set、revisions と revert の暗号化されたファイルのためのオプション:\n"
     "      --password PW              パスワード (ユーザーまたは所有者)\n"
     "      --password-fd N            パスワードをファイル記述子 N の最初の行から読みます\n"
     "                                 (どちらもなければ環境変数 PDFPARAVEL_PASSWORD)\n";

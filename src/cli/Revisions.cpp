@@ -1,6 +1,7 @@
 #include "Revisions.h"
 
 #include "Files.h"
+#include "Password.h"
 #include "Properties.h"
 
 #include "app/MainFormLogic.h"
@@ -206,10 +207,15 @@ void WriteRevisionsReadable(const Json& report, std::ostream& out)
             out << "開けません : " << revision["error"].get<std::string>() << "\n";
             continue;
         }
+        // A revision without an information dictionary has no values to show.
         const Json& info = revision["info"];
-        out << "タイトル : " << info["Title"].get<std::string>() << "\n"
-            << "作成者  : " << info["Author"].get<std::string>() << "\n"
-            << "PDF変換  : " << info["Producer"].get<std::string>() << "\n";
+        if (info.empty()) {
+            out << "文書情報 : なし\n";
+            continue;
+        }
+        out << "タイトル : " << info.value("Title", "") << "\n"
+            << "作成者  : " << info.value("Author", "") << "\n"
+            << "PDF変換  : " << info.value("Producer", "") << "\n";
     }
 }
 
@@ -252,6 +258,8 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
 std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
 {
     auto prefix = std::make_unique<TPDFAnalyst>();
+    // An earlier revision of an encrypted file has the same key.
+    prefix->SetPassword(analyst.Password());
     prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())),
                        analyst.FileName());
     if (prefix->Failed() || prefix->ObjectCount() < 1)
@@ -348,7 +356,15 @@ void WriteHistoryReadable(const Json& history, std::ostream& out)
 int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     RevisionsOptions options;
-    for (const std::string& arg : args) {
+    PasswordOptions password;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        try {
+            if (TakePasswordOption(args, i, password))
+                continue;
+        } catch (const std::invalid_argument& error) {
+            return UsageFailure(error.what(), err);
+        }
         if (arg == "--json")
             options.Json = true;
         else if (options.Path.empty() && !arg.empty() && arg[0] != '-')
@@ -360,7 +376,7 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         return UsageFailure("ファイルを指定してください。", err);
     Document document;
     try {
-        LoadDocument(document, options.Path);
+        LoadDocument(document, options.Path, ResolvePassword(password));
     } catch (const EPdfError& error) {
         ReportReadFailure(options.Path, document, error, options.Json, out, err);
         return 1;
@@ -402,8 +418,15 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string path;
     std::string output;
     int number = -1;
+    PasswordOptions password;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        try {
+            if (TakePasswordOption(args, i, password))
+                continue;
+        } catch (const std::invalid_argument& error) {
+            return UsageFailure(error.what(), err);
+        }
         if ((arg == "--to" || arg == "-o") && i + 1 >= args.size())
             return UsageFailure(arg + " には値が必要です。", err);
         if (arg == "--to")
@@ -419,7 +442,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return UsageFailure("ファイル、--to 版の番号 (1 から) と -o 出力ファイルを指定してください。", err);
     try {
         Document document;
-        LoadDocument(document, path);
+        LoadDocument(document, path, ResolvePassword(password));
         TPDFAnalyst& analyst = document.Analyst;
         const std::vector<Revision> revisions = ListRevisions(analyst);
         if (static_cast<size_t>(number) > revisions.size()) {

@@ -347,6 +347,20 @@ TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
         EXPECT_EQ(entry["blanked"].get<bool>(), entry["values"].empty()) << entry.dump();
 }
 
+// A revision without an information dictionary is listed as such; the readable list looked up
+// its values anyway and stopped the program.
+TEST(CliRevisions, ARevisionWithoutInformationIsListed)
+{
+    TempDir dir;
+    const std::string path = dir.Write("doc.pdf", MinimalPdf(""));
+    const CliRun readable = Cli(dir, {"revisions", path});
+    ASSERT_EQ(readable.Status, 0) << readable.Err;
+    EXPECT_NE(readable.Output.find("文書情報 : なし"), std::string::npos) << readable.Output;
+    const CliRun run = Cli(dir, {"revisions", "--json", path});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Json::parse(run.Output)["revisions"][0]["info"], Json::object());
+}
+
 // Sections that are cross-reference streams list what their revision wrote as tables do:
 // members of object streams by their own numbers.
 TEST(CliRevisions, CrossReferenceStreamsListTheObjectsTheirRevisionWrote)

@@ -90,6 +90,43 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(testing
 
 using testing::RestrictedCase;
 
+// The history commands open an encrypted file as show and set do: the password message they
+// gave named options they refused.
+TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    const std::string file = Quote(fixture.Path);
+    const std::string out = dir.File("first.pdf");
+    struct Row {
+        const char* Name;
+        std::string Command;
+        int Status;
+        const char* Says;
+    };
+    const Row rows[] = {
+        {"revisions, no password", kCli + " revisions " + file, 1, "パスワードで保護されたファイルです。"},
+        {"revisions, option", kCli + " revisions --password user " + file, 0, "タイトル : Hello secret"},
+        {"revisions, environment", "PDFPARAVEL_PASSWORD=owner " + kCli + " revisions " + file, 0,
+         "タイトル : Hello secret"},
+        {"revert, no password", kCli + " revert " + file + " --to 1 -o " + Quote(out), 1,
+         "パスワードで保護されたファイルです。"},
+        {"revert, option", kCli + " revert " + file + " --to 1 -o " + Quote(out) + " --password user", 0,
+         "版 1 の終わりまでを書きました。"},
+        {"revisions, option without its value", kCli + " revisions " + file + " --password", 2,
+         "--password の値がありません。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto run = RunCommand("env -u PDFPARAVEL_PASSWORD " + row.Command + " 2>&1");
+        EXPECT_EQ(run.Status, row.Status) << run.Output;
+        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
+    }
+    EXPECT_EQ(testing::ReadFileBytes(out), testing::ReadFileBytes(fixture.Path));
+}
+
 // Objects kept in object streams are encrypted with their stream. Without the password such a
 // file was reported as broken data, and with it a save failed its own check of the saved file
 // (which read it back without the password).
