@@ -358,7 +358,8 @@ std::string UnparkDefaultLanguage(std::string text)
 
 // In a packet parsed with parked defaults: the default item of a language alternative set or,
 // for an empty value, removed; every other language stays as it was. Without a default item
-// one is added after the others.
+// the first item is the one every reader takes for the default (and the one the value was
+// read from, as hyperxmp writes a title in the document's language alone): that item changes.
 bool SetParkedDefault(XmpPtr xmp, const TXmpProperty& property, const std::string& value)
 {
     const auto item = [&property](int32_t index) {
@@ -377,15 +378,14 @@ bool SetParkedDefault(XmpPtr xmp, const TXmpProperty& property, const std::strin
             xmp_delete_property(xmp, property.Schema, property.Name);
         return true;
     }
-    if (value.empty())
-        return true;
     if (index == 1)
-        return SetProperty(xmp, property, value);
-    // Added after the others (item `index`), under the private tag too: the toolkit would take
-    // a lone other item for the default.
-    return xmp_append_array_item(xmp, property.Schema, property.Name, XMP_PROP_ARRAY_IS_ALTTEXT, value.c_str(), 0) &&
-           xmp_set_property(xmp, property.Schema, (item(index) + "/?xml:lang").c_str(),
-                            std::string(kParkedDefault).c_str(), 0);
+        return value.empty() || SetProperty(xmp, property, value);
+    if (!value.empty())
+        return xmp_set_array_item(xmp, property.Schema, property.Name, 1, value.c_str(), 0);
+    xmp_delete_property(xmp, property.Schema, item(1).c_str());
+    if (!xmp_has_property(xmp, property.Schema, item(1).c_str()))
+        xmp_delete_property(xmp, property.Schema, property.Name);
+    return true;
 }
 
 }  // namespace

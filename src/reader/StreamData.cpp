@@ -1,5 +1,6 @@
 #include "reader/StreamData.h"
 
+#include "platform/ByteClass.h"
 #include "platform/Errors.h"
 #include "platform/ScopeGuard.h"
 #include "reader/ReaderMessages.h"
@@ -51,14 +52,6 @@ int64_t Parameter(const PdfObject& parameters, std::string_view key, int64_t fal
 {
     const PdfObject* value = parameters.IsDictionary() ? parameters.Get(key) : nullptr;
     return value ? value->IntegerOr(fallback) : fallback;
-}
-
-// The one filter name and its parameters; an array of one filter counts as that filter.
-const PdfObject* Single(const PdfObject* value)
-{
-    if (value && value->Type == PdfObject::Kind::Array)
-        return value->Items.size() == 1 ? &value->Items[0] : nullptr;
-    return value;
 }
 
 }  // namespace
@@ -151,37 +144,149 @@ std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& param
     return output;
 }
 
+namespace {
+
+std::vector<uint8_t> AsciiHexDecode(const std::vector<uint8_t>& data, int32_t objectNumber)
+{
+    std::vector<uint8_t> output;
+    output.reserve(data.size() / 2);
+    int high = -1;
+    for (const uint8_t byte : data) {
+        if (byte == '>')
+            break;
+        if (IsBlank(byte))
+            continue;
+        const int value = HexValue(byte);
+        if (value < 0)
+            Broken(objectNumber);
+        if (high < 0) {
+            high = value;
+        } else {
+            output.push_back(static_cast<uint8_t>(high << 4 | value));
+            high = -1;
+        }
+    }
+    // An odd last digit stands for its high half.
+    if (high >= 0)
+        output.push_back(static_cast<uint8_t>(high << 4));
+    return output;
+}
+
+std::vector<uint8_t> Ascii85Decode(const std::vector<uint8_t>& data, size_t limit, int32_t objectNumber)
+{
+    std::vector<uint8_t> output;
+    const auto append = [&output, limit, objectNumber](uint64_t group, int bytes) {
+        if (output.size() + static_cast<size_t>(bytes) > limit)
+            throw EPdfError(message::kCompressedDataTooLarge, objectNumber);
+        for (int i = 0; i < bytes; ++i)
+            output.push_back(static_cast<uint8_t>(group >> (24 - 8 * i)));
+    };
+    uint64_t group = 0;
+    int count = 0;
+    for (const uint8_t byte : data) {
+        if (byte == '~')
+            break;
+        if (IsBlank(byte))
+            continue;
+        // "z" stands for four zero bytes, only where a group would begin.
+        if (byte == 'z' && count == 0) {
+            append(0, 4);
+            continue;
+        }
+        if (byte < '!' || byte > 'u')
+            Broken(objectNumber);
+        group = group * 85 + static_cast<uint64_t>(byte - '!');
+        if (++count == 5) {
+            if (group > 0xFFFFFFFFu)
+                Broken(objectNumber);
+            append(group, 4);
+            group = 0;
+            count = 0;
+        }
+    }
+    // A last group of n characters (2 to 4) gives n - 1 bytes, padded with "u" as written.
+    if (count == 1)
+        Broken(objectNumber);
+    if (count > 1) {
+        for (int i = count; i < 5; ++i)
+            group = group * 85 + 84;
+        if (group > 0xFFFFFFFFu)
+            Broken(objectNumber);
+        append(group, count - 1);
+    }
+    return output;
+}
+
+enum class Filter : uint8_t { Flate, AsciiHex, Ascii85 };
+
+// The stream's filters in the order they are undone, each with its parameters (or none); an
+// empty list for a stream without a filter. Raises the unsupported-format error for a filter
+// the reader does not undo.
+std::vector<std::pair<Filter, const PdfObject*>> FiltersOf(const PdfObject& stream, int32_t objectNumber)
+{
+    std::vector<std::pair<Filter, const PdfObject*>> filters;
+    const PdfObject* entry = stream.Get("Filter");
+    if (!entry || entry->Type == PdfObject::Kind::Null)
+        return filters;
+    const PdfObject* parameters = stream.Get("DecodeParms");
+    const bool listed = entry->Type == PdfObject::Kind::Array;
+    const size_t count = listed ? entry->Items.size() : 1;
+    for (size_t i = 0; i < count; ++i) {
+        const PdfObject& name = listed ? entry->Items[i] : *entry;
+        const PdfObject* own = parameters;
+        if (parameters && parameters->Type == PdfObject::Kind::Array)
+            own = i < parameters->Items.size() ? &parameters->Items[i] : nullptr;
+        else if (listed && i > 0)
+            own = nullptr;
+        if (own && own->Type != PdfObject::Kind::Dictionary)
+            own = nullptr;
+        // The short names are those of inline images; some writers use them for streams too.
+        if (name.IsName("FlateDecode") || name.IsName("Fl"))
+            filters.emplace_back(Filter::Flate, own);
+        else if (name.IsName("ASCIIHexDecode") || name.IsName("AHx"))
+            filters.emplace_back(Filter::AsciiHex, own);
+        else if (name.IsName("ASCII85Decode") || name.IsName("A85"))
+            filters.emplace_back(Filter::Ascii85, own);
+        else
+            throw EPdfError(message::kUnsupported, objectNumber, stream.Start);
+    }
+    return filters;
+}
+
+}  // namespace
+
 std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit,
                                   const RawDecryption& decrypt)
 {
-    const PdfObject* filterEntry = stream.Get("Filter");
-    const PdfObject* filter = Single(filterEntry);
-    const PdfObject* parameters = Single(stream.Get("DecodeParms"));
-    const bool noFilter = !filterEntry || filterEntry->Type == PdfObject::Kind::Null ||
-                          (filterEntry->Type == PdfObject::Kind::Array && filterEntry->Items.empty());
-    const bool flate = filter && filter->IsName("FlateDecode");
-    if (!noFilter && !flate)
-        throw EPdfError(message::kUnsupported, objectNumber, stream.Start);
+    const std::vector<std::pair<Filter, const PdfObject*>> filters = FiltersOf(stream, objectNumber);
     // Unencrypted data is checked before it is read; decrypted data, which may be a little
     // shorter, once it is plain.
-    if (!flate && !decrypt && static_cast<uint64_t>(stream.DataLength) > limit)
+    if (filters.empty() && !decrypt && static_cast<uint64_t>(stream.DataLength) > limit)
         throw EPdfError(message::kCompressedDataTooLarge, objectNumber, stream.DataStart);
-    // The compressed bytes are at most the size of the file; whatever is read is bounded by
+    // The encoded bytes are at most the size of the file; whatever is read is bounded by
     // the stream's length, which was checked against the file.
-    std::vector<uint8_t> raw(static_cast<size_t>(stream.DataLength));
+    std::vector<uint8_t> data(static_cast<size_t>(stream.DataLength));
     {
         PositionKeeper keeper(source);
         source.Seek(stream.DataStart);
-        source.ReadExact(raw.data(), raw.size());
+        source.ReadExact(data.data(), data.size());
     }
     if (decrypt)
-        decrypt(raw);
-    if (!flate && raw.size() > limit)
+        decrypt(data);
+    for (const auto& [filter, parameters] : filters) {
+        switch (filter) {
+        case Filter::Flate:
+            data = Inflate(data, limit, objectNumber);
+            if (parameters)
+                data = Unpredict(std::move(data), *parameters, objectNumber);
+            break;
+        case Filter::AsciiHex: data = AsciiHexDecode(data, objectNumber); break;
+        case Filter::Ascii85: data = Ascii85Decode(data, limit, objectNumber); break;
+        }
+    }
+    if (data.size() > limit)
         throw EPdfError(message::kCompressedDataTooLarge, objectNumber, stream.DataStart);
-    if (!flate)
-        return raw;
-    std::vector<uint8_t> data = Inflate(raw, limit, objectNumber);
-    return parameters ? Unpredict(std::move(data), *parameters, objectNumber) : data;
+    return data;
 }
 
 }  // namespace pdfparavel

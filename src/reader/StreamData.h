@@ -1,7 +1,8 @@
 #pragma once
 
-// The data of the streams the reader itself must decode: cross-reference streams and object
-// streams. Only /FlateDecode (with its predictors) is needed for them.
+// The data of the streams the program itself must decode: cross-reference streams, object
+// streams and metadata. /FlateDecode (with its predictors), /ASCIIHexDecode and /ASCII85Decode,
+// alone or in a chain.
 
 #include "platform/Stream.h"
 #include "reader/PdfObject.h"
@@ -25,8 +26,9 @@ std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& param
 // Decrypts a stream's raw bytes in place before they are decoded.
 using RawDecryption = std::function<void(std::vector<uint8_t>& data)>;
 
-// The decoded data of a stream object parsed from `source`: no filter or /FlateDecode,
-// with the predictor of its /DecodeParms; decrypted first when `decrypt` is given.
+// The decoded data of a stream object parsed from `source`: its filters undone in order (each
+// Flate with the predictor of its /DecodeParms); decrypted first when `decrypt` is given.
+// Raises the unsupported-format error for any other filter.
 std::vector<uint8_t> DecodeStream(ByteStream& source, const PdfObject& stream, int32_t objectNumber, size_t limit,
                                   const RawDecryption& decrypt = {});
 

@@ -443,8 +443,12 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     if (edits.empty())
         return;
     const std::optional<std::string> packet = ReadMetadataPacket(analyst);
-    if (!packet)
+    if (!packet) {
+        // A metadata stream whose data cannot be decoded (a filter not undone, damaged data)
+        // keeps its old values beside the new information: the user is told.
+        metadataLeftAsItWas_ = analyst.Objects().HasBytes(analyst.MetadataId());
         return;
+    }
     std::string now;
     CurrentPdfDate(now);
     edits.push_back({TXmpField::MetadataDate, now});

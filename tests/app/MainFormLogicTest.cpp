@@ -517,18 +517,21 @@ TEST_F(MainFormLogicTest, ChangesFollowTheControlsTheUserTouched)
     EXPECT_FALSE(logic.Changes().OpenAction);
 }
 
-// A save that changed the title but had to leave the XMP packet as it was (it is no XMP) says
-// so; an ordinary one, a packet with a second language included, says nothing.
+// A save that changed the title but had to leave the XMP packet as it was (it is no XMP, or its
+// stream has a filter the program does not undo) says so; an ordinary one, a packet with a
+// second language included, says nothing.
 TEST_F(MainFormLogicTest, ASaveThatLeavesTheXmpAsItWasSaysSo)
 {
     const struct {
         const char* Name;
         std::string TitleItems;
         bool Told;
+        const char* Filter = "";
     } rows[] = {
         {"second language", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li>", false},
         {"default only", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>", false},
         {"no XMP", "<rdf:li xml:lang=\"x-default\">Old</rdf:li><unclosed>", true},
+        {"a filter not undone", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>", true, " /Filter /RunLengthDecode"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -536,15 +539,15 @@ TEST_F(MainFormLogicTest, ASaveThatLeavesTheXmpAsItWasSaysSo)
             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
             "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>" +
             row.TitleItems + "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
-        ASSERT_EQ(
-            Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
-                                    "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                                    "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
-                                    "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " +
-                                    std::to_string(packet.size()) + " >>\nstream\n" + packet +
-                                    "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old) >>\nendobj\n"
-                                    "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n")),
-            TOpenOutcome::Shown);
+        ASSERT_EQ(Open(PdfTemplate::Build(
+                      "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
+                      "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                      "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                      "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
+                      std::string(row.Filter) + " /Length " + std::to_string(packet.size()) + " >>\nstream\n" + packet +
+                      "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old) >>\nendobj\n"
+                      "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n")),
+                  TOpenOutcome::Shown);
         shell.Informations.clear();
         State().Edit3 = "New";
         shell.SaveAnswers = {dir.File("saved.pdf")};

@@ -71,9 +71,32 @@ std::optional<std::string> ReadPacket(const std::string& path)
     return ReadMetadataPacket(analyst);
 }
 
+// How the metadata stream's data is written: as it is, or through one filter.
+enum class Packing { Plain, Flate, AsciiHex };
+
+std::string Packed(const std::string& packet, Packing packing)
+{
+    switch (packing) {
+    case Packing::Plain: break;
+    case Packing::Flate: return testing::Deflate(packet);
+    case Packing::AsciiHex: {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (const char c : packet) {
+            hex += kDigits[static_cast<uint8_t>(c) >> 4];
+            hex += kDigits[static_cast<uint8_t>(c) & 15];
+            if (hex.size() % 65 == 64)
+                hex += '\n';
+        }
+        return hex + ">";
+    }
+    }
+    return packet;
+}
+
 // A one-page document with the given information dictionary and, when packet is not
-// empty, the catalog's metadata stream holding it (object 4), compressed when asked.
-std::string DocumentWith(const std::string& info, const std::string& packet = "", bool compressed = false)
+// empty, the catalog's metadata stream holding it (object 4), packed as asked.
+std::string DocumentWith(const std::string& info, const std::string& packet = "", Packing packing = Packing::Plain)
 {
     std::string text = "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R";
     text += packet.empty() ? "" : " /Metadata 4 0 R";
@@ -81,10 +104,10 @@ std::string DocumentWith(const std::string& info, const std::string& packet = ""
         " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
         "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n";
     if (!packet.empty()) {
-        const std::string data = compressed ? testing::Deflate(packet) : packet;
-        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
-                std::string(compressed ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(data.size()) +
-                " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        const std::string data = Packed(packet, packing);
+        const char* const filters[] = {"", " /Filter /FlateDecode", " /Filter /ASCIIHexDecode"};
+        text += "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" + std::string(filters[static_cast<int>(packing)]) +
+                " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
     }
     text += "{{obj 5 0}}\n" + info +
             "\nendobj\n{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n";
@@ -348,23 +371,26 @@ TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
     EXPECT_NE(said.find("XMP メタデータは変更していません"), std::string::npos) << said;
 }
 
-// Most producers compress their metadata: such a packet is read, and a save replaces it with
-// the edited packet (uncompressed) as it does any other.
-TEST(XmpInStep, ACompressedPacketIsReadAndReplaced)
+// Most producers compress their metadata, some write it as hexadecimal text: such a packet is
+// read, and a save replaces it with the edited packet (uncompressed) as it does any other.
+TEST(XmpInStep, AnEncodedPacketIsReadAndReplaced)
 {
-    TempDir dir;
-    const std::string source = dir.Write("zip.pdf", DocumentWith(kInfoInStep, kPacket, true));
-    EXPECT_EQ(ReadPacket(source), kPacket);
-    const std::string saved = dir.File("zip-out.pdf");
-    ASSERT_EQ(RunSet({source, "-o", saved, "--title", "New"}), 0);
-    const std::optional<std::string> packet = ReadPacket(saved);
-    ASSERT_TRUE(packet);
-    const std::optional<TXmpValues> xmp = ReadXmpValues(*packet);
-    ASSERT_TRUE(xmp);
-    EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
-    EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Author)], "Ann");
-    const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
-    EXPECT_EQ(check.Status, 0) << check.Output;
+    for (const Packing packing : {Packing::Flate, Packing::AsciiHex}) {
+        SCOPED_TRACE(static_cast<int>(packing));
+        TempDir dir;
+        const std::string source = dir.Write("zip.pdf", DocumentWith(kInfoInStep, kPacket, packing));
+        EXPECT_EQ(ReadPacket(source), kPacket);
+        const std::string saved = dir.File("zip-out.pdf");
+        ASSERT_EQ(RunSet({source, "-o", saved, "--title", "New"}), 0);
+        const std::optional<std::string> packet = ReadPacket(saved);
+        ASSERT_TRUE(packet);
+        const std::optional<TXmpValues> xmp = ReadXmpValues(*packet);
+        ASSERT_TRUE(xmp);
+        EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
+        EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Author)], "Ann");
+        const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
+        EXPECT_EQ(check.Status, 0) << check.Output;
+    }
 }
 
 // A file whose newest section is a cross-reference stream gets its edited packet as well,

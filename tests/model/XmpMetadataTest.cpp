@@ -103,8 +103,9 @@ TEST(XmpPacket, KeywordsTakeTheirTwinInTheSubjectAlong)
     }
 }
 
-// Only the default item of a title in several languages changes; every other language stays
-// exactly (the toolkit would otherwise copy the default into the other item of a pair).
+// Only the default item of a title in several languages changes (the first where none is
+// marked); every other language stays exactly (the toolkit would otherwise copy the default
+// into the other item of a pair).
 TEST(XmpPacket, OtherLanguagesOfAnEditedTextStayAsTheyWere)
 {
     const auto titleOf = [](const std::string& items) {
@@ -133,7 +134,15 @@ TEST(XmpPacket, OtherLanguagesOfAnEditedTextStayAsTheyWere)
          "新しい",
          {{"x-default", "新しい"}, {"de", "Alter Titel"}, {"ja", "古い"}}},
         {"cleared", "<rdf:li xml:lang=\"x-default\">Old</rdf:li>" + de, "", {{"de", "Alter Titel"}}},
-        {"no default yet", de, "New", {{"de", "Alter Titel"}, {"x-default", "New"}}},
+        // Without a default item readers take the first for it, and it is the title shown: a
+        // new title left beside it would leave the old one in its language.
+        {"no default item", de, "New", {{"de", "New"}}},
+        {"no default item, two languages",
+         de + "<rdf:li xml:lang=\"en\">Old title</rdf:li>",
+         "New",
+         {{"de", "New"}, {"en", "Old title"}}},
+        {"no default item, cleared", de + "<rdf:li xml:lang=\"en\">Old title</rdf:li>", "", {{"en", "Old title"}}},
+        {"no default item, its only one cleared", de, "", {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
