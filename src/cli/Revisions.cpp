@@ -180,6 +180,22 @@ int UsageFailure(const std::string& problem, std::ostream& err)
     return 2;
 }
 
+// The password options of a command, and its other arguments in `rest`; false (after the
+// usage is printed) when a password option is incomplete.
+bool SeparatePasswordOptions(const std::vector<std::string>& args, PasswordOptions& password,
+                             std::vector<std::string>& rest, std::ostream& err)
+{
+    try {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (!TakePasswordOption(args, i, password))
+                rest.push_back(args[i]);
+    } catch (const std::invalid_argument& error) {
+        UsageFailure(error.what(), err);
+        return false;
+    }
+    return true;
+}
+
 const char* YesNo(bool value)
 {
     return value ? "あり" : "なし";
@@ -357,14 +373,10 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
 {
     RevisionsOptions options;
     PasswordOptions password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        try {
-            if (TakePasswordOption(args, i, password))
-                continue;
-        } catch (const std::invalid_argument& error) {
-            return UsageFailure(error.what(), err);
-        }
+    std::vector<std::string> rest;
+    if (!SeparatePasswordOptions(args, password, rest, err))
+        return 2;
+    for (const std::string& arg : rest) {
         if (arg == "--json")
             options.Json = true;
         else if (options.Path.empty() && !arg.empty() && arg[0] != '-')
@@ -419,20 +431,17 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string output;
     int number = -1;
     PasswordOptions password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        try {
-            if (TakePasswordOption(args, i, password))
-                continue;
-        } catch (const std::invalid_argument& error) {
-            return UsageFailure(error.what(), err);
-        }
-        if ((arg == "--to" || arg == "-o") && i + 1 >= args.size())
+    std::vector<std::string> rest;
+    if (!SeparatePasswordOptions(args, password, rest, err))
+        return 2;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const std::string& arg = rest[i];
+        if ((arg == "--to" || arg == "-o") && i + 1 >= rest.size())
             return UsageFailure(arg + " には値が必要です。", err);
         if (arg == "--to")
-            number = StrToIntDef(args[++i], -1);
+            number = StrToIntDef(rest[++i], -1);
         else if (arg == "-o" || arg == "--output")
-            output = args[++i];
+            output = rest[++i];
         else if (path.empty() && !arg.empty() && arg[0] != '-')
             path = arg;
         else

@@ -35,6 +35,26 @@ std::string EncryptionFacts(const std::string& path, const std::string& password
     return facts;
 }
 
+// A command line with the exit status it must end with and a text its output must hold; run
+// without PDFPARAVEL_PASSWORD unless the command sets it.
+struct CommandCase {
+    const char* Name;
+    std::string Command;
+    int Status;
+    const char* Says;
+};
+
+template <size_t N>
+void ExpectCommands(const CommandCase (&rows)[N])
+{
+    for (const CommandCase& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto run = RunCommand("env -u PDFPARAVEL_PASSWORD " + row.Command + " 2>&1");
+        EXPECT_EQ(run.Status, row.Status) << run.Output;
+        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
+    }
+}
+
 class EncryptedCliTest : public ::testing::TestWithParam<EncryptionCase> {
 protected:
     void SetUp() override
@@ -100,13 +120,7 @@ TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     const std::string file = Quote(fixture.Path);
     const std::string out = dir.File("first.pdf");
-    struct Row {
-        const char* Name;
-        std::string Command;
-        int Status;
-        const char* Says;
-    };
-    const Row rows[] = {
+    const CommandCase rows[] = {
         {"revisions, no password", kCli + " revisions " + file, 1, "パスワードで保護されたファイルです。"},
         {"revisions, option", kCli + " revisions --password user " + file, 0, "タイトル : Hello secret"},
         {"revisions, environment", "PDFPARAVEL_PASSWORD=owner " + kCli + " revisions " + file, 0,
@@ -118,12 +132,7 @@ TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
         {"revisions, option without its value", kCli + " revisions " + file + " --password", 2,
          "--password の値がありません。"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const auto run = RunCommand("env -u PDFPARAVEL_PASSWORD " + row.Command + " 2>&1");
-        EXPECT_EQ(run.Status, row.Status) << run.Output;
-        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
-    }
+    ExpectCommands(rows);
     EXPECT_EQ(testing::ReadFileBytes(out), testing::ReadFileBytes(fixture.Path));
 }
 
@@ -167,13 +176,7 @@ TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     const std::string file = Quote(fixture.Path);
     const std::string passwordFile = dir.Write("password.txt", "user\n");
-    struct Row {
-        const char* Name;
-        std::string Command;
-        int Status;
-        const char* Says;
-    };
-    const Row rows[] = {
+    const CommandCase rows[] = {
         {"option", kCli + " show --password user " + file, 0, "Hello secret"},
         {"descriptor", kCli + " show --password-fd 3 " + file + " 3<" + Quote(passwordFile), 0, "Hello secret"},
         {"environment", "PDFPARAVEL_PASSWORD=owner " + kCli + " show " + file, 0, "所有者パスワードで開いた : はい"},
@@ -182,12 +185,7 @@ TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
         {"wrong", kCli + " show --password guess " + file, 1, "パスワードが正しくありません。"},
         {"bad descriptor", kCli + " show --password-fd x " + file, 2, "--password-fd の値が不正です: x"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const auto run = RunCommand("env -u PDFPARAVEL_PASSWORD " + row.Command + " 2>&1");
-        EXPECT_EQ(run.Status, row.Status) << run.Output;
-        EXPECT_NE(run.Output.find(row.Says), std::string::npos) << run.Output;
-    }
+    ExpectCommands(rows);
 }
 
 TEST(EncryptedCliPasswords, ChangesTheOwnerDeniedNeedTheOwnerPasswordOrAnExplicitOverride)
