@@ -10,6 +10,17 @@
 
 namespace pdfparavel::cli {
 
+std::string UnlistedViewValue(const TPDFDocView& view, std::string_view key, uint8_t code)
+{
+    if (code != 0)
+        return {};
+    std::string value;
+    for (const TPDFRawEntry& entry : view.RawEntries)
+        if (entry.Key == key)
+            value = entry.Value;
+    return value;
+}
+
 namespace {
 
 Json InfoJson(const TPDFDocInfo& info)
@@ -55,6 +66,11 @@ Json ViewJson(const Document& document)
     Json out = Json::object();
     out["PageLayout"] = int(view.PageLayout);
     out["PageMode"] = int(view.PageMode);
+    // A value the lists have no code for (/TwoPageRight, /UseAttachments) is shown as written;
+    // null otherwise. Always present, so that every file's JSON has the same fields.
+    const auto unlisted = [](const std::string& value) { return value.empty() ? Json() : Json(value); };
+    out["PageLayoutValue"] = unlisted(UnlistedViewValue(view, "/PageLayout", view.PageLayout));
+    out["PageModeValue"] = unlisted(UnlistedViewValue(view, "/PageMode", view.PageMode));
     out["OpenAction"] = std::move(openAction);
     out["ViewerPreferences"] = std::move(preferencesJson);
     return out;

@@ -64,6 +64,9 @@ void ReportReadFailure(const std::string& path, const Document& document, const 
 
 // "info" and "view" of the document: the keys set --from-json understands.
 Json PropertiesJson(const Document& document);
+// The catalog's value of a view key (as written) when the lists have no code for it (code 0
+// while the entry is there); empty otherwise. A save that does not change it keeps it.
+std::string UnlistedViewValue(const TPDFDocView& view, std::string_view key, uint8_t code);
 // Everything show --json prints.
 Json DocumentJson(const Document& document);
 // {"file", "error", "exitReason"}: a failed file in JSON output.

@@ -29,6 +29,17 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, unsigned c
     return code < N && !names[code].empty() ? names[code] : std::string_view("なし");
 }
 
+// A view value by its code, or as written when the list has no code for it.
+template <size_t N>
+std::string ViewName(const TPDFDocView& view, std::string_view key, const std::array<std::string_view, N>& names,
+                     uint8_t code)
+{
+    const std::string unlisted = UnlistedViewValue(view, key, code);
+    if (unlisted.empty())
+        return std::string(NameOf(names, code));
+    return unlisted + " (一覧にない値です。変更しなければそのまま残ります)";
+}
+
 std::string Join(const StringList& items, std::string_view separator)
 {
     std::string out;
@@ -84,8 +95,8 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "更新日時 : " << DisplayDate(info.ModDate()) << XmpMark(document, TXmpField::ModDate) << "\n"
         << "綴じ方 : " << (preferences.Direction ? "右" : "左") << "\n"
         << "\n[表示オプション]\n"
-        << "ページモード : " << NameOf(PageModeNames, view.PageMode) << "\n"
-        << "ページレイアウト : " << NameOf(PageLayoutNames, view.PageLayout) << "\n"
+        << "ページモード : " << ViewName(view, "/PageMode", PageModeNames, view.PageMode) << "\n"
+        << "ページレイアウト : " << ViewName(view, "/PageLayout", PageLayoutNames, view.PageLayout) << "\n"
         << "オープンアクション : " << NameOf(DestinationKindNames, action.Kind);
     if (action.Kind == DestinationKindCode::XYZ)
         out << " 倍率 " << JsonNumber(action.Zoom);

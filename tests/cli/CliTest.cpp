@@ -97,6 +97,30 @@ TEST(CliShow, ReadableFormUsesTheWindowsLabelsAndDisplayDates)
     EXPECT_NE(run.Out.find("作成日時 : 2001.02.03 04:05:06\n"), std::string::npos) << run.Out;
 }
 
+// Values of later PDF versions that the lists have no code for are shown as written, not as
+// "none", and a save that does not change them keeps them.
+TEST(CliShow, ViewValuesTheListsLackAreShownAsWritten)
+{
+    TempDir dir;
+    const std::string path =
+        dir.Write("in.pdf", MinimalPdf(kJapaneseInfo, "/PageLayout /TwoPageRight /PageMode /UseOC"));
+    const CliRun readable = RunShow(path, false);
+    ASSERT_EQ(readable.Status, 0) << readable.Err;
+    EXPECT_NE(readable.Out.find("ページレイアウト : /TwoPageRight (一覧にない値です。"), std::string::npos)
+        << readable.Out;
+    EXPECT_NE(readable.Out.find("ページモード : /UseOC (一覧にない値です。"), std::string::npos) << readable.Out;
+    const CliRun json = RunShow(path, true);
+    for (const char* expected :
+         {"\"PageLayout\": 0", "\"PageLayoutValue\": \"/TwoPageRight\"", "\"PageModeValue\": \"/UseOC\""})
+        EXPECT_NE(json.Out.find(expected), std::string::npos) << expected << "\n" << json.Out;
+    EXPECT_NE(RunShow(dir.Write("plain.pdf", MinimalPdf()), true).Out.find("\"PageLayoutValue\": null"),
+              std::string::npos);
+
+    const std::string saved = dir.File("out.pdf");
+    ASSERT_EQ(RunSet({path, "-o", saved, "--title", "New"}).Status, 0);
+    EXPECT_NE(RunShow(saved, true).Out.find("\"PageLayoutValue\": \"/TwoPageRight\""), std::string::npos);
+}
+
 TEST(CliShow, BadFilesGiveOneMessage)
 {
     TempDir dir;
