@@ -32,16 +32,6 @@ bool Accept(ByteStream& stream, int expected)
     return false;
 }
 
-bool IsUnsignedInteger(std::string_view text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-bool IsUnsignedInteger(const Token& token)
-{
-    return token.Kind == TokenKind::Integer && IsUnsignedInteger(token.Text);
-}
-
 std::string ReadSpan(ByteStream& stream, int64_t start, int64_t end)
 {
     const int64_t here = stream.Position();
@@ -58,7 +48,7 @@ void TakeRestOfReference(ByteStream& stream)
 {
     const int64_t afterNumber = stream.Position();
     Lexer lexer(stream);
-    if (IsUnsignedInteger(lexer.Next()) && lexer.Next().IsKeyword("R"))
+    if (lexer.Next().IsUnsignedInteger() && lexer.Next().IsKeyword("R"))
         return;
     stream.Seek(afterNumber);
 }
@@ -167,7 +157,7 @@ std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed)
         const int64_t valueStart = stream.Position();
         if (!SkipValue(stream))
             return entries;
-        if (first >= '0' && first <= '9' && IsUnsignedInteger(ReadSpan(stream, valueStart, stream.Position())))
+        if (first >= '0' && first <= '9' && IsUnsignedIntegerText(ReadSpan(stream, valueStart, stream.Position())))
             TakeRestOfReference(stream);
         if (stream.Position() > valueStart)
             entries.push_back({ReadSpan(stream, keyStart, keyEnd), ReadSpan(stream, valueStart, stream.Position())});
@@ -253,7 +243,7 @@ std::optional<int32_t> ReferenceTarget(std::string_view value)
     Lexer lexer(stream);
     const Token number = lexer.Next();
     // The whole value and nothing else: no blank before the number or after the "R".
-    if (number.Offset != 0 || !IsUnsignedInteger(number) || !IsUnsignedInteger(lexer.Next()) ||
+    if (number.Offset != 0 || !number.IsUnsignedInteger() || !lexer.Next().IsUnsignedInteger() ||
         !lexer.Next().IsKeyword("R") || stream.Position() != stream.Size())
         return std::nullopt;
     const int32_t id = StrToIntDef(number.Text, -1);

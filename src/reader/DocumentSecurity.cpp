@@ -15,17 +15,6 @@ bool IsOctal(char c)
     return c >= '0' && c <= '7';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The security handler's own reading of a literal string, by the standard's rules: the keys
 // are computed from these bytes, so they must be the bytes every other reader takes (only
 // 0-7 make an octal escape). The text layer's reading, which counts 8 and 9 as digits for
@@ -71,27 +60,6 @@ std::string LiteralBytes(std::string_view body)
             break;
         }
     }
-    return bytes;
-}
-
-std::string HexBytes(std::string_view body)
-{
-    std::string bytes;
-    int high = -1;
-    for (const char c : body) {
-        const int value = HexValue(c);
-        if (value < 0)
-            continue;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes += static_cast<char>(high << 4 | value);
-            high = -1;
-        }
-    }
-    // An odd last digit stands for its high half.
-    if (high >= 0)
-        bytes += static_cast<char>(high << 4);
     return bytes;
 }
 
@@ -188,7 +156,7 @@ std::optional<std::string> StringTokenBytes(std::string_view written)
         written.remove_prefix(1);
         if (written.ends_with('>'))
             written.remove_suffix(1);
-        return HexBytes(written);
+        return HexDigitBytes(written, true);
     }
     return std::nullopt;
 }

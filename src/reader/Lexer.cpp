@@ -51,6 +51,36 @@ bool IsIntegerText(std::string_view text)
     return true;
 }
 
+bool IsUnsignedIntegerText(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
+}
+
+std::optional<std::string> HexDigitBytes(std::string_view text, bool skipOthers)
+{
+    std::string bytes;
+    int high = -1;
+    for (const char c : text) {
+        if (c == '>')
+            break;
+        const int value = HexValue(c);
+        if (value < 0) {
+            if (skipOthers || IsBlank(static_cast<uint8_t>(c)))
+                continue;
+            return std::nullopt;
+        }
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes += static_cast<char>(high << 4 | value);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        bytes += static_cast<char>(high << 4);
+    return bytes;
+}
+
 namespace {
 
 // The lexer reads everything a byte at a time. Through the base class each byte costs a call

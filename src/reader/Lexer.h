@@ -6,6 +6,7 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ enum class TokenKind : uint8_t {
     Unexpected,  // Text: a stray delimiter: ")", a lone ">", "{" or "}"
 };
 
+bool IsUnsignedIntegerText(std::string_view text);
+
 struct Token {
     TokenKind Kind = TokenKind::End;
     int64_t Offset = -1;
@@ -33,6 +36,7 @@ struct Token {
 
     bool Is(TokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
     bool IsKeyword(std::string_view text) const { return Is(TokenKind::Keyword, text); }
+    bool IsUnsignedInteger() const { return Kind == TokenKind::Integer && IsUnsignedIntegerText(Text); }
 };
 
 // The longest token kept: bytes of a longer run are read but not kept.
@@ -66,5 +70,12 @@ void ReadLiteralStringBody(ByteStream& stream, std::string* text);
 
 // A run of regular bytes that is an integer ("+12", "-3", "0042").
 bool IsIntegerText(std::string_view text);
+// Digits alone, without a sign ("0042"): what an object or generation number is written as.
+bool IsUnsignedIntegerText(std::string_view text);
+
+// The bytes of hexadecimal digits up to ">" or the end of the text: blanks are skipped and an
+// odd last digit stands for its high half. Any other byte is skipped when `skipOthers`;
+// otherwise there are no bytes.
+std::optional<std::string> HexDigitBytes(std::string_view text, bool skipOthers);
 
 }  // namespace pdfparavel

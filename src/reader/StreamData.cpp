@@ -3,6 +3,7 @@
 #include "platform/ByteClass.h"
 #include "platform/Errors.h"
 #include "platform/ScopeGuard.h"
+#include "reader/Lexer.h"
 #include "reader/ReaderMessages.h"
 
 #include <zlib.h>
@@ -148,28 +149,11 @@ namespace {
 
 std::vector<uint8_t> AsciiHexDecode(const std::vector<uint8_t>& data, int32_t objectNumber)
 {
-    std::vector<uint8_t> output;
-    output.reserve(data.size() / 2);
-    int high = -1;
-    for (const uint8_t byte : data) {
-        if (byte == '>')
-            break;
-        if (IsBlank(byte))
-            continue;
-        const int value = HexValue(byte);
-        if (value < 0)
-            Broken(objectNumber);
-        if (high < 0) {
-            high = value;
-        } else {
-            output.push_back(static_cast<uint8_t>(high << 4 | value));
-            high = -1;
-        }
-    }
-    // An odd last digit stands for its high half.
-    if (high >= 0)
-        output.push_back(static_cast<uint8_t>(high << 4));
-    return output;
+    const std::optional<std::string> bytes =
+        HexDigitBytes(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false);
+    if (!bytes)
+        Broken(objectNumber);
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::vector<uint8_t> Ascii85Decode(const std::vector<uint8_t>& data, size_t limit, int32_t objectNumber)

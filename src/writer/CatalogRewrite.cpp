@@ -37,21 +37,6 @@ constexpr std::array<ZoomText, 10> kZoomTexts = {{{16, "16"},
                                                   {0.5, "0.5"},
                                                   {0.25, "0.25"}}};
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsUnsignedNumber(std::string_view token)
-{
-    if (token.empty())
-        return false;
-    for (const char c : token)
-        if (!IsDigit(c))
-            return false;
-    return true;
-}
-
 std::string_view ZoomTextOf(double zoom)
 {
     for (const auto& row : kZoomTexts)
@@ -407,7 +392,7 @@ private:
         case TokenKind::DictOpen:
         case TokenKind::ArrayOpen: SkipNested(token); break;
         case TokenKind::Integer:
-            if (IsUnsignedNumber(token.Text))
+            if (token.IsUnsignedInteger())
                 SkipReferenceTail();
             break;
         case TokenKind::Keyword:
@@ -435,7 +420,7 @@ private:
     {
         const int64_t afterNumber = source_.Position();
         const Token generation = lexer_.Next();
-        if (generation.Kind == TokenKind::Integer && IsUnsignedNumber(generation.Text) && lexer_.Next().IsKeyword("R"))
+        if (generation.IsUnsignedInteger() && lexer_.Next().IsKeyword("R"))
             return;
         source_.Seek(afterNumber);
     }
