@@ -4,6 +4,10 @@
 # with object streams and a cross-reference stream, and without any cross-reference table. Prints the median wall time and the
 # processor time per run, each with its ratio (target: at most 0.5), and the peak resident
 # memory beside the file size.
+# `qpdf --show-npages` prints the page tree root's /Count and reads no page (a file whose /Count
+# says 7 over one page gets 7), while ours walks the whole tree to list every page; so the stream
+# file, where the pages lie in object streams that must all be inflated for that walk, is also
+# timed against qpdf doing the same walk (its JSON page list).
 # Usage: bench/reader.sh BUILD_DIR [REPETITIONS]
 set -euo pipefail
 build=${1:?usage: reader.sh BUILD_DIR [REPETITIONS]}
@@ -91,3 +95,12 @@ for case in 20000 2000 20000-stream 20000-rebuilt; do
     "$ours_cpu" "$qpdf_cpu" "$(ratio "$ours_cpu" "$qpdf_cpu")" \
     "$(peak_kb "${ours[@]}" "$file")" "$(peak_kb "${qpdf[@]}" "$file")"
 done
+
+# The same job on the stream file: every page of the tree listed.
+file="$build/bench/pages-20000-stream.pdf"
+read -r -a ours <<<"$(ours_for "$file")"
+ours_wall=$(median_ms "${ours[@]}" "$file")
+qpdf_wall=$(median_ms qpdf --json=2 --json-key=pages "$file")
+echo
+echo "every page listed, 20000-stream: ours $ours_wall ms, qpdf --json=2 --json-key=pages $qpdf_wall ms," \
+  "ratio $(ratio "$ours_wall" "$qpdf_wall")"

@@ -36,10 +36,10 @@ class ObjectWalker {
 public:
     ObjectWalker(TPDFAnalyst& analyst, ByteStream& stream) : analyst_(analyst), lexer_(stream) {}
     // The next token to look at; raises EReadError at the end of the data.
-    Token Next();
+    TokenView Next();
     // True at "endobj", and where the next object's header begins because "endobj" is missing:
     // otherwise the walk would take the next object's keys for this one's.
-    bool AtEnd(const Token& token);
+    bool AtEnd(const TokenView& token);
     Lexer& Tokens() { return lexer_; }
     // Where the next object's header begins when AtEnd stopped there instead of at "endobj"; -1 otherwise.
     int64_t NextHeader() const { return nextHeader_; }
@@ -60,7 +60,7 @@ private:
 };
 
 // A name token of that name ("Kids" for /Kids).
-inline bool IsName(const Token& token, std::string_view name)
+inline bool IsName(const TokenView& token, std::string_view name)
 {
     return token.Kind == TokenKind::Name && token.Text == name;
 }

@@ -112,10 +112,13 @@ public:
         }
     }
 
-    Token Next()
+    // The next token. Its text is a view of the stream's own bytes where they stand as the
+    // text (in memory, and no escape to decode); otherwise it is built in `text`, which the
+    // view then shows.
+    TokenView Next(std::string& text)
     {
         SkipSpace();
-        Token token;
+        TokenView token;
         token.Offset = stream_.Position();
         const int byte = stream_.ReadByteOrEnd();
         if (byte == kEnd) {
@@ -125,12 +128,11 @@ public:
         switch (byte) {
         case '/':
             token.Kind = TokenKind::Name;
-            ReadName(token.Text);
+            token.Text = ReadName(text);
             return token;
         case '(':
             token.Kind = TokenKind::String;
-            token.Text.push_back('(');
-            ReadStringBody(&token.Text);
+            token.Text = ReadDelimited(text, token.Offset, '(', [this](std::string* kept) { ReadStringBody(kept); });
             return token;
         case '<': {
             const int next = stream_.ReadByteOrEnd();
@@ -142,8 +144,7 @@ public:
             if (next != kEnd)
                 StepBack();
             token.Kind = TokenKind::HexString;
-            token.Text.push_back('<');
-            ReadHexString(token.Text);
+            token.Text = ReadDelimited(text, token.Offset, '<', [this](std::string* kept) { ReadHexString(kept); });
             return token;
         }
         case '>': {
@@ -155,20 +156,26 @@ public:
             if (next != kEnd)
                 StepBack();
             token.Kind = TokenKind::Unexpected;
-            token.Text.push_back('>');
+            token.Text = ">";
             return token;
         }
         case '[': token.Kind = TokenKind::ArrayOpen; return token;
         case ']': token.Kind = TokenKind::ArrayClose; return token;
         case ')':
+            token.Kind = TokenKind::Unexpected;
+            token.Text = ")";
+            return token;
         case '{':
+            token.Kind = TokenKind::Unexpected;
+            token.Text = "{";
+            return token;
         case '}':
             token.Kind = TokenKind::Unexpected;
-            token.Text.push_back(static_cast<char>(byte));
+            token.Text = "}";
             return token;
         default:
             StepBack();
-            ReadRegularRun(token.Text);
+            token.Text = ReadRegularRun(text);
             token.Kind = ClassifyRun(token.Text);
             return token;
         }
@@ -209,48 +216,71 @@ private:
         return TokenKind::Keyword;
     }
 
-    // In memory a run of regular bytes is found in place and kept in one step.
-    bool TakeRunInPlace(std::string& text, bool stopAtMark)
+    // The bytes from `from` to the stream's position, at most the longest token kept.
+    std::string_view InPlace(int64_t from)
     {
-        if constexpr (std::is_same_v<Stream, MemoryStream>) {
-            const std::vector<uint8_t>& data = stream_.Data();
-            const auto from = static_cast<size_t>(stream_.Position());
-            size_t to = from;
-            while (to < data.size() && !IsDelimiter(data[to]) && !(stopAtMark && data[to] == '#'))
-                ++to;
-            const size_t kept = std::min(to - from, kMaxTokenLength - std::min(text.size(), kMaxTokenLength));
-            text.append(reinterpret_cast<const char*>(data.data()) + from, kept);
-            stream_.Seek(static_cast<int64_t>(to));
-            return to == data.size() || data[to] != '#';
-        } else {
-            (void)text;
-            (void)stopAtMark;
-            return false;
-        }
+        const std::vector<uint8_t>& data = stream_.Data();
+        const auto length = std::min(static_cast<size_t>(stream_.Position() - from), kMaxTokenLength);
+        return {reinterpret_cast<const char*>(data.data()) + from, length};
     }
 
-    void ReadRegularRun(std::string& text)
+    // In memory: the end of the run of regular bytes at the position, stopping at a "#" too
+    // when asked; the stream then stands there.
+    size_t RunEnd(bool stopAtMark)
     {
-        if (TakeRunInPlace(text, false))
-            return;
+        const std::vector<uint8_t>& data = stream_.Data();
+        size_t to = static_cast<size_t>(stream_.Position());
+        while (to < data.size() && !IsDelimiter(data[to]) && !(stopAtMark && data[to] == '#'))
+            ++to;
+        stream_.Seek(static_cast<int64_t>(to));
+        return to;
+    }
+
+    std::string_view ReadRegularRun(std::string& text)
+    {
+        if constexpr (std::is_same_v<Stream, MemoryStream>) {
+            const int64_t from = stream_.Position();
+            RunEnd(false);
+            return InPlace(from);
+        }
         for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
             if (IsDelimiter(static_cast<uint8_t>(byte))) {
                 StepBack();
-                return;
+                break;
             }
             Keep(text, byte);
         }
+        return text;
     }
 
-    void ReadName(std::string& text)
+    // A string or hexadecimal string from its opening byte (already read, at `from`): raw
+    // bytes, kept in place in memory.
+    template <class Body>
+    std::string_view ReadDelimited(std::string& text, int64_t from, char open, Body&& body)
+    {
+        if constexpr (std::is_same_v<Stream, MemoryStream>) {
+            body(nullptr);
+            return InPlace(from);
+        }
+        text.push_back(open);
+        body(&text);
+        return text;
+    }
+
+    std::string_view ReadName(std::string& text)
     {
         // Escapes are rare: the run before the first "#" is taken in place, the rest a byte at a time.
-        if (TakeRunInPlace(text, true))
-            return;
+        if constexpr (std::is_same_v<Stream, MemoryStream>) {
+            const int64_t from = stream_.Position();
+            const size_t to = RunEnd(true);
+            if (to == stream_.Data().size() || stream_.Data()[to] != '#')
+                return InPlace(from);
+            text.assign(InPlace(from));
+        }
         for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
             if (IsDelimiter(static_cast<uint8_t>(byte))) {
                 StepBack();
-                return;
+                break;
             }
             if (byte == '#') {
                 // Two hexadecimal digits stand for one byte; anything else is kept as written.
@@ -265,12 +295,14 @@ private:
             }
             Keep(text, byte);
         }
+        return text;
     }
 
-    void ReadHexString(std::string& text)
+    void ReadHexString(std::string* text)
     {
         for (int byte = stream_.ReadByteOrEnd(); byte != kEnd; byte = stream_.ReadByteOrEnd()) {
-            Keep(text, byte);
+            if (text)
+                Keep(*text, byte);
             if (byte == '>')
                 return;
         }
@@ -306,9 +338,22 @@ void Lexer::SkipSpace()
     ScanWith(memory_, file_, stream_, [](auto& scan) { scan.SkipSpace(); });
 }
 
+TokenView Lexer::NextView()
+{
+    scratch_.clear();
+    return ScanWith(memory_, file_, stream_, [this](auto& scan) { return scan.Next(scratch_); });
+}
+
 Token Lexer::Next()
 {
-    return ScanWith(memory_, file_, stream_, [](auto& scan) { return scan.Next(); });
+    Token token;
+    // Built straight into the token's own text where it is not in place.
+    const TokenView view = ScanWith(memory_, file_, stream_, [&token](auto& scan) { return scan.Next(token.Text); });
+    token.Kind = view.Kind;
+    token.Offset = view.Offset;
+    if (view.Text.data() != token.Text.data())
+        token.Text.assign(view.Text);
+    return token;
 }
 
 Token Lexer::Peek()

@@ -39,6 +39,19 @@ struct Token {
     bool IsUnsignedInteger() const { return Kind == TokenKind::Integer && IsUnsignedIntegerText(Text); }
 };
 
+// A token whose text is a view: of the stream's own bytes where they stand as the text, or of
+// the lexer's buffer. Valid until the lexer reads again; for walks that look at many tokens and
+// keep few.
+struct TokenView {
+    TokenKind Kind = TokenKind::End;
+    int64_t Offset = -1;
+    std::string_view Text;
+
+    bool Is(TokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
+    bool IsKeyword(std::string_view text) const { return Is(TokenKind::Keyword, text); }
+    bool IsUnsignedInteger() const { return Kind == TokenKind::Integer && IsUnsignedIntegerText(Text); }
+};
+
 // The longest token kept: bytes of a longer run are read but not kept.
 inline constexpr size_t kMaxTokenLength = 64 * 1024;
 
@@ -49,6 +62,8 @@ public:
     // The next token; the stream stands just after it. Unfinished strings end at the end of
     // the data (a damaged file is measured, never read past its end).
     Token Next();
+    // The next token as a view, without copying its text.
+    TokenView NextView();
     // The next token without consuming it.
     Token Peek();
     // Skips white space and comments; the stream stands on the next token's first byte.
@@ -62,6 +77,8 @@ private:
     // virtual call each.
     MemoryStream* memory_;
     FileStream* file_;
+    // The text of the last view when it is not in the stream's bytes.
+    std::string scratch_;
 };
 
 // Reads a literal string's bytes after its "(" through the matching ")" (unescaped

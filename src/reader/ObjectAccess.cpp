@@ -8,7 +8,7 @@ namespace {
 
 // "]", the end of the data, or a keyword no array holds: an array left open in a damaged
 // object ends where the object's structure does, never in the objects after it.
-bool EndsArray(const Token& token)
+bool EndsArray(const TokenView& token)
 {
     if (token.Kind == TokenKind::ArrayClose || token.Kind == TokenKind::End)
         return true;
@@ -26,13 +26,13 @@ bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, StringList& l
 {
     bool complete = false;
     for (;;) {
-        const Token number = lexer.Next();
+        const TokenView number = lexer.NextView();
         if (EndsArray(number))
             return complete;
         // Object 0 heads the free list and is never an object of its own.
         if (number.Kind == TokenKind::Integer && analyst.IsValidIdText(number.Text) && StrToIntDef(number.Text, 0) > 0)
-            list.push_back(number.Text);
-        if (EndsArray(lexer.Next()) || EndsArray(lexer.Next()))
+            list.emplace_back(number.Text);
+        if (EndsArray(lexer.NextView()) || EndsArray(lexer.NextView()))
             return complete;
         complete = true;
     }
@@ -47,10 +47,10 @@ void SkipHeader(Lexer& lexer)
 
 }  // namespace
 
-Token ObjectWalker::Next()
+TokenView ObjectWalker::Next()
 {
     for (;;) {
-        Token token = lexer_.Next();
+        const TokenView token = lexer_.NextView();
         if (token.Kind == TokenKind::End)
             throw EReadError(token.Offset);
         before_[0] = before_[1];
@@ -68,7 +68,7 @@ Token ObjectWalker::Next()
     }
 }
 
-bool ObjectWalker::AtEnd(const Token& token)
+bool ObjectWalker::AtEnd(const TokenView& token)
 {
     if (token.IsKeyword("endobj"))
         return true;
@@ -188,7 +188,7 @@ int64_t TPDFAnalyst::MeasureObject(int32_t id, bool& hasEnd)
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = store_.Open(id);
     ObjectWalker walker(*this, *bytes.Stream);
-    Token token = walker.Next();
+    TokenView token = walker.Next();
     while (!walker.AtEnd(token))
         token = walker.Next();
     hasEnd = token.IsKeyword("endobj");
@@ -281,7 +281,7 @@ bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
     ObjectBytes bytes = store_.Open(id);
     Lexer lexer(*bytes.Stream);
     SkipHeader(lexer);
-    if (lexer.Next().Kind != TokenKind::ArrayOpen)
+    if (lexer.NextView().Kind != TokenKind::ArrayOpen)
         return false;
     return ReadReferenceGroups(*this, lexer, list);
 }
@@ -297,7 +297,7 @@ void TPDFAnalyst::ReadReferences(ByteStream& stream, StringList& list)
 {
     PositionKeeper keeper(stream);
     Lexer lexer(stream);
-    const Token token = lexer.Next();
+    const TokenView token = lexer.NextView();
     if (token.Kind == TokenKind::ArrayOpen) {
         ReadReferenceGroups(*this, lexer, list);
         return;
@@ -305,7 +305,7 @@ void TPDFAnalyst::ReadReferences(ByteStream& stream, StringList& list)
     // A single reference: to an array of kids, or to one node itself.
     if (token.Kind == TokenKind::Integer && IsValidIdText(token.Text) &&
         !ReadRefArrayObject(StrToIntDef(token.Text, -1), list))
-        list.push_back(token.Text);
+        list.emplace_back(token.Text);
 }
 
 }  // namespace pdfparavel

@@ -5,6 +5,7 @@
 #include "reader/ReaderMessages.h"
 #include "reader/StreamData.h"
 
+#include <charconv>
 #include <string>
 
 namespace pdfparavel {
@@ -32,6 +33,17 @@ private:
     std::set<int32_t>& loading_;
     int32_t number_;
 };
+
+// An integer token's value; its text is short enough that it cannot overflow.
+int64_t ShortInteger(std::string_view text)
+{
+    const bool negative = text.front() == '-';
+    if (text.front() == '+' || negative)
+        text.remove_prefix(1);
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return negative ? -value : value;
+}
 
 }  // namespace
 
@@ -267,13 +279,14 @@ ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
     const int64_t dataSize = static_cast<int64_t>(loaded.Data.size()) - first;
     int64_t previous = -1;
     for (int64_t i = 0; i < count; ++i) {
-        const Token number = lexer.Next();
-        const Token offset = lexer.Next();
-        if (number.Kind != TokenKind::Integer || offset.Kind != TokenKind::Integer || number.Text.size() > 9 ||
-            offset.Text.size() > 12)
+        const TokenView number = lexer.NextView();
+        if (number.Kind != TokenKind::Integer || number.Text.size() > 9)
             RefuseObjectStream(streamNumber, stream.Start);
-        const int64_t memberNumber = std::stoll(number.Text);
-        const int64_t memberOffset = std::stoll(offset.Text);
+        const int64_t memberNumber = ShortInteger(number.Text);
+        const TokenView offset = lexer.NextView();
+        if (offset.Kind != TokenKind::Integer || offset.Text.size() > 12)
+            RefuseObjectStream(streamNumber, stream.Start);
+        const int64_t memberOffset = ShortInteger(offset.Text);
         if (memberNumber < 0 || memberOffset <= previous || memberOffset >= dataSize)
             RefuseObjectStream(streamNumber, stream.Start);
         previous = memberOffset;

@@ -1,6 +1,7 @@
 #include "reader/AnalystImpl.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 
 namespace pdfparavel {
@@ -103,7 +104,7 @@ private:
             throw EPdfError(kPageTreeLoop, id);
         PageNode node;
         ObjectWalker walker(analyst_, *bytes.Stream);
-        for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+        for (TokenView token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (IsName(token, "Kids")) {
                 const size_t before = node.Kids.size();
                 analyst_.ReadReferences(*bytes.Stream, node.Kids);
@@ -153,8 +154,11 @@ ObjectBytes TPDFAnalyst::OpenChecked(int32_t id)
     if (!HasBytes(id))
         throw EPdfError(message::kBadObjectId, id);
     ObjectBytes bytes = store_.Open(id);
-    const Token number = Lexer(*bytes.Stream).Next();
-    if (number.Kind != TokenKind::Integer || number.Text != std::to_string(id))
+    Lexer lexer(*bytes.Stream);
+    const TokenView number = lexer.NextView();
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), id);
+    if (number.Kind != TokenKind::Integer || number.Text != std::string_view(digits, written.ptr - digits))
         throw EPdfError(message::kBadObjectId, id, bytes.Start);
     return bytes;
 }
@@ -165,7 +169,7 @@ void TPDFAnalyst::ReadCatalog()
     ObjectBytes bytes = OpenChecked(rootId_);
     ObjectWalker walker(*this, *bytes.Stream);
     Lexer& lexer = walker.Tokens();
-    for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+    for (TokenView token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
         if (IsName(token, "StructTreeRoot")) {
             hasStructTree_ = true;
         } else if (IsName(token, "Outlines")) {
@@ -187,7 +191,7 @@ void TPDFAnalyst::ReadPageCount()
     PositionKeeper keeper(*stream_);
     ObjectBytes bytes = OpenChecked(pagesId_);
     ObjectWalker walker(*this, *bytes.Stream);
-    for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+    for (TokenView token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
         if (IsName(token, "Count"))
             pageCount_ = ReadIntegerValue(*bytes.Stream);
     }
@@ -233,7 +237,7 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
         ObjectBytes bytes = store_.Open(id);
         int32_t parent = -1;
         ObjectWalker walker(*this, *bytes.Stream);
-        for (Token token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
+        for (TokenView token = walker.Next(); !walker.AtEnd(token); token = walker.Next()) {
             if (IsName(token, "Parent"))
                 parent = ReadIdValue(walker.Tokens());
             else if (IsName(token, "MediaBox"))

@@ -116,31 +116,38 @@ std::vector<uint8_t> Unpredict(std::vector<uint8_t> data, const PdfObject& param
     }
     if (predictor < 10 || predictor > 15)
         Broken(objectNumber);
-    // PNG: each row starts with its own filter type byte.
-    std::vector<uint8_t> output;
-    output.reserve(data.size() / (rowBytes + 1) * rowBytes);
-    std::vector<uint8_t> above(rowBytes, 0);
-    for (size_t row = 0; row + rowBytes + 1 <= data.size(); row += rowBytes + 1) {
-        const uint8_t type = data[row];
-        const uint8_t* in = data.data() + row + 1;
-        std::vector<uint8_t> current(rowBytes);
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
-            const int up = above[i];
-            const int upperLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
-            int value = in[i];
-            switch (type) {
-            case 0: break;
-            case 1: value += left; break;
-            case 2: value += up; break;
-            case 3: value += (left + up) / 2; break;
-            case 4: value += PaethPredictor(left, up, upperLeft); break;
-            default: Broken(objectNumber);
+    // PNG: each row starts with its own filter type byte; rows are undone in place in the
+    // output, the row above being the one written before (zeros above the first).
+    const size_t rows = data.size() / (rowBytes + 1);
+    std::vector<uint8_t> output(rows * rowBytes);
+    const std::vector<uint8_t> zeros(rowBytes, 0);
+    for (size_t row = 0; row < rows; ++row) {
+        const uint8_t* in = data.data() + row * (rowBytes + 1) + 1;
+        uint8_t* out = output.data() + row * rowBytes;
+        const uint8_t* up = row == 0 ? zeros.data() : out - rowBytes;
+        switch (in[-1]) {
+        case 0: std::copy(in, in + rowBytes, out); break;
+        case 1:
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = static_cast<uint8_t>(in[i] + (i >= pixelBytes ? out[i - pixelBytes] : 0));
+            break;
+        case 2:
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = static_cast<uint8_t>(in[i] + up[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = static_cast<uint8_t>(in[i] + ((i >= pixelBytes ? out[i - pixelBytes] : 0) + up[i]) / 2);
+            break;
+        case 4:
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const int left = i >= pixelBytes ? out[i - pixelBytes] : 0;
+                const int upperLeft = i >= pixelBytes ? up[i - pixelBytes] : 0;
+                out[i] = static_cast<uint8_t>(in[i] + PaethPredictor(left, up[i], upperLeft));
             }
-            current[i] = static_cast<uint8_t>(value);
+            break;
+        default: Broken(objectNumber);
         }
-        output.insert(output.end(), current.begin(), current.end());
-        above = std::move(current);
     }
     return output;
 }

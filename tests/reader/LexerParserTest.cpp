@@ -2,6 +2,7 @@
 
 #include "ReaderTesting.h"
 
+#include "platform/WindowStream.h"
 #include "reader/PdfObject.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,64 @@ const LexCase kLexCases[] = {
       {TokenKind::Keyword, 10, "+"}}},
     {"(unterminated", {{TokenKind::String, 0, "(unterminated"}}},
     {"%only a comment", {}},
+    // An escape after a plain start, and a name ended by the data.
+    {"/Ab#43d/Z", {{TokenKind::Name, 0, "AbCd"}, {TokenKind::Name, 7, "Z"}}},
+    {"<41", {{TokenKind::HexString, 0, "<41"}}},
+    {"<", {{TokenKind::HexString, 0, "<"}}},
+    {"12>", {{TokenKind::Integer, 0, "12"}, {TokenKind::Unexpected, 2, ">"}}},
 };
+
+// Reads every token of a stream as owned tokens or as views, copying each view's text at once.
+std::vector<LexedToken> LexAll(ByteStream& stream, bool views)
+{
+    Lexer lexer(stream);
+    std::vector<LexedToken> tokens;
+    for (;;) {
+        LexedToken token;
+        if (views) {
+            const TokenView view = lexer.NextView();
+            token = {view.Kind, view.Offset, std::string(view.Text)};
+        } else {
+            Token owned = lexer.Next();
+            token = {owned.Kind, owned.Offset, std::move(owned.Text)};
+        }
+        if (token.kind == TokenKind::End)
+            return tokens;
+        tokens.push_back(std::move(token));
+    }
+}
+
+// Texts in place (memory), built in the lexer (a file, another stream class): the same tokens.
+TEST(Lexer, ViewsAndTokensAgreeOnEveryKindOfStream)
+{
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (const LexCase& row : kLexCases)
+        inputs.emplace_back(row.bytes);
+    // Longer than the longest token kept: cut at the same length every way.
+    inputs.push_back("(" + std::string(kMaxTokenLength + 10, 'a') + ") /" + std::string(kMaxTokenLength + 3, 'n'));
+    for (const std::string& bytes : inputs) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        MemoryStream memory{std::string_view(bytes)};
+        const std::vector<LexedToken> expected = LexAll(memory, false);
+        for (const bool views : {false, true}) {
+            MemoryStream inMemory{std::string_view(bytes)};
+            FileStream file(dir.Write("lex.bin", bytes), FileStream::Mode::ReadShared);
+            MemoryStream inner{std::string_view(bytes)};
+            WindowStream window(inner, 0, static_cast<int64_t>(bytes.size()));
+            for (ByteStream* stream : std::initializer_list<ByteStream*>{&inMemory, &file, &window}) {
+                const std::vector<LexedToken> tokens = LexAll(*stream, views);
+                ASSERT_EQ(tokens.size(), expected.size());
+                for (size_t i = 0; i < tokens.size(); ++i) {
+                    EXPECT_EQ(tokens[i].kind, expected[i].kind);
+                    EXPECT_EQ(tokens[i].offset, expected[i].offset);
+                    EXPECT_EQ(tokens[i].text, expected[i].text);
+                    EXPECT_LE(tokens[i].text.size(), kMaxTokenLength);
+                }
+            }
+        }
+    }
+}
 
 TEST(Lexer, TokensCarryTheirKindOffsetAndText)
 {
