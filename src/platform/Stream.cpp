@@ -60,11 +60,9 @@ void ByteStream::ReadExact(void* buffer, size_t count)
         throw EReadError(Position());
 }
 
-void MemoryStream::Seek(int64_t position)
+void ByteStream::RaiseBeforeStart(int64_t position)
 {
-    if (position < 0)
-        throw EReadError(position);
-    position_ = position;
+    throw EReadError(position);
 }
 
 size_t MemoryStream::Read(void* buffer, size_t count)

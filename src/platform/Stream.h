@@ -56,6 +56,9 @@ public:
     virtual MemoryStream* AsMemoryStream() { return nullptr; }
     virtual FileStream* AsFileStream() { return nullptr; }
 
+protected:
+    [[noreturn]] static void RaiseBeforeStart(int64_t position);
+
 private:
     [[noreturn]] void RaiseAtEnd() const;
 };
@@ -68,7 +71,13 @@ public:
 
     int64_t Position() const override { return position_; }
     int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
-    void Seek(int64_t position) override;
+    // Inline: the lexer steps back a byte after most tokens.
+    void Seek(int64_t position) override
+    {
+        if (position < 0)
+            RaiseBeforeStart(position);
+        position_ = position;
+    }
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void SetSize(int64_t size) override;

@@ -95,6 +95,23 @@ public:
 
     void SkipSpace()
     {
+        if constexpr (std::is_same_v<Stream, MemoryStream>) {
+            const std::vector<uint8_t>& data = stream_.Data();
+            auto at = static_cast<size_t>(stream_.Position());
+            while (at < data.size()) {
+                if (data[at] == '%') {
+                    // A comment counts as white space wherever white space may stand.
+                    while (at < data.size() && data[at] != '\n' && data[at] != '\r')
+                        ++at;
+                } else if (IsBlank(data[at])) {
+                    ++at;
+                } else {
+                    break;
+                }
+            }
+            stream_.Seek(static_cast<int64_t>(at));
+            return;
+        }
         for (;;) {
             int byte = stream_.ReadByteOrEnd();
             if (byte == kEnd)
