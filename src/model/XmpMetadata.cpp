@@ -12,6 +12,7 @@
 #include <exempi/xmpconsts.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 namespace pdfparavel {
@@ -65,20 +66,24 @@ const std::array<TXmpProperty, kXmpFieldCount>& XmpProperties()
 }
 
 // The XMP toolkit counts its users: each use starts and ends it, so that no state
-// outlives the call.
+// outlives the call. The toolkit also writes each of its errors to std::cerr in English ("XML
+// parsing failure" for a damaged packet); the program reports those in its own words, so the
+// stream is muted while the toolkit is in use and given back as it was after.
 class TXmpSession {
 public:
-    TXmpSession() : started_(xmp_init()) {}
+    TXmpSession() : errors_(std::cerr.rdbuf(nullptr)), started_(xmp_init()) {}
     ~TXmpSession()
     {
         if (started_)
             xmp_terminate();
+        std::cerr.rdbuf(errors_);
     }
     TXmpSession(const TXmpSession&) = delete;
     TXmpSession& operator=(const TXmpSession&) = delete;
     bool Started() const { return started_; }
 
 private:
+    std::streambuf* errors_;
     bool started_;
 };
 

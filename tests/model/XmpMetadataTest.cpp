@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 namespace pdfparavel {
 namespace {
 
@@ -25,13 +28,20 @@ TEST(SplitAuthors, AtSemicolonsOnly)
     }
 }
 
+// ... and the toolkit's own English error lines stay off the standard error the command-line
+// tool writes its messages to.
 TEST(XmpPacket, WhatIsNotXmpIsNeitherReadNorEdited)
 {
+    std::ostringstream errors;
+    std::streambuf* const before = std::cerr.rdbuf(errors.rdbuf());
     for (const std::string_view packet : {"", "not xml", "<a><b></a>", "<?xpacket begin=\"\"?><x:xmpmeta"}) {
         SCOPED_TRACE(packet);
         EXPECT_FALSE(ReadXmpValues(packet));
         EXPECT_FALSE(EditXmpPacket(packet, {{TXmpField::Title, "T"}}));
     }
+    std::cerr << "after";
+    std::cerr.rdbuf(before);
+    EXPECT_EQ(errors.str(), "after");
 }
 
 TEST(XmpPacket, EditsAnEmptyDescription)
