@@ -463,6 +463,8 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     const TPDFViewerPreferences& preferences = view.ViewerPreferences;
     state_.PageModeRadio = RadioOfPageMode(view.PageMode, preferences.NonFullScreenPageMode);
     state_.ComboBox5 = LayoutIndexOfCode(view.PageLayout);
+    state_.PageLayoutName = view.PageLayoutName;
+    state_.PageModeName = view.PageModeName;
     state_.ComboBox1 = preferences.Direction != DirectionCode::L2R ? 1 : 0;
     state_.CheckBox8 = preferences.FitWindow != 0;
     state_.CheckBox9 = preferences.CenterWindow != 0;
@@ -502,6 +504,8 @@ void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view)
     }
     if (const auto layout = LayoutCodeOfIndex(state.ComboBox5))
         view.PageLayout = *layout;
+    view.PageLayoutName = view.PageLayout == PageLayoutCode::Absent ? state.PageLayoutName : std::string();
+    view.PageModeName = view.PageMode == PageModeCode::Absent ? state.PageModeName : std::string();
     if (state.ComboBox1 == 0 || state.ComboBox1 == 1)
         preferences.Direction = static_cast<uint8_t>(state.ComboBox1);
     preferences.FitWindow = state.CheckBox8 ? 1 : 0;
@@ -539,8 +543,8 @@ TPDFChangeSet TMainFormLogic::Changes() const
     TPDFDocView before;
     ViewOfState(state_, now);
     ViewOfState(*shown_, before);
-    changes.PageLayout = now.PageLayout != before.PageLayout;
-    changes.PageMode = now.PageMode != before.PageMode;
+    changes.PageLayout = now.PageLayout != before.PageLayout || now.PageLayoutName != before.PageLayoutName;
+    changes.PageMode = now.PageMode != before.PageMode || now.PageModeName != before.PageModeName;
     changes.OpenAction = !SameOpenAction(now.OpenAction, before.OpenAction);
     // The page mode for leaving full screen lives in the viewer preferences: a change
     // into or out of full screen rebuilds them too.

@@ -172,6 +172,10 @@ struct TMainFormState {
     bool CheckBox12 = false;       // HideMenubar
     bool CheckBox13 = false;       // HideToolbar
     bool CheckBox14 = false;       // HideWindowUI
+    // A layout or mode the lists have no code for ("/TwoPageRight"), as the file or a copied
+    // document gave it: saved as it stands while its control shows none.
+    std::string PageLayoutName;
+    std::string PageModeName;
 
     bool Button3Enabled = false;  // save
 

@@ -3,6 +3,7 @@
 #include "Properties.h"
 
 #include "app/MainFormLogic.h"
+#include "model/PDFView.h"
 #include "platform/Errors.h"
 #include "text/PDFDate.h"
 
@@ -92,10 +93,27 @@ void ApplyOpenAction(TMainFormState& state, const Json& action)
         state.Edit1 = std::to_string(Integer(action, "PageNumber", 1, INT32_MAX));
 }
 
+// A layout or mode without a code, as show writes it: a name, or null for none.
+void ApplyUnlistedName(std::string& name, const Json& view, const std::string& key)
+{
+    if (!view.contains(key))
+        return;
+    const Json& value = view[key];
+    if (value.is_null()) {
+        name.clear();
+        return;
+    }
+    if (!value.is_string() || !IsPdfNameText(value.get<std::string>()))
+        RaiseBadValue(key);
+    name = value.get<std::string>();
+}
+
 void ApplyView(TMainFormState& state, const Json& view)
 {
     if (view.contains("PageLayout"))
         state.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(Integer(view, "PageLayout", 0, 255)));
+    ApplyUnlistedName(state.PageLayoutName, view, "PageLayoutValue");
+    ApplyUnlistedName(state.PageModeName, view, "PageModeValue");
     const Json* preferences = view.contains("ViewerPreferences") ? &view["ViewerPreferences"] : nullptr;
     if (preferences && !preferences->is_object())
         RaiseBadValue("ViewerPreferences");

@@ -182,6 +182,7 @@ struct Options {
 void ApplyPageMode(const Options& options, TMainFormState& state)
 {
     if (options.PageMode) {
+        state.PageModeName.clear();
         switch (*options.PageMode) {
         case PageModeCode::UseOutlines:
             state.PageModeRadio = TPageModeRadio::RadioButton4;
@@ -274,8 +275,10 @@ Options ParseOptions(const std::vector<std::string>& args)
             if (code == PageLayoutCode::TwoColumnLeft)
                 throw UsageError(
                     "--page-layout TwoColumnLeft は保存できません。見開きページは TwoColumnRight で保存されます。");
+            // A layout asked for replaces one the lists have no code for, "none" included.
             options.Edits.push_back([code](TMainFormState& s, const Clock&) {
                 s.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(code));
+                s.PageLayoutName.clear();
             });
         } else if (arg == "--page-mode") {
             options.PageMode = CodeOf(arg, value(), PageModeNames);

@@ -44,6 +44,12 @@ uint8_t CodeOf(const std::array<std::string_view, N>& names, std::string_view na
     return 0;
 }
 
+// The value as written when it is a name without a code; empty otherwise.
+std::string UnlistedName(uint8_t code, std::string_view value)
+{
+    return code == 0 && IsPdfNameText(value) ? std::string(value) : std::string();
+}
+
 bool IsViewKey(std::string_view key)
 {
     for (const std::string_view viewKey : ViewKeys) {
@@ -79,6 +85,13 @@ bool IsPdfNumber(std::string_view text)
 }
 
 }  // namespace
+
+bool IsPdfNameText(std::string_view text)
+{
+    constexpr size_t kLongestName = 127;
+    return text.size() >= 2 && text.size() <= kLongestName && text.front() == '/' &&
+           std::none_of(text.begin() + 1, text.end(), [](char c) { return IsDelimiter(static_cast<uint8_t>(c)); });
+}
 
 double ParsePdfNumber(std::string_view text, double defaultValue)
 {
@@ -135,6 +148,8 @@ void TPDFDocView::Assign(const TPersistent& source)
         return;
     PageLayout = view->PageLayout;
     PageMode = view->PageMode;
+    PageLayoutName = view->PageLayoutName;
+    PageModeName = view->PageModeName;
     ViewerPreferences.Assign(view->ViewerPreferences);
     OpenAction.Assign(view->OpenAction);
     RawEntries = view->RawEntries;
@@ -154,8 +169,10 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
             continue;
         if (entry.Key == "/PageLayout") {
             PageLayout = CodeOf(PageLayoutNames, entry.Value);
+            PageLayoutName = UnlistedName(PageLayout, entry.Value);
         } else if (entry.Key == "/PageMode") {
             PageMode = CodeOf(PageModeNames, entry.Value);
+            PageModeName = UnlistedName(PageMode, entry.Value);
         } else if (entry.Key == "/OpenAction") {
             MemoryStream value(entry.Value);
             if (entry.Value.starts_with("[")) {

@@ -114,6 +114,11 @@ public:
 
     uint8_t PageLayout = 0;
     uint8_t PageMode = 0;
+    // A layout or mode the lists have no code for, as written ("/TwoPageRight", "/UseAttachments"),
+    // while its code is none; empty otherwise. Written back as it stands, so that copying a
+    // document's view never turns such a value into none.
+    std::string PageLayoutName;
+    std::string PageModeName;
     TPDFOpenAction OpenAction;
     TPDFViewerPreferences ViewerPreferences;
 
@@ -121,6 +126,9 @@ public:
     // value bytes, file order), filled by LoadFromAnalyst and copied by Assign.
     std::vector<TPDFRawEntry> RawEntries;
 };
+
+// A PDF name as written, "/" and regular bytes: what may stand as a layout or mode name.
+bool IsPdfNameText(std::string_view text);
 
 // "null" gives PdfNull; a text that is not a PDF number gives defaultValue.
 double ParsePdfNumber(std::string_view text, double defaultValue);

@@ -88,16 +88,21 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
     }
 }
 
-// No entry for /UseNone: it is what a viewer does without one.
-std::string PageModeEntry(uint8_t pageMode)
+// No entry for /UseNone: it is what a viewer does without one. A mode without a code is
+// written as it was read.
+std::string PageModeEntry(uint8_t pageMode, std::string_view unlisted)
 {
+    if (pageMode == PageModeCode::Absent && IsPdfNameText(unlisted))
+        return "/PageMode " + std::string(unlisted) + "\n";
     if (pageMode <= PageModeCode::UseNone || pageMode >= PageModeNames.size())
         return {};
     return "/PageMode " + std::string(PageModeNames[pageMode]) + "\n";
 }
 
-std::string PageLayoutEntry(uint8_t pageLayout)
+std::string PageLayoutEntry(uint8_t pageLayout, std::string_view unlisted)
 {
+    if (pageLayout == PageLayoutCode::Absent && IsPdfNameText(unlisted))
+        return "/PageLayout " + std::string(unlisted) + "\n";
     if (pageLayout == PageLayoutCode::Absent || pageLayout >= PageLayoutNames.size())
         return {};
     return "/PageLayout " + std::string(PageLayoutNames[pageLayout]) + "\n";
@@ -348,8 +353,8 @@ private:
     {
         switch (entry) {
         case kOpenAction: return OpenActionEntry(analyst_, view_.OpenAction);
-        case kPageMode: return PageModeEntry(view_.PageMode);
-        case kPageLayout: return PageLayoutEntry(view_.PageLayout);
+        case kPageMode: return PageModeEntry(view_.PageMode, view_.PageModeName);
+        case kPageLayout: return PageLayoutEntry(view_.PageLayout, view_.PageLayoutName);
         default:
             if (!oldPreferences_.empty())
                 return MergedViewerPreferences(oldPreferences_, view_.ViewerPreferences, view_.PageMode);

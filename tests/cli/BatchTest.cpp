@@ -299,6 +299,42 @@ TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
     EXPECT_EQ(Cli(dir, {"set", first, "--from-json", bad}).Status, 1);
 }
 
+// A layout or mode of a later PDF version that the lists have no code for comes across as
+// written (it used to become none, and the target lost its own entry); a layout or mode asked
+// for by option replaces it, none included.
+TEST(CliFrom, ViewValuesTheListsLackComeAcross)
+{
+    TempDir dir;
+    const std::string model =
+        dir.Write("model.pdf", MinimalPdf(kInfo, "/PageLayout /TwoPageRight /PageMode /UseAttachments"));
+    const std::string json = dir.Write("props.json", Cli(dir, {"show", "--json", model}).Output);
+    for (const std::vector<std::string>& source :
+         {std::vector<std::string>{"--from", model}, std::vector<std::string>{"--from-json", json}}) {
+        SCOPED_TRACE(source.front());
+        const std::string target =
+            dir.Write("target.pdf", MinimalPdf(kInfo, "/PageLayout /OneColumn /PageMode /UseOutlines"));
+        std::vector<std::string> args = {"set", target};
+        args.insert(args.end(), source.begin(), source.end());
+        ASSERT_EQ(Cli(dir, args).Status, 0);
+        const Json view = Properties(dir, target)["view"];
+        EXPECT_EQ(view["PageLayoutValue"], "/TwoPageRight");
+        EXPECT_EQ(view["PageModeValue"], "/UseAttachments");
+    }
+
+    const std::string chosen = dir.Write("chosen.pdf", MinimalPdf(kInfo, "/PageLayout /TwoPageRight /PageMode /UseOC"));
+    ASSERT_EQ(Cli(dir, {"set", chosen, "--page-layout", "0", "--page-mode", "UseNone"}).Status, 0);
+    const Json view = Properties(dir, chosen)["view"];
+    EXPECT_EQ(view["PageLayoutValue"], nullptr);
+    EXPECT_EQ(view["PageModeValue"], nullptr);
+
+    // Only a name may stand there.
+    for (const char* value : {"\"/Two Page\"", "\"TwoPageRight\"", "5"}) {
+        SCOPED_TRACE(value);
+        const std::string bad = dir.Write("bad.json", std::string("{\"view\": {\"PageLayoutValue\": ") + value + "}}");
+        EXPECT_EQ(Cli(dir, {"set", chosen, "--from-json", bad}).Status, 1);
+    }
+}
+
 TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
 {
     if (!testing::ToolAvailable("exiftool"))
