@@ -219,9 +219,13 @@ void TPDFAnalyst::ListPages(StringList* list)
     if (!pageList_) {
         PositionKeeper keeper(*stream_);
         StringList pages;
+        // The root's /Count, when believable, spares the list its regrowths; the walk decides.
+        if (pageCount_ > 0)
+            pages.reserve(std::min(static_cast<size_t>(pageCount_), size_t{64 * 1024}));
         PageTreeWalk(*this).CollectPages(pagesId_, pages);
         pageList_ = std::move(pages);
     }
+    list->reserve(list->size() + pageList_->size());
     list->insert(list->end(), pageList_->begin(), pageList_->end());
 }
 
