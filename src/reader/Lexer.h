@@ -29,28 +29,22 @@ enum class TokenKind : uint8_t {
 
 bool IsUnsignedIntegerText(std::string_view text);
 
-struct Token {
+// A token: its kind, the offset of its first byte, and its text. `Token` owns its text;
+// `TokenView`'s is a view, of the stream's own bytes where they stand as the text or of the
+// lexer's buffer, valid until the lexer reads again (for walks that look at many tokens and keep
+// few).
+template <class TextType>
+struct BasicToken {
     TokenKind Kind = TokenKind::End;
     int64_t Offset = -1;
-    std::string Text;
+    TextType Text;
 
     bool Is(TokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
     bool IsKeyword(std::string_view text) const { return Is(TokenKind::Keyword, text); }
     bool IsUnsignedInteger() const { return Kind == TokenKind::Integer && IsUnsignedIntegerText(Text); }
 };
-
-// A token whose text is a view: of the stream's own bytes where they stand as the text, or of
-// the lexer's buffer. Valid until the lexer reads again; for walks that look at many tokens and
-// keep few.
-struct TokenView {
-    TokenKind Kind = TokenKind::End;
-    int64_t Offset = -1;
-    std::string_view Text;
-
-    bool Is(TokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
-    bool IsKeyword(std::string_view text) const { return Is(TokenKind::Keyword, text); }
-    bool IsUnsignedInteger() const { return Kind == TokenKind::Integer && IsUnsignedIntegerText(Text); }
-};
+using Token = BasicToken<std::string>;
+using TokenView = BasicToken<std::string_view>;
 
 // The longest token kept: bytes of a longer run are read but not kept.
 inline constexpr size_t kMaxTokenLength = 64 * 1024;
