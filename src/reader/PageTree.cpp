@@ -20,16 +20,53 @@ int32_t ReadIdValue(Lexer& lexer)
     return token.Kind == TokenKind::Integer ? StrToIntDef(token.Text, -1) : -1;
 }
 
-// The raw bytes after /MediaBox through the first "]".
-std::string ReadMediaBoxText(Lexer& lexer)
+// A media box array is four numbers: text longer than this is no box, and a "[" that never
+// closes is not followed through the rest of the file.
+constexpr size_t kMaxMediaBoxText = 4096;
+
+// The raw bytes from the stream's position through the first "]"; empty when none comes soon.
+std::string RawArrayText(ByteStream& stream)
 {
-    ByteStream& stream = lexer.Stream();
     std::string text;
-    for (;;) {
-        const uint8_t byte = stream.ReadByte();
+    for (int byte = stream.ReadByteOrEnd(); byte >= 0 && text.size() < kMaxMediaBoxText;
+         byte = stream.ReadByteOrEnd()) {
         text.push_back(static_cast<char>(byte));
         if (byte == ']')
             return text;
+    }
+    return {};
+}
+
+// The array a /MediaBox value gives, as raw text: written in place, or in the object a reference
+// names (followed one step, as the format allows and producers such as ConTeXt write). Empty
+// when the value is neither.
+std::string MediaBoxValueText(TPDFAnalyst& analyst, Lexer& lexer)
+{
+    ByteStream& stream = lexer.Stream();
+    const int64_t start = stream.Position();
+    const Token first = lexer.Next();
+    if (first.Kind == TokenKind::ArrayOpen) {
+        stream.Seek(start);
+        return RawArrayText(stream);
+    }
+    const Token generation = lexer.Next();
+    const int32_t id = StrToIntDef(first.Text, -1);
+    if (!first.IsUnsignedInteger() || !generation.IsUnsignedInteger() || !lexer.Next().IsKeyword("R") ||
+        !analyst.IsValidId(id) || analyst.IsFree(id))
+        return {};
+    try {
+        const std::unique_ptr<MemoryStream> object = analyst.GetObjectStream(id);
+        Lexer tokens(*object);
+        for (int i = 0; i < 3; ++i)
+            tokens.Next();
+        const int64_t arrayStart = object->Position();
+        if (tokens.Next().Kind != TokenKind::ArrayOpen)
+            return {};
+        object->Seek(arrayStart);
+        return RawArrayText(*object);
+    } catch (const EPdfError&) {
+        // The box only informs: an object that cannot be read gives none, and the file still opens.
+        return {};
     }
 }
 
@@ -245,7 +282,7 @@ std::string TPDFAnalyst::FindMediaBoxText(int32_t id)
             if (IsName(token, "Parent"))
                 parent = ReadIdValue(walker.Tokens());
             else if (IsName(token, "MediaBox"))
-                return ReadMediaBoxText(walker.Tokens());
+                return MediaBoxValueText(*this, walker.Tokens());
         }
         id = parent;
     }

@@ -193,13 +193,15 @@ TEST(Analyst, BytesBeforeTheHeaderMoveEveryOffset)
     EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(garbage.size() + sound.find("xref\n"))});
 }
 
-TEST(Analyst, AMediaBoxThatNeverEndsRunsIntoTheEndOfTheFile)
+// A box given as a reference to an object the file does not hold, with no "]" anywhere after
+// it, used to be read on to the end of the file and make the open fail.
+TEST(Analyst, AMediaBoxReferenceToNothingGivesNoBoxAndTheFileOpens)
 {
-    // The page's box is a reference, and no "]" follows anywhere in the file.
     const std::string pdf = ReplaceOnce(MinimalPdf(), "/MediaBox [0 0 612 792]", "/MediaBox 9 0 R        ");
     TPDFAnalyst analyst;
-    EXPECT_THROW(OpenBytes(analyst, pdf), EReadError);
-    EXPECT_TRUE(analyst.Failed());
+    OpenBytes(analyst, pdf);
+    EXPECT_FALSE(analyst.Failed());
+    EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 0, 0}));
 }
 
 TEST(Analyst, TheNextOpenClearsAFailure)

@@ -209,6 +209,21 @@ const ModernFault kModernFaults[] = {
     {"object stream of another type", "/ObjStm /N 3", "/ObjStn /N 3", kObjectStream},
 };
 
+// ConTeXt writes each page's boxes as references to arrays in object streams.
+TEST(ObjectStream, APageBoxGivenAsAReferenceToAMemberIsRead)
+{
+    const std::string pdf = PdfTemplate::Build(
+        "%PDF-1.7\n"
+        "{{objstm 5}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >> {{member 2}}<< /Type /Pages /Kids [3 0 R] "
+        "/Count 1 >> {{member 3}}<< /Type /Page /Parent 2 0 R /MediaBox 4 0 R >> {{member 4}}[0 0 100 200] "
+        "{{endobjstm}}"
+        "{{xrefstream 6 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n");
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    EXPECT_EQ(analyst.FirstPageId(), 3);
+    EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 100, 200}));
+}
+
 TEST(ModernStructure, DamagedFormsGiveOneMessage)
 {
     const std::string sound = StreamDocument("1 2 1", "none");
