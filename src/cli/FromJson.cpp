@@ -93,19 +93,16 @@ void ApplyOpenAction(TMainFormState& state, const Json& action)
         state.Edit1 = std::to_string(Integer(action, "PageNumber", 1, INT32_MAX));
 }
 
-// A layout or mode without a code, as show writes it: a name, or null for none.
+// A layout or mode without a code, as show writes it: a name is saved as it stands; null, or a
+// value that is no name (a damaged file's string, an unresolved reference), stands for none.
 void ApplyUnlistedName(std::string& name, const Json& view, const std::string& key)
 {
     if (!view.contains(key))
         return;
     const Json& value = view[key];
-    if (value.is_null()) {
-        name.clear();
-        return;
-    }
-    if (!value.is_string() || !IsPdfNameText(value.get<std::string>()))
+    if (!value.is_null() && !value.is_string())
         RaiseBadValue(key);
-    name = value.get<std::string>();
+    name = value.is_string() && IsPdfNameText(value.get<std::string>()) ? value.get<std::string>() : std::string();
 }
 
 void ApplyView(TMainFormState& state, const Json& view)

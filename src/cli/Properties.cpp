@@ -14,6 +14,10 @@ std::string UnlistedViewValue(const TPDFDocView& view, std::string_view key, uin
 {
     if (code != 0)
         return {};
+    // A name the model read (also through a reference); otherwise the value as written.
+    const std::string& name = key == "/PageLayout" ? view.PageLayoutName : view.PageModeName;
+    if (!name.empty())
+        return name;
     std::string value;
     for (const TPDFRawEntry& entry : view.RawEntries)
         if (entry.Key == key)

@@ -2,6 +2,7 @@
 
 #include "model/PDFDictionary.h"
 #include "platform/ByteClass.h"
+#include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "text/PDFCode.h"
 
@@ -72,6 +73,22 @@ std::optional<int32_t> FollowedReference(const TPDFAnalyst& analyst, std::string
     if (!id || value.front() == '0' || !analyst.IsValidId(*id))
         return std::nullopt;
     return id;
+}
+
+// A name value as written ("/OneColumn"), also when given by reference to a name object (followed
+// one step, as readers do); the value itself otherwise.
+std::string NameValue(TPDFAnalyst& analyst, std::string_view value)
+{
+    if (const auto id = FollowedReference(analyst, value)) {
+        try {
+            const PdfObject object = analyst.Objects().Parse(*id);
+            if (object.Type == PdfObject::Kind::Name)
+                return "/" + object.Text;
+        } catch (const EPdfError&) {
+            // A reference to nothing readable is no name.
+        }
+    }
+    return std::string(value);
 }
 
 // PDF number syntax: a sign, digits and at most one decimal point, at least one digit.
@@ -168,11 +185,13 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
         if (!IsViewKey(entry.Key))
             continue;
         if (entry.Key == "/PageLayout") {
-            PageLayout = CodeOf(PageLayoutNames, entry.Value);
-            PageLayoutName = UnlistedName(PageLayout, entry.Value);
+            const std::string name = NameValue(*analyst, entry.Value);
+            PageLayout = CodeOf(PageLayoutNames, name);
+            PageLayoutName = UnlistedName(PageLayout, name);
         } else if (entry.Key == "/PageMode") {
-            PageMode = CodeOf(PageModeNames, entry.Value);
-            PageModeName = UnlistedName(PageMode, entry.Value);
+            const std::string name = NameValue(*analyst, entry.Value);
+            PageMode = CodeOf(PageModeNames, name);
+            PageModeName = UnlistedName(PageMode, name);
         } else if (entry.Key == "/OpenAction") {
             MemoryStream value(entry.Value);
             if (entry.Value.starts_with("[")) {

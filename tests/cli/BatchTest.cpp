@@ -327,11 +327,28 @@ TEST(CliFrom, ViewValuesTheListsLackComeAcross)
     EXPECT_EQ(view["PageLayoutValue"], nullptr);
     EXPECT_EQ(view["PageModeValue"], nullptr);
 
-    // Only a name may stand there.
-    for (const char* value : {"\"/Two Page\"", "\"TwoPageRight\"", "5"}) {
-        SCOPED_TRACE(value);
-        const std::string bad = dir.Write("bad.json", std::string("{\"view\": {\"PageLayoutValue\": ") + value + "}}");
-        EXPECT_EQ(Cli(dir, {"set", chosen, "--from-json", bad}).Status, 1);
+    // A name is saved; a value that is no name (show gives a damaged file's value as written)
+    // stands for none; anything but text or null is refused.
+    struct ValueCase {
+        const char* json;
+        int status;
+        Json saved;
+    };
+    const ValueCase values[] = {
+        {"\"/TwoPageLeft\"", 0, "/TwoPageLeft"},
+        {"\"(SinglePage)\"", 0, nullptr},
+        {"\"/Two Page\"", 0, nullptr},
+        {"5", 1, nullptr},
+    };
+    for (const ValueCase& value : values) {
+        SCOPED_TRACE(value.json);
+        const std::string target = dir.Write("value.pdf", MinimalPdf(kInfo, "/PageLayout /TwoPageRight"));
+        const std::string properties =
+            dir.Write("value.json", std::string("{\"view\": {\"PageLayoutValue\": ") + value.json + "}}");
+        EXPECT_EQ(Cli(dir, {"set", target, "--from-json", properties}).Status, value.status);
+        if (value.status == 0) {
+            EXPECT_EQ(Properties(dir, target)["view"]["PageLayoutValue"], value.saved);
+        }
     }
 }
 

@@ -102,34 +102,43 @@ TEST(ViewLoad, ShortDestinationDoesNotSwallowTheNextEntry)
     EXPECT_EQ(loaded.view.PageMode, 2);
 }
 
+// A layout or mode without a code keeps its name, so a save or a copy can write it again; a
+// name given by reference is followed.
 TEST(ViewLoad, PageLayoutAndModeCodes)
 {
     struct Case {
         const char* entry;
         uint8_t layout;
         uint8_t mode;
+        const char* layoutName = "";
+        const char* modeName = "";
+        std::vector<std::string> objects = {};
     };
     const Case cases[] = {
         {"/PageLayout /SinglePage", 1, 0},
         {"/PageLayout /OneColumn", 2, 0},
         {"/PageLayout /TwoColumnLeft", 3, 0},
         {"/PageLayout /TwoColumnRight", 4, 0},
-        {"/PageLayout /TwoPageLeft", 0, 0},
+        {"/PageLayout /TwoPageLeft", 0, 0, "/TwoPageLeft"},
         {"/PageLayout (SinglePage)", 0, 0},
         {"/PageMode /UseNone", 0, 1},
         {"/PageMode /UseOutlines", 0, 2},
         {"/PageMode /UseThumbs", 0, 3},
         {"/PageMode /FullScreen", 0, 4},
-        {"/PageMode /UseOC", 0, 0},
-        {"/PageMode /usethumbs", 0, 0},
+        {"/PageMode /UseOC", 0, 0, "", "/UseOC"},
+        {"/PageMode /usethumbs", 0, 0, "", "/usethumbs"},
         {"/PageMode /UseThumbs /PageMode /FullScreen", 0, 4},
         {"/Foo << /PageMode /FullScreen /PageLayout /OneColumn >>", 0, 0},
+        {"/PageLayout 5 0 R /PageMode 6 0 R", 2, 0, "", "/UseAttachments", {"/OneColumn", "/UseAttachments"}},
+        {"/PageLayout 5 0 R /PageMode 9 0 R", 0, 0, "", "", {"(OneColumn)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        const LoadedView loaded(c.entry);
+        const LoadedView loaded(c.entry, c.objects);
         EXPECT_EQ(loaded.view.PageLayout, c.layout);
         EXPECT_EQ(loaded.view.PageMode, c.mode);
+        EXPECT_EQ(loaded.view.PageLayoutName, c.layoutName);
+        EXPECT_EQ(loaded.view.PageModeName, c.modeName);
     }
 }
 
@@ -259,12 +268,16 @@ TEST(DocView, AssignCopiesEveryValueIntoTheOwnedParts)
     source.ViewerPreferences.Direction = 1;
     source.ViewerPreferences.NonFullScreenPageMode = 2;
     source.RawEntries = {{"/PageMode", "/FullScreen"}};
+    source.PageLayoutName = "/TwoPageRight";
+    source.PageModeName = "/UseOC";
 
     TPDFDocView target;
     const TPDFOpenAction* ownedAction = &target.OpenAction;
     target.Assign(source);
     EXPECT_EQ(target.PageLayout, 3);
     EXPECT_EQ(target.PageMode, 4);
+    EXPECT_EQ(target.PageLayoutName, "/TwoPageRight");
+    EXPECT_EQ(target.PageModeName, "/UseOC");
     EXPECT_EQ(DestinationOf(target.OpenAction), DestinationOf(source.OpenAction));
     EXPECT_EQ(&target.OpenAction, ownedAction);
     EXPECT_EQ(target.ViewerPreferences.HideToolbar, 1);
