@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -43,6 +44,15 @@ namespace {
 
 constexpr int kPrettyLevels = 2;
 
+// Straight into the output: a page list holds tens of thousands of numbers.
+template <class Integer>
+void AppendInteger(Integer value, std::string& out)
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, written.ptr);
+}
+
 void Dump(const Json& value, bool pretty, int level, std::string& out)
 {
     switch (value.type()) {
@@ -75,8 +85,8 @@ void Dump(const Json& value, bool pretty, int level, std::string& out)
     }
     case Json::value_t::string: out += JsonString(value.get_ref<const std::string&>()); return;
     case Json::value_t::number_float: out += JsonNumber(value.get<double>()); return;
-    case Json::value_t::number_integer: out += std::to_string(value.get<int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<uint64_t>()); return;
+    case Json::value_t::number_integer: AppendInteger(value.get<int64_t>(), out); return;
+    case Json::value_t::number_unsigned: AppendInteger(value.get<uint64_t>(), out); return;
     case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     default: out += "null";
     }
