@@ -236,9 +236,11 @@ int32_t TMainFormLogic::PageCount() const
 {
     if (!analyst_)
         return -1;
-    // A page tree without a usable /Count still lists its pages: without this,
-    // no page number would pass and the file could never be saved.
-    if (analyst_->PageCount() >= 1)
+    // The pages the tree lists are the pages there are. A /Count that says more (damaged or
+    // forged) let a start page pass that no page has, and the save quietly took the first page;
+    // one that is missing would let no page number pass. /Count stands in only while no page
+    // has been listed.
+    if (pageList_.empty() && analyst_->PageCount() >= 1)
         return analyst_->PageCount();
     return static_cast<int32_t>(std::min<size_t>(pageList_.size(), INT32_MAX));
 }
@@ -304,14 +306,12 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     openFailure_.clear();
     if (const auto failure = OpenAnalyst(path))
         return *failure;
-    if (analyst_->PageCount() < 1) {
-        // Without /Count the caption counts the listed pages, as Label1 does. A
-        // listing error is raised again, unguarded, where the pages are listed below.
-        try {
-            analyst_->ListPages(&pageList_);
-        } catch (const EPdfError&) {
-            pageList_.clear();
-        }
+    // The caption counts the listed pages, as Label1 does. A listing error is raised again,
+    // unguarded, where the pages are listed below.
+    try {
+        analyst_->ListPages(&pageList_);
+    } catch (const EPdfError&) {
+        pageList_.clear();
     }
     state_.Caption += CaptionDetails();
     if (analyst_->ObjectCount() == 0)

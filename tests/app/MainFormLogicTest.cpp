@@ -425,21 +425,27 @@ TEST_F(MainFormLogicTest, FillsTheViewFromTheControls)
     EXPECT_EQ(unselected.OpenAction.Zoom, -1);
 }
 
-TEST_F(MainFormLogicTest, PageBeyondThePageListGivesNoPage)
+// /Count says 3, the tree holds 2 pages: page 3 has no page object, and a save with it used to
+// pass the check and quietly open the first page.
+TEST_F(MainFormLogicTest, PageBeyondThePageListIsRefused)
 {
-    // /Count says 3, the tree holds 2 pages.
     ASSERT_EQ(Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"
                                       "{{obj 2 0}}<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>endobj\n"
                                       "{{obj 3 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
                                       "{{obj 4 0}}<< /Type /Page /Parent 2 0 R >>endobj\n"
                                       "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n")),
               TOpenOutcome::Shown);
+    EXPECT_EQ(State().Label1, "/ 2");
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 2ページ PDFのバージョン : 1.4 )");
     State().Edit1 = "3";
     TPDFDocView view;
     logic.FillDocView(view);
     EXPECT_EQ(view.OpenAction.PageId, -1);
     EXPECT_EQ(view.OpenAction.Generation, -1);
-    EXPECT_TRUE(logic.CheckPageNumber());
+    EXPECT_EQ(logic.SaveAs(dir.File("refused.pdf")), TSaveOutcome::PageNumberRefused);
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{std::string(message::kPageNumber)});
+    State().Edit1 = "2";
+    EXPECT_EQ(logic.SaveAs(dir.File("saved.pdf")), TSaveOutcome::Saved);
 }
 
 TEST_F(MainFormLogicTest, FillsInformationFromTheBoxes)
