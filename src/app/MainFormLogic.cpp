@@ -307,9 +307,11 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     if (const auto failure = OpenAnalyst(path))
         return *failure;
     // The caption counts the listed pages, as Label1 does. A listing error is raised again,
-    // unguarded, where the pages are listed below.
+    // unguarded, once the caption is set.
+    bool listed = false;
     try {
         analyst_->ListPages(&pageList_);
+        listed = true;
     } catch (const EPdfError&) {
         pageList_.clear();
     }
@@ -317,12 +319,13 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
     if (analyst_->ObjectCount() == 0)
         return TOpenOutcome::NoObjects;
 
-    pageList_.clear();
-    try {
-        analyst_->ListPages(&pageList_);
-    } catch (const EPdfError& error) {
-        openFailure_ = error.Detail();
-        throw;
+    if (!listed) {
+        try {
+            analyst_->ListPages(&pageList_);
+        } catch (const EPdfError& error) {
+            openFailure_ = error.Detail();
+            throw;
+        }
     }
 
     try {
