@@ -83,6 +83,13 @@ std::optional<std::string> HexDigitBytes(std::string_view text, bool skipOthers)
 
 namespace {
 
+// The text of a stray delimiter token, which outlives any read.
+std::string_view StrayDelimiter(int byte)
+{
+    constexpr std::string_view kStray = ")>{}";
+    return kStray.substr(kStray.find(static_cast<char>(byte)), 1);
+}
+
 // The lexer reads everything a byte at a time. Through the base class each byte costs a call
 // that cannot be inlined; the two stream classes that hold nearly all parsed data are final,
 // so the scanning below is made for each of them and their byte reads inline.
@@ -173,22 +180,16 @@ public:
             if (next != kEnd)
                 StepBack();
             token.Kind = TokenKind::Unexpected;
-            token.Text = ">";
+            token.Text = StrayDelimiter(byte);
             return token;
         }
         case '[': token.Kind = TokenKind::ArrayOpen; return token;
         case ']': token.Kind = TokenKind::ArrayClose; return token;
         case ')':
-            token.Kind = TokenKind::Unexpected;
-            token.Text = ")";
-            return token;
         case '{':
-            token.Kind = TokenKind::Unexpected;
-            token.Text = "{";
-            return token;
         case '}':
             token.Kind = TokenKind::Unexpected;
-            token.Text = "}";
+            token.Text = StrayDelimiter(byte);
             return token;
         default:
             StepBack();

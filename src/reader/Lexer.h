@@ -27,6 +27,7 @@ enum class TokenKind : uint8_t {
     Unexpected,  // Text: a stray delimiter: ")", a lone ">", "{" or "}"
 };
 
+// Digits alone, without a sign ("0042"): what an object or generation number is written as.
 bool IsUnsignedIntegerText(std::string_view text);
 
 // A token: its kind, the offset of its first byte, and its text. `Token` owns its text;
@@ -81,8 +82,6 @@ void ReadLiteralStringBody(ByteStream& stream, std::string* text);
 
 // A run of regular bytes that is an integer ("+12", "-3", "0042").
 bool IsIntegerText(std::string_view text);
-// Digits alone, without a sign ("0042"): what an object or generation number is written as.
-bool IsUnsignedIntegerText(std::string_view text);
 
 // The bytes of hexadecimal digits up to ">" or the end of the text: blanks are skipped and an
 // odd last digit stands for its high half. Any other byte is skipped when `skipOthers`;

@@ -2,10 +2,10 @@
 
 #include "platform/Errors.h"
 #include "platform/ScopeGuard.h"
+#include "reader/PDFAnalyst.h"
 #include "reader/ReaderMessages.h"
 #include "reader/StreamData.h"
 
-#include <charconv>
 #include <string>
 
 namespace pdfparavel {
@@ -33,17 +33,6 @@ private:
     std::set<int32_t>& loading_;
     int32_t number_;
 };
-
-// An integer token's value; its text is short enough that it cannot overflow.
-int64_t ShortInteger(std::string_view text)
-{
-    const bool negative = text.front() == '-';
-    if (text.front() == '+' || negative)
-        text.remove_prefix(1);
-    int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return negative ? -value : value;
-}
 
 }  // namespace
 
@@ -282,11 +271,11 @@ ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
         const TokenView number = lexer.NextView();
         if (number.Kind != TokenKind::Integer || number.Text.size() > 9)
             RefuseObjectStream(streamNumber, stream.Start);
-        const int64_t memberNumber = ShortInteger(number.Text);
+        const int64_t memberNumber = StrToInt64Def(number.Text, -1);
         const TokenView offset = lexer.NextView();
         if (offset.Kind != TokenKind::Integer || offset.Text.size() > 12)
             RefuseObjectStream(streamNumber, stream.Start);
-        const int64_t memberOffset = ShortInteger(offset.Text);
+        const int64_t memberOffset = StrToInt64Def(offset.Text, -1);
         if (memberNumber < 0 || memberOffset <= previous || memberOffset >= dataSize)
             RefuseObjectStream(streamNumber, stream.Start);
         previous = memberOffset;

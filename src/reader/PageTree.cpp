@@ -56,14 +56,8 @@ std::string MediaBoxValueText(TPDFAnalyst& analyst, Lexer& lexer)
         return {};
     try {
         const std::unique_ptr<MemoryStream> object = analyst.GetObjectStream(id);
-        Lexer tokens(*object);
-        for (int i = 0; i < 3; ++i)
-            tokens.Next();
-        const int64_t arrayStart = object->Position();
-        if (tokens.Next().Kind != TokenKind::ArrayOpen)
-            return {};
-        object->Seek(arrayStart);
-        return RawArrayText(*object);
+        SkipObjectHeader(*object);
+        return Lexer(*object).Peek().Kind == TokenKind::ArrayOpen ? RawArrayText(*object) : std::string();
     } catch (const EPdfError&) {
         // The box only informs: an object that cannot be read gives none, and the file still opens.
         return {};
