@@ -148,14 +148,17 @@ constexpr char32_t HighPunctuation[33] = {
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC,
 };
 
+enum class TByteOrder { BigEndian, LittleEndian };
+
 // Surrogate pairs are joined by the platform's conversion; zero units and language
 // escapes are no characters.
-std::string Utf16BeToUtf8(std::string_view bytes)
+std::string Utf16ToText(std::string_view bytes, TByteOrder order)
 {
+    const size_t high = order == TByteOrder::BigEndian ? 0 : 1;
     std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(
-            static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1])));
+        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i + high]) << 8 |
+                                              static_cast<uint8_t>(bytes[i + 1 - high])));
     std::u16string kept;
     for (size_t i = 0; i < units.size(); ++i) {
         if (units[i] == 0)
@@ -184,8 +187,22 @@ std::string Utf8WithMarkToText(std::string_view bytes)
     return text;
 }
 
-// The text of bytes that form Shift-JIS with at least one double-byte character and
-// that code page 932 maps without loss; none for any other bytes.
+// Lead bytes of Japanese text: JIS X 0208 rows (81-9F, E0-EF). Code page 932 also takes
+// 80, F0-FC, but those are user-defined or vendor rows that no Japanese producer writes,
+// while Latin text in PDFDocEncoding has them often ("Schöpf" is F6 70).
+bool IsJapaneseLeadByte(uint8_t byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xEF);
+}
+
+bool IsPrivateUse(char16_t unit)
+{
+    return unit >= 0xE000 && unit <= 0xF8FF;
+}
+
+// The text of bytes that form Shift-JIS with at least one double-byte character of
+// Japanese text and that code page 932 maps without loss to characters other than
+// private-use ones; none for any other bytes.
 std::optional<std::string> ShiftJisToUtf8(std::string_view bytes)
 {
     bool doubleByte = false;
@@ -193,7 +210,7 @@ std::optional<std::string> ShiftJisToUtf8(std::string_view bytes)
         const auto byte = static_cast<uint8_t>(bytes[i]);
         if (byte < 0x80 || (byte >= 0xA1 && byte <= 0xDF))
             continue;
-        if (i + 1 >= bytes.size() || !IsSjisChar(bytes.substr(i, 2)))
+        if (!IsJapaneseLeadByte(byte) || i + 1 >= bytes.size() || !IsSjisChar(bytes.substr(i, 2)))
             return std::nullopt;
         doubleByte = true;
         ++i;
@@ -202,7 +219,7 @@ std::optional<std::string> ShiftJisToUtf8(std::string_view bytes)
         return std::nullopt;
     Cp932Converter converter;
     const std::optional<std::u16string> units = converter.ToUtf16Exact(bytes);
-    if (!units)
+    if (!units || std::any_of(units->begin(), units->end(), IsPrivateUse))
         return std::nullopt;
     return Utf16ToUtf8(*units);
 }
@@ -285,7 +302,11 @@ std::optional<std::string> PdfStringBytes(std::string_view rawValue)
 std::string DecodePdfText(std::string_view bytes, bool allowMultiByte)
 {
     if (bytes.starts_with("\xFE\xFF"))
-        return Utf16BeToUtf8(bytes.substr(2));
+        return Utf16ToText(bytes.substr(2), TByteOrder::BigEndian);
+    // Not the standard's form, but some producers write it, and peer readers take it;
+    // a change is written back as UTF-16BE.
+    if (bytes.starts_with("\xFF\xFE"))
+        return Utf16ToText(bytes.substr(2), TByteOrder::LittleEndian);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return Utf8WithMarkToText(bytes.substr(3));
     bytes = bytes.substr(0, bytes.find('\0'));

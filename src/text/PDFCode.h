@@ -34,8 +34,10 @@ void ReadHexString(ByteStream& stream, bool allowMultiByte, std::string& text);
 std::optional<std::string> PdfStringBytes(std::string_view rawValue);
 
 // A text string's bytes as UTF-8: UTF-16BE after FE FF (surrogate pairs joined,
-// language escapes dropped), UTF-8 after EF BB BF, otherwise PDFDocEncoding, except
-// Shift-JIS as described at ReadPdfString. A zero byte (a zero unit) ends plain text
+// language escapes dropped), UTF-16LE after FF FE, UTF-8 after EF BB BF, otherwise
+// PDFDocEncoding, except Shift-JIS as described at ReadPdfString: only bytes whose
+// double-byte characters all have a lead byte of Japanese text (81-9F, E0-EF) and
+// map to no private-use character are Shift-JIS. A zero byte (a zero unit) ends plain text
 // and is dropped from UTF-16 text; what cannot be decoded becomes U+FFFD.
 std::string DecodePdfText(std::string_view bytes, bool allowMultiByte);
 // Whether bytes are Shift-JIS with at least one double-byte character that code

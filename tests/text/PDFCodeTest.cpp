@@ -53,6 +53,16 @@ const ReadCase ReadCases[] = {
     {"half-width katakana alone is PDFDocEncoding", "(\xB1)", true, "±", AtEnd},
     {"lead byte without its trail", "(R\xE9sum\xE9)", true, "Résumé", AtEnd},
     {"unassigned Shift-JIS pair", "(M\xFC\x6Cler)", true, "Müller", AtEnd},
+    // Which lead bytes make Japanese text: JIS X 0208 rows only.
+    {"lead byte 81", "(\x81\x40)", true, "\u3000", AtEnd},
+    {"lead byte 9F", "(\x9F\x40)", true, "檗", AtEnd},
+    {"lead byte E0", "(\xE0\x40)", true, "漾", AtEnd},
+    {"lead byte EF is no mapped row", "(\xEF\x40)", true, "ï@", AtEnd},
+    {"user-defined lead byte F6 is Latin text", "(Sch\xF6pf)", true, "Schöpf", AtEnd},
+    {"user-defined lead byte F0", "(\xF0\x40)", true, "ð@", AtEnd},
+    {"vendor lead byte FA", "(\xFA\x40)", true, "ú@", AtEnd},
+    {"lead byte 80", "(\x80\x40)", true, "•@", AtEnd},
+    {"one Latin pair spoils the Japanese reading", "(\x93\xFA\xF6p)", true, "ﬁúöp", AtEnd},
     {"PDFDocEncoding punctuation", "(\xA0 \x92 \x80 \x84 \x8A)", true, "€ ™ • — −", AtEnd},
     {"PDFDocEncoding diacritics", "(\x18\x19\x1F)", true, "˘ˇ˜", AtEnd},
     {"near miss of the escaped mark", "(\\376x)", true, "þx", AtEnd},
@@ -66,6 +76,10 @@ const ReadCase ReadCases[] = {
      "(\xEF\xBB\xBF"
      "a\xFF)",
      true, "a\uFFFD", AtEnd},
+    // UTF-16LE with its mark, as some producers write it.
+    {"UTF-16LE with its mark", "(\xFF\xFE" "A\0\x42\x30)"s, true, "Aあ", AtEnd},
+    {"hex UTF-16LE", "<FFFE41004200>", false, "AB", AtEnd},
+    {"hex UTF-16LE surrogate pair", "<FFFE3DD800DE>", true, "😀", AtEnd},
     // Literal UTF-16BE with a raw mark.
     {"raw mark", "(\xFE\xFF\0A\0B)"s, true, "AB", AtEnd},
     {"raw mark odd byte dropped", "(\xFE\xFF\0A\0)"s, true, "A", AtEnd},
