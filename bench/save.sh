@@ -94,6 +94,35 @@ report() {
   rm -f "$in"
 }
 
+# reflink MB: the same save with source and output on a loop-mounted XFS, where the copy
+# shares the source's blocks, against cp + sync on this machine's own file system.
+reflink() {
+  local mb=$1 image="$work/xfs.img" mnt="$work/xfs"
+  if [ "$(id -u)" != 0 ] || ! command -v mkfs.xfs >/dev/null; then
+    echo "reflink case skipped: needs root and mkfs.xfs (Debian xfsprogs)"; return
+  fi
+  truncate -s "$((mb * 3 + 300))M" "$image" && mkfs.xfs -q -m reflink=1 "$image" && mkdir -p "$mnt"
+  if ! mount -o loop "$image" "$mnt" 2>/dev/null; then
+    echo "reflink case skipped: this machine cannot mount a loop device"; return
+  fi
+  trap 'umount "$work/xfs" 2>/dev/null; rm -rf "$work"' EXIT
+  local in="$work/in-$mb.pdf"
+  make_pdf "$in" "$mb"
+  cp "$in" "$mnt/in.pdf" && sync
+  cat "$in" "$mnt/in.pdf" >/dev/null
+  local ours cp
+  ours=$(best_of_five sh -c "rm -f '$mnt/out.pdf'; exec '$save_once' '$mnt/in.pdf' '$mnt/out.pdf' x")
+  cp=$(best_of_five sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
+  echo "source: $(du -m "$in" | cut -f1) MB on XFS with reflinks, cp + sync on $(df -T "$work" | awk 'NR == 2 { print $2 }')"
+  printf '  %-12s %8.3f s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
+  printf '  %-12s %8.3f s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
+  awk -v a="${ours% *}" -v b="${cp% *}" \
+    'BEGIN { printf "  ratio save on XFS/cp+sync %.2f (target <= 0.1)\n", (b > 0 ? a / b : 0) }'
+  umount "$mnt"
+  rm -f "$in" "$image"
+}
+
 report "$((size_mb / 10))"
 report "$size_mb"
 report "$size_mb" stream
+reflink "$size_mb"

@@ -3,6 +3,9 @@
 #include "Errors.h"
 #include "Stream.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -67,8 +70,29 @@ void CopyFileBytesBuffered(int sourceFd, int64_t sourceOffset, int targetFd, int
     }
 }
 
-void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length)
+namespace {
+
+// A clone shares the source's blocks, so it is taken only for the whole source into an empty
+// target: the target is then the source byte for byte, and a later write to either copies
+// only the blocks it touches.
+bool CloneWholeFile(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length)
 {
+    struct stat source {};
+    struct stat target {};
+    if (sourceOffset != 0 || targetOffset != 0 || length <= 0 || ::fstat(sourceFd, &source) != 0 ||
+        ::fstat(targetFd, &target) != 0 || source.st_size != length || target.st_size != 0)
+        return false;
+    // Any refusal (another file system, no shared blocks, a target opened for appending)
+    // leaves the target as it was, and the copy below does the work.
+    return ::ioctl(targetFd, FICLONE, sourceFd) == 0;
+}
+
+}  // namespace
+
+CopyMethod CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t targetOffset, int64_t length)
+{
+    if (CloneWholeFile(sourceFd, sourceOffset, targetFd, targetOffset, length))
+        return CopyMethod::Clone;
     int64_t done = 0;
     while (done < length) {
         off64_t in = sourceOffset + done;
@@ -81,18 +105,20 @@ void CopyFileBytes(int sourceFd, int64_t sourceOffset, int targetFd, int64_t tar
         // buffered loop either finishes the job or says which side failed.
         if (moved <= 0) {
             CopyFileBytesBuffered(sourceFd, sourceOffset + done, targetFd, targetOffset + done, length - done);
-            return;
+            return done == 0 ? CopyMethod::Buffered : CopyMethod::Kernel;
         }
         done += moved;
     }
+    return CopyMethod::Kernel;
 }
 
-void CopyFileStream(FileStream& source, FileStream& target, int64_t length)
+CopyMethod CopyFileStream(FileStream& source, FileStream& target, int64_t length)
 {
     source.Flush();
     target.Flush();
+    CopyMethod method = CopyMethod::Buffered;
     try {
-        CopyFileBytes(source.Handle(), 0, target.Handle(), 0, length);
+        method = CopyFileBytes(source.Handle(), 0, target.Handle(), 0, length);
     } catch (const EWriteError& error) {
         throw EWriteError(target.ShownName() + "\n" + error.what(), -1, error.Offset());
     } catch (const EPdfError& error) {
@@ -101,6 +127,7 @@ void CopyFileStream(FileStream& source, FileStream& target, int64_t length)
     // The streams learn the new size from the file again.
     target.SetSize(length);
     target.Seek(length);
+    return method;
 }
 
 }  // namespace pdfparavel
