@@ -6,10 +6,13 @@
 #include "reader/Lexer.h"
 #include "reader/ReaderMessages.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace pdfparavel {
 
@@ -57,8 +60,45 @@ int64_t Parameter(const PdfObject& parameters, std::string_view key, int64_t fal
 
 }  // namespace
 
+namespace {
+
+// Whole-buffer inflation, about twice as fast as zlib's streaming: the output must fit the
+// room given, so the room grows (up to the limit) and the data is inflated again. None where
+// the data is not complete, sound zlib data, or would pass the limit: zlib's streaming
+// inflation then gives the verdict (and the exact message) as before.
+std::optional<std::vector<uint8_t>> InflateWhole(const std::vector<uint8_t>& compressed, size_t limit)
+{
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!decompressor)
+        return std::nullopt;
+    constexpr size_t kLeastRoom = 16 * 1024;
+    size_t room = std::min(std::max(compressed.size() * 8, kLeastRoom), limit);
+    std::vector<uint8_t> output;
+    for (;;) {
+        output.resize(room);
+        size_t used = 0;
+        size_t written = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(
+            decompressor.get(), compressed.data(), compressed.size(), output.data(), room, &used, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            output.resize(written);
+            if (output.capacity() > output.size() + output.size() / 4)
+                output.shrink_to_fit();
+            return output;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= limit)
+            return std::nullopt;
+        room = room > limit / 4 ? limit : room * 4;
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limit, int32_t objectNumber)
 {
+    if (std::optional<std::vector<uint8_t>> whole = InflateWhole(compressed, limit))
+        return std::move(*whole);
     InflateState inflater(objectNumber);
     z_stream& state = inflater.State();
     state.next_in = const_cast<Bytef*>(compressed.data());

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "reader/PdfObject.h"
 #include "reader/ReaderMessages.h"
+#include "support/PdfBuilder.h"
 #include "text/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,47 @@ TEST(DecodeStreamLimits, ZeroGroupsBeyondTheLimitAreRefused)
     } catch (const EPdfError& error) {
         EXPECT_EQ(error.Detail().substr(0, std::string(message::kCompressedDataTooLarge).size()),
                   message::kCompressedDataTooLarge);
+    }
+}
+
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Highly compressible data needs the output room to grow several times; data that passes
+// the limit, data cut short and data with a wrong checksum are refused, whichever inflater
+// gives the verdict.
+TEST(InflateTest, GrowsToTheOutputAndRefusesWhatIsNotSoundOrTooLarge)
+{
+    const std::string zeros(3 * 1024 * 1024 + 7, '\0');
+    const std::string packed = testing::Deflate(zeros);
+    ASSERT_LT(packed.size(), 8 * 1024u);
+    EXPECT_EQ(Inflate(Bytes(packed), zeros.size(), 1), Bytes(zeros));
+    EXPECT_EQ(Inflate(Bytes(packed + "trailing bytes"), zeros.size(), 1), Bytes(zeros));
+
+    struct Refusal {
+        const char* name;
+        std::string data;
+        size_t limit;
+        const char* message;
+    };
+    std::string badChecksum = packed;
+    badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
+    const Refusal refusals[] = {
+        {"one byte beyond the limit", packed, zeros.size() - 1, message::kCompressedDataTooLarge},
+        {"cut short", packed.substr(0, packed.size() / 2), zeros.size(), message::kCompressedDataBroken},
+        {"wrong checksum", badChecksum, zeros.size(), message::kCompressedDataBroken},
+        {"no zlib data", "plain text", 100, message::kCompressedDataBroken},
+    };
+    for (const Refusal& row : refusals) {
+        SCOPED_TRACE(row.name);
+        try {
+            Inflate(Bytes(row.data), row.limit, 7);
+            ADD_FAILURE() << "not refused";
+        } catch (const EPdfError& error) {
+            EXPECT_EQ(error.Detail().substr(0, std::string(row.message).size()), row.message);
+        }
     }
 }
 
