@@ -21,4 +21,12 @@ inline constexpr std::string_view kMetadataLeftAsItWas =
     "XMP メタデータを読み取れなかったため、XMP メタデータは変更していません (文書情報とは異なります)。";
 inline constexpr std::string_view kModifyDenied =
     "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
+// The question before unsaved edits would be lost.
+inline constexpr std::string_view kSaveChanges = "変更を保存しますか?";
+// The status line: after a save ("%s" the file's name), and after an open that has something to say.
+inline constexpr std::string_view kSavedStatus = "「%s」に保存しました。";
+inline constexpr std::string_view kRepairedStatus = "壊れた箇所を修復して読み込みました。";
+inline constexpr std::string_view kRepairedDetail =
+    "ファイルの相互参照情報が壊れていたため、修復して読み込みました。保存すると修復した内容で書き込みます。";
+inline constexpr std::string_view kChangesDeniedStatus = "作成者が変更を禁止しています。";
 }  // namespace pdfparavel::message

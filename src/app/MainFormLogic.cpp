@@ -4,6 +4,7 @@
 #include "app/TimeFormLogic.h"
 #include "app/m_Link.h"
 #include "model/Signatures.h"
+#include "reader/SecurityHandler.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "text/PDFDate.h"
@@ -42,6 +43,15 @@ std::string Formatted(const char* pattern, int value)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, pattern, value);
     return buffer;
+}
+
+// pattern with its one "%s" replaced by text.
+std::string Formatted(std::string_view pattern, std::string_view text)
+{
+    std::string result(pattern);
+    if (const size_t at = result.find("%s"); at != std::string::npos)
+        result.replace(at, 2, text);
+    return result;
 }
 
 std::string DisplayDate(const std::string& date)
@@ -84,6 +94,18 @@ private:
 };
 
 }  // namespace
+
+struct TMainFormLogic::TShownDocument {
+    std::unique_ptr<TPDFAnalyst> Analyst;
+    StringList Pages;
+    std::optional<TMainFormState> Shown;
+    std::vector<TPDFRawEntry> InfoEntries;
+    std::vector<TPDFRawEntry> ViewEntries;
+    bool InfoWhole = true;
+    bool KeepOtherInfoEntries = true;
+    std::optional<std::string> Password;
+    TMainFormState Controls;
+};
 
 std::string TShellServices::ResolveShortcut(const std::string& path)
 {
@@ -226,6 +248,11 @@ void TMainFormLogic::FormShow()
     ClearEdits();
 }
 
+bool TMainFormLogic::FormCloseQuery()
+{
+    return QuerySaveChanges();
+}
+
 void TMainFormLogic::FormClose()
 {
     shell_.WriteSettingInteger(SettingsSection, "Left", state_.Left);
@@ -257,10 +284,14 @@ void TMainFormLogic::ClearEdits()
 
 void TMainFormLogic::Button2Click()
 {
-    std::string fileName = openFileName_;
+    // The dialog starts at the shown document, in its folder.
+    std::string fileName = analyst_ ? analyst_->FileName() : openFileName_;
     if (!shell_.ExecuteOpenDialog(fileName))
         return;
     openFileName_ = fileName;
+    // Asked only when the choice would replace the shown document.
+    if (!OpenablePath(fileName).empty() && !QuerySaveChanges())
+        return;
     BeginBusy();
     TFinally normalCursor([this] { EndBusy(); });
     OpenDocument(fileName);
@@ -269,6 +300,8 @@ void TMainFormLogic::Button2Click()
 void TMainFormLogic::DropFiles(const std::vector<std::string>& paths)
 {
     if (paths.empty())
+        return;
+    if (!OpenablePath(paths.front()).empty() && !QuerySaveChanges())
         return;
     state_.Enabled = false;
     BeginBusy();
@@ -284,27 +317,124 @@ bool TMainFormLogic::Edit1KeyPress(char32_t key)
     return key == 8 || key == U'.' || (key >= U'0' && key <= U'9');
 }
 
-TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
+bool TMainFormLogic::Modified() const
+{
+    if (!shown_)
+        return false;
+    const TPDFChangeSet changes = Changes();
+    return changes.Title || changes.Subject || changes.Author || changes.Keywords || changes.Creator ||
+           changes.Producer || changes.CreationDate || changes.ModDate || changes.PageLayout || changes.PageMode ||
+           changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_;
+}
+
+void TMainFormLogic::RefreshCaption()
+{
+    std::string& caption = state_.Caption;
+    if (caption.starts_with(ModifiedMarker))
+        caption.erase(0, ModifiedMarker.size());
+    if (Modified())
+        caption.insert(0, ModifiedMarker);
+}
+
+bool TMainFormLogic::QuerySaveChanges()
+{
+    RefreshCaption();
+    if (!Modified())
+        return true;
+    switch (shell_.AskSaveChanges(message::kSaveChanges)) {
+    case TSaveChangesAnswer::Save: return SaveWithDialog();
+    case TSaveChangesAnswer::Discard: return true;
+    case TSaveChangesAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+std::string TMainFormLogic::OpenablePath(const std::string& fileName)
 {
     const std::string path = IsShortcutName(fileName) ? shell_.ResolveShortcut(fileName) : fileName;
     // A folder is no file to open, whatever its name.
     if (path.empty() || !FileExists(path) || IsDirectory(path))
-        return TOpenOutcome::Ignored;
+        return {};
     if (!HasExtension(path, ".pdf"))
-        return TOpenOutcome::Ignored;
+        return {};
+    return path;
+}
 
-    state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
+TMainFormLogic::TShownDocument TMainFormLogic::TakeDocument()
+{
+    TShownDocument document;
+    document.Analyst = std::move(analyst_);
+    document.Pages = std::move(pageList_);
+    document.Shown = std::move(shown_);
+    document.InfoEntries = std::move(shownInfoEntries_);
+    document.ViewEntries = std::move(shownViewEntries_);
+    document.InfoWhole = shownInfoWhole_;
+    document.KeepOtherInfoEntries = keepOtherInfoEntries_;
+    document.Password = std::move(documentPassword_);
+    document.Controls = state_;
     analyst_.reset();
-    // The previous file's pages must not count for this one (PageCount falls back on them).
     pageList_.clear();
     shown_.reset();
     shownInfoEntries_.clear();
-    shownInfoWhole_ = true;
     shownViewEntries_.clear();
+    shownInfoWhole_ = true;
+    documentPassword_.reset();
+    return document;
+}
+
+void TMainFormLogic::RestoreDocument(TShownDocument&& document)
+{
+    analyst_ = std::move(document.Analyst);
+    pageList_ = std::move(document.Pages);
+    shown_ = std::move(document.Shown);
+    shownInfoEntries_ = std::move(document.InfoEntries);
+    shownViewEntries_ = std::move(document.ViewEntries);
+    shownInfoWhole_ = document.InfoWhole;
+    keepOtherInfoEntries_ = document.KeepOtherInfoEntries;
+    documentPassword_ = std::move(document.Password);
+    // The window's own state is what it is now; the document's controls come back.
+    const TMainFormState now = state_;
+    state_ = std::move(document.Controls);
+    state_.Enabled = now.Enabled;
+    state_.Left = now.Left;
+    state_.Top = now.Top;
+    state_.ActivePage = now.ActivePage;
+}
+
+TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
+{
+    return OpenDocumentWith(fileName, openPassword_);
+}
+
+TOpenOutcome TMainFormLogic::OpenDocumentWith(const std::string& fileName, std::optional<std::string> password)
+{
+    const std::string path = OpenablePath(fileName);
+    if (path.empty())
+        return TOpenOutcome::Ignored;
+    // The shown document comes back when this file does not open: a failed open leaves
+    // neither a caption naming a file over empty boxes nor a document closed for nothing.
+    TShownDocument previous = TakeDocument();
+    try {
+        const TOpenOutcome outcome = OpenPath(path, std::move(password));
+        if (outcome != TOpenOutcome::Shown)
+            RestoreDocument(std::move(previous));
+        return outcome;
+    } catch (...) {
+        RestoreDocument(std::move(previous));
+        throw;
+    }
+}
+
+TOpenOutcome TMainFormLogic::OpenPath(const std::string& path, std::optional<std::string> password)
+{
+    state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
+    state_.Status.clear();
+    state_.StatusDetail.clear();
+    keepOtherInfoEntries_ = true;
     ClearEdits();
     state_.Button3Enabled = false;
     openFailure_.clear();
-    if (const auto failure = OpenAnalyst(path))
+    if (const auto failure = OpenAnalyst(path, std::move(password)))
         return *failure;
     // The caption counts the listed pages, as Label1 does. A listing error is raised again,
     // unguarded, once the caption is set.
@@ -338,12 +468,36 @@ TOpenOutcome TMainFormLogic::OpenDocument(const std::string& fileName)
         ShowDocView(view);
         state_.Button3Enabled = true;
         RememberShownState(info, view);
+        ShowOpenStatus();
     } catch (const EPdfError& error) {
         openFailure_ = error.Detail();
         ShowOpenError(message::kReadFailed);
         return TOpenOutcome::ReadFailed;
     }
     return TOpenOutcome::Shown;
+}
+
+void TMainFormLogic::ShowOpenStatus()
+{
+    std::string status;
+    std::string detail;
+    const auto add = [&](std::string_view text, const std::string& more) {
+        status += status.empty() ? "" : " ";
+        status += text;
+        detail += detail.empty() ? "" : "\n";
+        detail += more;
+    };
+    if (analyst_->Repaired()) {
+        std::string repairs(message::kRepairedDetail);
+        for (const std::string& repair : analyst_->Repairs())
+            repairs += "\n・" + repair;
+        add(message::kRepairedStatus, repairs);
+    }
+    const SecurityHandler* security = analyst_->Security();
+    if (security && !security->Allows(Permission::Modify))
+        add(message::kChangesDeniedStatus, std::string(message::kModifyDenied));
+    state_.Status = status;
+    state_.StatusDetail = detail;
 }
 
 std::string TMainFormLogic::CaptionDetails() const
@@ -377,15 +531,15 @@ void TMainFormLogic::ShowOpenError(std::string_view message)
     shell_.ShowError(message);
 }
 
-std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
+std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path, std::optional<std::string> password)
 {
-    std::optional<std::string> password = openPassword_;
     for (;;) {
         analyst_ = std::make_unique<TPDFAnalyst>();
         analyst_->SetPassword(password);
         try {
             analyst_->Open(path);
             analyst_->RethrowSecurityError();
+            documentPassword_ = password;
             return std::nullopt;
         } catch (const EPasswordError& error) {
             const bool wrong = error.WhatFailed() == EPasswordError::Reason::Wrong;
@@ -395,8 +549,9 @@ std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path)
             password =
                 shell_.AskPassword(wrong ? TPasswordRequest::OpenAgain : TPasswordRequest::Open, FileNamePart(path));
             if (!password) {
-                state_.Caption += CaptionDetails();
-                ShowOpenError(error.what());
+                // The user said no: nothing to report, the shown document stays. A caller
+                // without dialogs finds the reason here.
+                openFailure_ = error.what();
                 return TOpenOutcome::Encrypted;
             }
             BeginBusy();
@@ -443,6 +598,7 @@ void TMainFormLogic::CheckModifyPermission()
         if (owner->Security() && owner->Security()->OwnerAuthenticated()) {
             // The same file, opened with the owner's rights from here on.
             analyst_ = std::move(owner);
+            documentPassword_ = *password;
             return;
         }
         request = TPasswordRequest::OwnerAgain;
@@ -592,21 +748,31 @@ bool TMainFormLogic::ConfirmFreshInformation()
 
 void TMainFormLogic::Button3Click()
 {
+    SaveWithDialog();
+}
+
+bool TMainFormLogic::SaveWithDialog()
+{
     if (!CheckPageNumber() || !ConfirmCertifiedChange() || !ConfirmFreshInformation())
-        return;
-    std::string fileName = saveFileName_;
+        return false;
+    // The owner's password, where changes are denied, before the user chooses where to save.
+    if (analyst_)
+        CheckModifyPermission();
+    // The dialog proposes the shown document itself, in its folder.
+    std::string fileName = analyst_ ? analyst_->FileName() : std::string();
     if (!shell_.ExecuteSaveDialog(fileName))
-        return;
-    saveFileName_ = fileName;
-    const bool overOpenFile = IsOpenFile(fileName);
-    const std::string openName = analyst_ ? analyst_->FileName() : std::string();
+        return false;
     // The dialog has asked before replacing a file, the open one included.
     SaveDocument(fileName, true);
+    // The saved file is the document from here on: the caption names it, its values are the
+    // ones a later question about unsaved edits compares with, and a later save builds on it.
+    const std::optional<std::string> password = documentPassword_;
+    OpenDocumentWith(fileName, password);
+    state_.Status = Formatted(message::kSavedStatus, FileNamePart(fileName));
+    state_.StatusDetail = fileName;
     if (metadataLeftAsItWas_)
         shell_.ShowInformation(message::kMetadataLeftAsItWas);
-    // The reader still holds the file as it was; a later save must build on this one.
-    if (overOpenFile)
-        OpenDocument(openName);
+    return true;
 }
 
 TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSource)
@@ -617,16 +783,6 @@ TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSou
         return TSaveOutcome::Cancelled;
     SaveDocument(fileName, replaceSource);
     return TSaveOutcome::Saved;
-}
-
-bool TMainFormLogic::IsOpenFile(const std::string& fileName) const
-{
-    if (!analyst_)
-        return false;
-    if (fileName == analyst_->FileName())
-        return true;
-    const auto target = IdentityOfPath(fileName);
-    return target && target == IdentityOfPath(analyst_->FileName());
 }
 
 void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSource)

@@ -77,6 +77,12 @@ enum class TPasswordRequest {
 // The text of the password dialog for a request about the file named fileName.
 std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName);
 
+// The answers to the question before unsaved edits would be lost.
+enum class TSaveChangesAnswer { Save, Discard, Cancel };
+
+// Put before the caption while the controls hold edits no save has written.
+inline constexpr std::string_view ModifiedMarker = "*";
+
 // What the logic needs from the desktop. The Qt program implements it with real
 // dialogs and message boxes; tests and the command-line tool give their own.
 class TShellServices {
@@ -95,6 +101,9 @@ public:
     virtual bool ConfirmWarning(std::string_view text) = 0;
     // A message box owned by the main window: caption "PDF Paravel", information icon, OK.
     virtual void ShowInformation(std::string_view text) = 0;
+    // The question before unsaved edits would be lost (closing, opening another file):
+    // caption "PDF Paravel", warning icon, 保存 / 保存しない / キャンセル.
+    virtual TSaveChangesAnswer AskSaveChanges(std::string_view text) = 0;
     // The question before changing a document whose certification allows no change;
     // a warning question unless a shell answers it its own way (the command line's --force).
     virtual bool ConfirmCertifiedChange(std::string_view text) { return ConfirmWarning(text); }
@@ -128,6 +137,8 @@ public:
     bool ExecuteSaveDialog(std::string&) override { return false; }
     // Without a window a caller reports what a save did from the logic's own state.
     void ShowInformation(std::string_view) override {}
+    // The caller holds the controls itself; no window closes under it.
+    TSaveChangesAnswer AskSaveChanges(std::string_view) override { return TSaveChangesAnswer::Discard; }
     void SetBusyCursor(bool) override {}
     int ReadSettingInteger(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
     void WriteSettingInteger(std::string_view, std::string_view, int) override {}
@@ -179,15 +190,21 @@ struct TMainFormState {
 
     bool Button3Enabled = false;  // save
 
+    // The status line under the pages: what the last open or save has to tell without a
+    // click (saved, repaired, changes denied); StatusDetail is its tool tip.
+    std::string Status;
+    std::string StatusDetail;
+
     bool operator==(const TMainFormState&) const = default;
 };
 
-// How an OpenDocument ended.
+// How an OpenDocument ended. Every outcome but Shown leaves the previously shown document
+// (or the empty window) as it was, once the message has been answered.
 enum class TOpenOutcome {
     Ignored,     // no such file, not ".pdf", or an unreadable shortcut: nothing changed
     Damaged,     // the reader failed: message shown
     NoObjects,   // the reader found no objects: nothing shown
-    Encrypted,   // message shown
+    Encrypted,   // no password given (nothing shown), or an encryption the reader lacks (message shown)
     ReadFailed,  // reading the information or the view failed: message shown
     Shown,       // the file's values are in the controls; saving is enabled
 };
@@ -239,6 +256,8 @@ public:
     void FormCreate();  // caption, window position from the settings
     void FormShow();    // empties the edit boxes
     void FormClose();   // stores the window position
+    // Before the window closes: false when it must stay (unsaved edits the user keeps).
+    bool FormCloseQuery();
 
     // Buttons.
     void Button2Click();  // open: dialog, busy cursor, OpenDocument
@@ -250,6 +269,14 @@ public:
     void SpeedButton8Click();  // help
     // Files dropped on the window; only the first one is opened.
     void DropFiles(const std::vector<std::string>& paths);
+    // Whether the controls hold edits no save has written. Compared with the values the open
+    // showed, as a save compares them: an edit undone by hand is none.
+    bool Modified() const;
+    // Puts the modified marker before the caption, or takes it away.
+    void RefreshCaption();
+    // Before the shown document is left: asks about unsaved edits and saves on request.
+    // False when the user cancelled or the save did not happen.
+    bool QuerySaveChanges();
     // The page number box's key filter: false when the typed character is discarded.
     static bool Edit1KeyPress(char32_t key);
 
@@ -284,8 +311,8 @@ public:
     // line's --ignore-permissions); PermissionsOverridden then tells whether the last save did so.
     void SetIgnorePermissions(bool ignore) { ignorePermissions_ = ignore; }
     bool PermissionsOverridden() const { return permissionsOverridden_; }
-    // Why the last open failed, as the reader said it (with object and offset); empty when
-    // it did not fail or failed for want of a password.
+    // Why the last open failed, as the reader said it (with object and offset), or why the
+    // password prompt was needed when no password came; empty when it did not fail.
     const std::string& OpenFailure() const { return openFailure_; }
     // Shared by the saves of a batch (see TPDFParavel::Batch).
     void SetSaveBatch(TSaveBatch* batch) { saveBatch_ = batch; }
@@ -306,11 +333,24 @@ public:
     bool DocumentShown() const { return shown_.has_value(); }
 
 private:
-    // Whether fileName is the open document's file, however spelled.
-    bool IsOpenFile(const std::string& fileName) const;
+    TOpenOutcome OpenDocumentWith(const std::string& fileName, std::optional<std::string> password);
+    // The open itself, once the shown document has been taken out.
+    TOpenOutcome OpenPath(const std::string& path, std::optional<std::string> password);
     // Opens analyst_ on path, asking for passwords as long as the user gives them; none when
-    // it opened, otherwise how the open ended (its message shown).
-    std::optional<TOpenOutcome> OpenAnalyst(const std::string& path);
+    // it opened, otherwise how the open ended (its message shown; a refused password prompt
+    // shows none, its reason is in openFailure_).
+    std::optional<TOpenOutcome> OpenAnalyst(const std::string& path, std::optional<std::string> password);
+    // The path OpenDocument would open for fileName (a shortcut resolved); empty when it
+    // would stop without a word.
+    std::string OpenablePath(const std::string& fileName);
+    // The save button's flow; true when the file was written.
+    bool SaveWithDialog();
+    // The shown document and what belongs to it, taken out while another file opens and put
+    // back when that open fails.
+    struct TShownDocument;
+    TShownDocument TakeDocument();
+    void RestoreDocument(TShownDocument&& document);
+    void ShowOpenStatus();
     // Raises message::kModifyDenied unless the owner allows changes, was authenticated, or the
     // restriction is knowingly overridden.
     void CheckModifyPermission();
@@ -332,7 +372,6 @@ private:
     std::unique_ptr<TPDFAnalyst> analyst_;
     StringList pageList_;
     std::string openFileName_;
-    std::string saveFileName_;
     bool busy_ = false;
     // The controls as ShowDocInfo/ShowDocView left them after a successful open.
     std::optional<TMainFormState> shown_;
@@ -343,6 +382,9 @@ private:
     bool keepOtherInfoEntries_ = true;
     bool shownInfoWhole_ = true;
     std::optional<std::string> openPassword_;
+    // The password that opened the shown document (the owner's once given): a save's reopen
+    // tries it before asking.
+    std::optional<std::string> documentPassword_;
     bool ignorePermissions_ = false;
     bool permissionsOverridden_ = false;
     std::string openFailure_;

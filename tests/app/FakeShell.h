@@ -29,6 +29,9 @@ public:
     std::deque<std::string> OpenAnswers;
     std::deque<std::string> SaveAnswers;
     bool ConfirmAnswer = true;
+    // Next answers to the question about unsaved edits; none left cancels. Each question is
+    // logged as "question: <text>".
+    std::deque<TSaveChangesAnswer> SaveChangesAnswers;
 
     std::vector<std::string> Errors;
     std::vector<std::string> Warnings;
@@ -46,8 +49,19 @@ public:
     // "password: <request number>".
     std::deque<std::string> PasswordAnswers;
 
-    bool ExecuteOpenDialog(std::string& fileName) override { return TakeAnswer(OpenAnswers, fileName); }
-    bool ExecuteSaveDialog(std::string& fileName) override { return TakeAnswer(SaveAnswers, fileName); }
+    // The names the dialogs were opened with, "open: <name>" or "save: <name>".
+    std::vector<std::string> OfferedNames;
+
+    bool ExecuteOpenDialog(std::string& fileName) override
+    {
+        OfferedNames.push_back("open: " + fileName);
+        return TakeAnswer(OpenAnswers, fileName);
+    }
+    bool ExecuteSaveDialog(std::string& fileName) override
+    {
+        OfferedNames.push_back("save: " + fileName);
+        return TakeAnswer(SaveAnswers, fileName);
+    }
     void ShowError(std::string_view text) override
     {
         Errors.emplace_back(text);
@@ -63,6 +77,15 @@ public:
         Warnings.emplace_back(text);
         Log.push_back("warning: " + std::string(text));
         return ConfirmAnswer;
+    }
+    TSaveChangesAnswer AskSaveChanges(std::string_view text) override
+    {
+        Log.push_back("question: " + std::string(text));
+        if (SaveChangesAnswers.empty())
+            return TSaveChangesAnswer::Cancel;
+        const TSaveChangesAnswer answer = SaveChangesAnswers.front();
+        SaveChangesAnswers.pop_front();
+        return answer;
     }
     void SetBusyCursor(bool busy) override
     {

@@ -37,12 +37,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 
 namespace pdfparavel {
@@ -104,6 +106,20 @@ public:
                                  QGuiApplication::overrideCursor() != nullptr});
     }
     bool ConfirmWarning(std::string_view) override { return true; }
+    // Answers to the question about unsaved edits; none left fails the test and cancels.
+    std::deque<TSaveChangesAnswer> SaveChangesAnswers;
+    int Questions = 0;
+    TSaveChangesAnswer AskSaveChanges(std::string_view) override
+    {
+        ++Questions;
+        if (SaveChangesAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question about unsaved edits";
+            return TSaveChangesAnswer::Cancel;
+        }
+        const TSaveChangesAnswer answer = SaveChangesAnswers.front();
+        SaveChangesAnswers.pop_front();
+        return answer;
+    }
     void ReportError(std::string_view text) override { Reports.emplace_back(text); }
     void OpenWithApplication(const std::string& path) override { Opened.push_back(path); }
 };
@@ -186,28 +202,15 @@ void ExpectFixedDialogFrame(QWidget& window, int width, int height)
         << window.font().family().toStdString();
 }
 
-std::vector<std::string> FocusChain(QWidget& first, const std::vector<std::string>& names)
-{
-    std::vector<std::string> order;
-    QWidget* widget = &first;
-    do {
-        const std::string name = widget->objectName().toStdString();
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            order.push_back(name);
-        widget = widget->nextInFocusChain();
-    } while (widget != &first && order.size() < names.size() * 2);
-    return order;
-}
-
 TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
 {
     ExpectFixedDialogFrame(windows->Main(), 548, 386);
     EXPECT_EQ(windows->Main().objectName(), "frmMain");
     constexpr ControlPlace Places[] = {
         {"PageControl1", 10, 10, 529, 335, nullptr},
-        {"Button2", 16, 352, 81, 25, "開く"},
-        {"Button3", 104, 352, 81, 25, "保存 "},
-        {"Button1", 448, 355, 81, 25, "キャンセル"},
+        {"Button2", 16, 352, 81, 25, "開く(&O)"},
+        {"Button3", 104, 352, 81, 25, "保存(&S) "},
+        {"Button1", 448, 355, 81, 25, "キャンセル(&X)"},
         {"GroupBox8", 8, 13, 505, 284, ""},
         {"Edit3", 112, 20, 325, 20, ""},
         {"Edit4", 112, 46, 325, 20, ""},
@@ -238,15 +241,15 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
         const char* Text;
     };
     constexpr Caption Captions[] = {
-        {"Label10", -1, -1, "タイトル :"},
-        {"Label11", -1, -1, "サブタイトル :"},
-        {"Label12", -1, -1, "作成者  :"},
-        {"Label13", -1, -1, "キーワード  :"},
-        {"Label3", -1, -1, "作成  :"},
-        {"Label4", -1, -1, "PDF変換  :"},
-        {"Label5", -1, -1, "作成日時 :"},
-        {"Label8", -1, -1, "更新日時 :"},
-        {"Label14", -1, -1, "綴じ方 :"},
+        {"Label10", -1, -1, "タイトル(&T) :"},
+        {"Label11", -1, -1, "サブタイトル(&U) :"},
+        {"Label12", -1, -1, "作成者(&A)  :"},
+        {"Label13", -1, -1, "キーワード(&K)  :"},
+        {"Label3", -1, -1, "作成(&C)  :"},
+        {"Label4", -1, -1, "PDF変換(&P)  :"},
+        {"Label5", -1, -1, "作成日時(&R) :"},
+        {"Label8", -1, -1, "更新日時(&M) :"},
+        {"Label14", -1, -1, "綴じ方(&B) :"},
         {"RadioButton3", 16, 24, "ページのみ(&P)"},
         {"RadioButton4", 16, 48, "しおりとページ(&B)"},
         {"RadioButton1", 16, 72, "サムネイルとページ(&T)"},
@@ -317,20 +320,58 @@ TEST_F(GuiTest, MainWindowStartsEmpty)
     EXPECT_FALSE(windows->Templates().isVisible());
 }
 
-TEST_F(GuiTest, FocusFollowsTheFormsOrder)
+// The names of the widgets Tab reaches from start, in order, until it comes back; the
+// tab control's bar goes by the tab control's name.
+std::vector<std::string> TabWalk(QWidget& window, QWidget& start)
 {
-    const std::vector<std::string> order = {
-        "PageControl1", "Edit3",      "Edit4",     "Edit5",        "Edit6",        "Edit2",        "Edit7",
-        "Edit11",       "Edit8",      "ComboBox1", "RadioButton3", "RadioButton4", "RadioButton1", "ComboBox4",
-        "ComboBox5",    "Edit1",      "CheckBox8", "CheckBox9",    "CheckBox10",   "CheckBox11",   "CheckBox12",
-        "CheckBox13",   "CheckBox14", "Button1",   "Button2",      "Button3"};
-    EXPECT_EQ(FocusChain(Main<QWidget>("PageControl1"), order), order);
-    const std::vector<std::string> timeOrder = {"Button1",   "Button2",   "CheckBox1", "CheckBox2",
-                                                "Button3",   "ComboBox1", "ComboBox2", "ComboBox3",
-                                                "ComboBox4", "ComboBox5", "Edit1"};
-    EXPECT_EQ(FocusChain(Child<QWidget>(windows->Time(), "Button1"), timeOrder), timeOrder);
-    const std::vector<std::string> templateOrder = {"ListBox1", "Button1", "Button2"};
-    EXPECT_EQ(FocusChain(Child<QWidget>(windows->Templates(), "ListBox1"), templateOrder), templateOrder);
+    std::vector<std::string> names;
+    start.setFocus(Qt::TabFocusReason);
+    QWidget* first = window.focusWidget();
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focus = window.focusWidget();
+        if (!focus || (step > 0 && focus == first))
+            break;
+        QWidget* named = qobject_cast<QTabBar*>(focus) ? focus->parentWidget() : focus;
+        names.push_back(named->objectName().toStdString());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return names;
+}
+
+// Tab reaches every control in the order they stand on screen, the small buttons included.
+TEST_F(GuiTest, TabWalksEveryWindowInScreenOrder)
+{
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) >>", "", 3));
+    windows->OpenFile(source);
+    QWidget& main = windows->Main();
+    main.activateWindow();
+    auto& tabs = Main<QTabWidget>("PageControl1");
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(TabWalk(main, tabs),
+              (std::vector<std::string>{"PageControl1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2", "SpeedButton6",
+                                        "Edit7", "SpeedButton7", "Edit8", "SpeedButton1", "Edit11", "SpeedButton2",
+                                        "ComboBox1", "SpeedButton8", "Button2", "Button3", "Button1"}));
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(TabWalk(main, tabs),
+              (std::vector<std::string>{"PageControl1", "RadioButton3", "RadioButton4", "RadioButton1", "Edit1", "ComboBox4", "ComboBox5",
+                                        "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12",
+                                        "CheckBox13", "CheckBox14", "Button2", "Button3", "Button1"}));
+    tabs.setCurrentIndex(0);
+
+    Click(Main<QToolButton>("SpeedButton1"));
+    QWidget& time = windows->Time();
+    ASSERT_TRUE(time.isVisible());
+    EXPECT_EQ(time.focusWidget(), &Child<QWidget>(time, "Edit1")) << "the dialog starts at the year";
+    EXPECT_EQ(TabWalk(time, Child<QWidget>(time, "Edit1")),
+              (std::vector<std::string>{"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
+                                        "Button3", "CheckBox1", "CheckBox2", "Button1", "Button2"}));
+    time.close();
+
+    Click(Main<QToolButton>("SpeedButton6"));
+    QWidget& templates = windows->Templates();
+    EXPECT_EQ(TabWalk(templates, Child<QWidget>(templates, "ListBox1")),
+              (std::vector<std::string>{"ListBox1", "Button1", "Button2"}));
+    templates.close();
 }
 
 TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
@@ -757,6 +798,159 @@ TEST_F(GuiTest, DialogCloseBoxAndHelpButton)
     EXPECT_EQ(shell->Opened, std::vector<std::string>{dir.File("readme.txt")});
 }
 
+// ---- Unsaved edits and the keyboard ---------------------------------------------
+
+// Shortcuts answer in the active window only.
+void Activate(QWidget& window)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST_F(GuiTest, UnsavedEditsMarkTheCaptionAndAreAskedAboutBeforeClosing)
+{
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) >>", "", 3));
+    windows->OpenFile(source);
+    QWidget& main = windows->Main();
+    Activate(main);
+    const QString caption = main.windowTitle();
+    auto& title = Main<QLineEdit>("Edit3");
+    title.setFocus();
+    title.end(false);
+    QTest::keyClicks(&title, QStringLiteral("x"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("*") + caption);
+    QTest::keyClick(&title, Qt::Key_Backspace);
+    EXPECT_EQ(main.windowTitle(), caption) << "undone by hand";
+    Click(Main<QCheckBox>("CheckBox9"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("*") + caption);
+
+    // The close box, キャンセル and Escape all ask; キャンセル in the question keeps the window.
+    shell->SaveChangesAnswers = {TSaveChangesAnswer::Cancel, TSaveChangesAnswer::Cancel, TSaveChangesAnswer::Cancel};
+    EXPECT_FALSE(main.close());
+    Click(Main<QPushButton>("Button1"));
+    QTest::keyClick(&title, Qt::Key_Escape);
+    EXPECT_EQ(shell->Questions, 3);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(Main<QCheckBox>("CheckBox9").isChecked());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("pdfparavel.ini"))));
+
+    // 保存 saves through the dialog, then the window closes.
+    shell->SaveChangesAnswers = {TSaveChangesAnswer::Save};
+    shell->SaveAnswers = {dir.File("saved.pdf")};
+    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(shell->Reports.empty());
+    EXPECT_NE(ReadFileBytes(dir.File("saved.pdf")).find("/CenterWindow true"), std::string::npos);
+}
+
+// Another file by the open button or a drop asks first; 保存しない lets it in.
+TEST_F(GuiTest, OpeningAnotherFileAsksAboutUnsavedEdits)
+{
+    windows->OpenFile(dir.Write("report.pdf", MinimalPdf("<< /Title (Old) >>")));
+    const std::string other = dir.Write("other.pdf", MinimalPdf("<< /Title (Other) >>"));
+    Main<QLineEdit>("Edit3").setText(QStringLiteral("Edited"));
+    shell->SaveChangesAnswers = {TSaveChangesAnswer::Cancel};
+    Drop(windows->Main(), {other});
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Edited");
+    EXPECT_TRUE(windows->Main().isEnabled());
+    shell->SaveChangesAnswers = {TSaveChangesAnswer::Discard};
+    shell->OpenAnswers = {other};
+    Activate(windows->Main());
+    QTest::keyClick(&windows->Main(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Other");
+    EXPECT_EQ(shell->Questions, 2);
+    EXPECT_FALSE(windows->Main().windowTitle().startsWith(QStringLiteral("*")));
+}
+
+// The question itself: the toolkit's message box with the three Japanese choices.
+TEST_F(GuiTest, QuestionAboutUnsavedEditsOffersSaveDiscardCancel)
+{
+    std::vector<std::string> texts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts = {box->windowTitle().toStdString(), box->text().toStdString()};
+        for (QAbstractButton* button : box->buttons())
+            texts.push_back(button->text().toStdString());
+        box->button(QMessageBox::Discard)->click();
+    });
+    answer.start(10);
+    EXPECT_EQ(shell->TQtShellServices::AskSaveChanges(message::kSaveChanges), TSaveChangesAnswer::Discard);
+    ASSERT_GE(texts.size(), 5u);
+    EXPECT_EQ(texts[0], "PDF Paravel");
+    EXPECT_EQ(texts[1], "変更を保存しますか?");
+    std::vector<std::string> buttons(texts.begin() + 2, texts.end());
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"キャンセル", "保存(&S)", "保存しない(&N)"}));
+}
+
+// Ctrl+O, Ctrl+S, Enter and Space on buttons, F4 and Alt+Down in the date boxes, and the
+// Alt shortcuts of the first page's boxes.
+TEST_F(GuiTest, KeysReachEveryAction)
+{
+    const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) >>", "", 3));
+    QWidget& main = windows->Main();
+    Activate(main);
+    shell->OpenAnswers = {source};
+    QTest::keyClick(&main, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Main<QLineEdit>("Edit3").text(), "Old");
+
+    shell->SaveAnswers = {dir.File("saved.pdf")};
+    QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.File("saved.pdf"))));
+
+    struct Row {
+        const char* Focus;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Opens;  // "time", "templates" or "help"
+    };
+    const Row rows[] = {
+        {"Edit8", Qt::Key_F4, Qt::NoModifier, "time"},
+        {"Edit11", Qt::Key_Down, Qt::AltModifier, "time"},
+        {"Edit8", Qt::Key_Return, Qt::NoModifier, "time"},
+        {"SpeedButton1", Qt::Key_Space, Qt::NoModifier, "time"},
+        {"SpeedButton2", Qt::Key_Return, Qt::NoModifier, "time"},
+        {"SpeedButton6", Qt::Key_Space, Qt::NoModifier, "templates"},
+        {"SpeedButton7", Qt::Key_Enter, Qt::KeypadModifier, "templates"},
+        {"SpeedButton8", Qt::Key_Return, Qt::NoModifier, "help"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.Focus) + " " + std::to_string(row.Key));
+        QWidget& focus = Main<QWidget>(row.Focus);
+        EXPECT_NE(focus.focusPolicy() & Qt::TabFocus, 0);
+        focus.setFocus();
+        QTest::keyClick(&focus, row.Key, row.Modifiers);
+        if (std::string(row.Opens) == "help") {
+            EXPECT_EQ(shell->Opened.size(), 1u);
+            continue;
+        }
+        QWidget& dialog = std::string(row.Opens) == "time" ? static_cast<QWidget&>(windows->Time())
+                                                           : static_cast<QWidget&>(windows->Templates());
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.close();
+    }
+
+    // Alt and the letter put the focus in the box beside the caption.
+    for (const auto& [letter, box] : std::vector<std::pair<Qt::Key, const char*>>{
+             {Qt::Key_T, "Edit3"}, {Qt::Key_U, "Edit4"}, {Qt::Key_A, "Edit5"}, {Qt::Key_K, "Edit6"},
+             {Qt::Key_C, "Edit2"}, {Qt::Key_P, "Edit7"}, {Qt::Key_R, "Edit8"}, {Qt::Key_M, "Edit11"},
+             {Qt::Key_B, "ComboBox1"}}) {
+        SCOPED_TRACE(box);
+        QTest::keyClick(&main, letter, Qt::AltModifier);
+        EXPECT_EQ(main.focusWidget(), &Main<QWidget>(box));
+    }
+    // A button's Alt shortcut presses it the way a click looks, a moment later.
+    shell->OpenAnswers = {dir.Write("other.pdf", MinimalPdf("<< /Title (Other) >>"))};
+    QTest::keyClick(&main, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main<QLineEdit>("Edit3").text() == "Other"; }, 2000));
+    // The dialogs shown above hand the activation back late; shortcuts need it.
+    Activate(main);
+    QTest::keyClick(&main, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 2000));
+}
+
 // The leak counter over a whole session through the widgets.
 TEST(GuiMemCheck, SessionLeavesNoBlockOfTheProgramBehind)
 {
@@ -774,6 +968,7 @@ TEST(GuiMemCheck, SessionLeavesNoBlockOfTheProgramBehind)
         QTest::mouseClick(windows.Main().findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
         QTest::mouseClick(windows.Main().findChild<QToolButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
         QTest::mouseClick(windows.Time().findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        shell->SaveChangesAnswers = {TSaveChangesAnswer::Discard};
         windows.Main().close();
         EXPECT_GT(MemCheckBlockCount(), 0);
     }

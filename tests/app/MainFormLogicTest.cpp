@@ -110,8 +110,16 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
         std::string path = dir.File(row.Name);
         if (!row.Bytes.empty() || row.Name == "empty.pdf")
             path = Write(row.Name, row.Bytes);
+        shell.Screen.reset();
         EXPECT_EQ(logic.OpenDocument(path), row.Outcome);
-        EXPECT_EQ(State().Caption, row.Caption);
+        if (row.Message.empty()) {
+            EXPECT_EQ(State().Caption, row.Caption);
+        } else {
+            // The message comes over the file's name; once answered, the window is as it was.
+            ASSERT_TRUE(shell.Screen.has_value());
+            EXPECT_EQ(shell.Screen->Caption, row.Caption);
+            EXPECT_EQ(State().Caption, BaseTitle);
+        }
         EXPECT_EQ(shell.Errors, row.Message.empty() ? std::vector<std::string>{}
                                                     : std::vector<std::string>{std::string(row.Message)});
         EXPECT_EQ(State().Button3Enabled, row.Outcome == TOpenOutcome::Shown);
@@ -234,15 +242,17 @@ TEST_F(MainFormLogicTest, ShowsInformationTextsAndDates)
     EXPECT_EQ(State().Edit11, "");
 }
 
-TEST_F(MainFormLogicTest, FailedOpenAfterSuccessDisablesSavingAndKeepsViewControls)
+TEST_F(MainFormLogicTest, FailedOpenAfterSuccessKeepsTheFirstDocumentSavable)
 {
     ASSERT_EQ(Open(TwelvePages("/PageMode /UseThumbs /PageLayout /OneColumn")), TOpenOutcome::Shown);
     EXPECT_EQ(Open("garbage", "bad.pdf"), TOpenOutcome::Damaged);
-    EXPECT_FALSE(State().Button3Enabled);
+    EXPECT_TRUE(State().Button3Enabled);
     EXPECT_EQ(State().PageModeRadio, TPageModeRadio::RadioButton1);
     EXPECT_EQ(State().ComboBox5, 2);
-    EXPECT_EQ(State().Edit1, "");
-    EXPECT_FALSE(logic.DocumentShown());
+    EXPECT_EQ(State().Edit1, "1");
+    EXPECT_EQ(State().Edit3, "Report");
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_TRUE(logic.DocumentShown());
 }
 
 TEST_F(MainFormLogicTest, SecondOpenReleasesTheFirstFile)
@@ -363,7 +373,9 @@ TEST_F(MainFormLogicTest, SaveButtonAsksForTheNameAndKeepsTheWindow)
     shell.SaveAnswers = {dir.File("copy.pdf")};
     logic.Button3Click();
     ASSERT_TRUE(FileExists(dir.File("copy.pdf")));
-    EXPECT_EQ(logic.Analyst()->FileName(), dir.File("report.pdf"));
+    // The window goes on with the saved file.
+    EXPECT_EQ(logic.Analyst()->FileName(), dir.File("copy.pdf"));
+    EXPECT_EQ(State().Edit3, "New title");
     EXPECT_TRUE(State().Button3Enabled);
 
     TMainFormLogic reopened{shell, &clock};
@@ -739,6 +751,234 @@ TEST_F(MainFormLogicTest, ClearEditsEmptiesEveryEditBoxOnly)
         EXPECT_EQ(*box, "");
     EXPECT_EQ(State().PageModeRadio, TPageModeRadio::RadioButton1);
     EXPECT_EQ(State().Label1, "/ 12");
+}
+
+// ---- Unsaved edits ----------------------------------------------------------
+
+TEST_F(MainFormLogicTest, CaptionMarksEditsUntilTheyAreUndone)
+{
+    ASSERT_EQ(Open(TwelvePages("/PageMode /UseThumbs")), TOpenOutcome::Shown);
+    const std::string caption = State().Caption;
+    struct Row {
+        const char* Name;
+        void (*Edit)(TMainFormState&);
+        void (*Undo)(TMainFormState&);
+    };
+    const Row rows[] = {
+        {"title", [](TMainFormState& s) { s.Edit3 = "Report, edited"; }, [](TMainFormState& s) { s.Edit3 = "Report"; }},
+        {"creation date", [](TMainFormState& s) { s.Edit8 = "2001.02.03 04:05:06"; },
+         [](TMainFormState& s) { s.Edit8.clear(); }},
+        {"zoom", [](TMainFormState& s) { s.ComboBox4 = 3; }, [](TMainFormState& s) { s.ComboBox4 = ZoomDefaultIndex; }},
+        {"page mode", [](TMainFormState& s) { s.PageModeRadio = TPageModeRadio::RadioButton4; },
+         [](TMainFormState& s) { s.PageModeRadio = TPageModeRadio::RadioButton1; }},
+        {"check box", [](TMainFormState& s) { s.CheckBox13 = true; }, [](TMainFormState& s) { s.CheckBox13 = false; }},
+        {"start page", [](TMainFormState& s) { s.Edit1 = "7"; }, [](TMainFormState& s) { s.Edit1 = "01"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Edit(State());
+        logic.RefreshCaption();
+        EXPECT_TRUE(logic.Modified());
+        EXPECT_EQ(State().Caption, "*" + caption);
+        row.Undo(State());
+        logic.RefreshCaption();
+        EXPECT_FALSE(logic.Modified()) << "the same values as loaded are no change";
+        EXPECT_EQ(State().Caption, caption);
+    }
+    logic.RefreshCaption();
+    EXPECT_EQ(State().Caption, caption) << "the marker is put once";
+}
+
+// Closing, the open button and a drop ask before edits are lost; the answer decides.
+TEST_F(MainFormLogicTest, UnsavedEditsAreAskedAboutBeforeTheyAreLeft)
+{
+    const std::string other = Write("other.pdf", MinimalPdf("<< /Title (Other) >>"));
+    enum class Way { Close, OpenButton, Drop };
+    struct Row {
+        const char* Name;
+        Way Through;
+        TSaveChangesAnswer Answer;
+        std::deque<std::string> SaveAnswers;  // "" cancels the dialog
+        bool Leaves;                          // the window closes or shows the other file
+        bool Saved;
+    };
+    const Row rows[] = {
+        {"close, discard", Way::Close, TSaveChangesAnswer::Discard, {}, true, false},
+        {"close, cancel", Way::Close, TSaveChangesAnswer::Cancel, {}, false, false},
+        {"close, save", Way::Close, TSaveChangesAnswer::Save, {"saved.pdf"}, true, true},
+        {"close, save dialog cancelled", Way::Close, TSaveChangesAnswer::Save, {""}, false, false},
+        {"open, discard", Way::OpenButton, TSaveChangesAnswer::Discard, {}, true, false},
+        {"open, cancel", Way::OpenButton, TSaveChangesAnswer::Cancel, {}, false, false},
+        {"open, save", Way::OpenButton, TSaveChangesAnswer::Save, {"saved.pdf"}, true, true},
+        {"drop, discard", Way::Drop, TSaveChangesAnswer::Discard, {}, true, false},
+        {"drop, cancel", Way::Drop, TSaveChangesAnswer::Cancel, {}, false, false},
+        {"drop, save", Way::Drop, TSaveChangesAnswer::Save, {"saved.pdf"}, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove(dir.File("saved.pdf"));
+        FakeShell rowShell;
+        TMainFormLogic form(rowShell, &clock);
+        ASSERT_EQ(form.OpenDocument(Write("report.pdf", TwelvePages())), TOpenOutcome::Shown);
+        form.State().Edit3 = "Edited";
+        rowShell.SaveChangesAnswers = {row.Answer};
+        for (const std::string& answer : row.SaveAnswers)
+            rowShell.SaveAnswers.push_back(answer.empty() ? answer : dir.File(answer));
+        bool leaves = false;
+        switch (row.Through) {
+        case Way::Close: leaves = form.FormCloseQuery(); break;
+        case Way::OpenButton:
+            rowShell.OpenAnswers = {other};
+            form.Button2Click();
+            leaves = form.State().Edit3 == "Other";
+            break;
+        case Way::Drop:
+            form.DropFiles({other});
+            leaves = form.State().Edit3 == "Other";
+            break;
+        }
+        EXPECT_EQ(leaves, row.Leaves);
+        EXPECT_EQ(std::count(rowShell.Log.begin(), rowShell.Log.end(), "question: 変更を保存しますか?"), 1);
+        EXPECT_EQ(std::filesystem::exists(dir.File("saved.pdf")), row.Saved);
+        if (row.Saved) {
+            TMainFormLogic saved(rowShell, &clock);
+            ASSERT_EQ(saved.OpenDocument(dir.File("saved.pdf")), TOpenOutcome::Shown);
+            EXPECT_EQ(saved.State().Edit3, "Edited");
+        }
+        if (!row.Leaves) {
+            EXPECT_EQ(form.State().Edit3, "Edited") << "the edit is still there";
+            EXPECT_TRUE(form.State().Enabled);
+        }
+        EXPECT_TRUE(rowShell.Errors.empty());
+    }
+}
+
+TEST_F(MainFormLogicTest, NothingIsAskedWithoutEditsOrWhenNothingWouldOpen)
+{
+    const std::string other = Write("other.pdf", MinimalPdf("<< /Title (Other) >>"));
+    logic.FormCreate();
+    EXPECT_TRUE(logic.FormCloseQuery()) << "an empty window";
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    EXPECT_TRUE(logic.FormCloseQuery());
+    State().Edit3 = "Edited";
+    State().Edit3 = "Report";
+    EXPECT_TRUE(logic.FormCloseQuery()) << "an edit undone by hand";
+    State().Edit3 = "Edited";
+    // A choice that would not open leaves the edits without a question.
+    shell.OpenAnswers = {Write("notes.txt", "text"), dir.File("missing.pdf")};
+    logic.Button2Click();
+    logic.Button2Click();
+    logic.DropFiles({dir.File("missing.pdf")});
+    EXPECT_EQ(std::count(shell.Log.begin(), shell.Log.end(), "question: 変更を保存しますか?"), 0);
+    EXPECT_EQ(State().Edit3, "Edited");
+}
+
+// 保存 runs the whole save; when it fails the window stays with the edits.
+TEST_F(MainFormLogicTest, FailedSaveFromTheQuestionKeepsTheWindow)
+{
+    ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
+    State().Edit3 = "Edited";
+    const std::string readOnly = Write("read-only.pdf", MinimalPdf());
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    shell.SaveChangesAnswers = {TSaveChangesAnswer::Save};
+    shell.SaveAnswers = {readOnly};
+    EXPECT_THROW(logic.FormCloseQuery(), EPdfError);
+    EXPECT_EQ(State().Edit3, "Edited");
+    EXPECT_TRUE(logic.Modified());
+
+    // A page number out of range stops the save before its dialog.
+    State().Edit1 = "13";
+    shell.SaveChangesAnswers = {TSaveChangesAnswer::Save};
+    EXPECT_FALSE(logic.FormCloseQuery());
+    EXPECT_EQ(shell.Errors.back(), message::kPageNumber);
+}
+
+// After a save the window shows the saved file: the caption names it, nothing is marked
+// unsaved, the status line says so; the dialogs start at the shown document.
+TEST_F(MainFormLogicTest, SaveShowsTheSavedFileAndSaysSo)
+{
+    const std::string source = Write("report.pdf", TwelvePages());
+    shell.OpenAnswers = {source};
+    logic.Button2Click();
+    ASSERT_TRUE(logic.DocumentShown());
+    State().Edit3 = "Edited";
+    logic.RefreshCaption();
+    ASSERT_EQ(State().Caption.rfind("*PDF Paravel v1.20 - report.pdf", 0), 0u);
+    const std::string target = dir.File("saved.pdf");
+    shell.SaveAnswers = {target};
+    logic.Button3Click();
+    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - saved.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_FALSE(logic.Modified());
+    EXPECT_EQ(State().Edit3, "Edited");
+    EXPECT_EQ(State().Status, "「saved.pdf」に保存しました。");
+    EXPECT_EQ(State().StatusDetail, target);
+    EXPECT_EQ(logic.Analyst()->FileName(), target);
+    EXPECT_TRUE(shell.Informations.empty()) << "no click needed";
+
+    logic.Button2Click();
+    State().Edit3 = "Again";
+    logic.Button3Click();  // both dialogs cancelled
+    EXPECT_EQ(shell.OfferedNames,
+              (std::vector<std::string>{"open: ", "save: " + source, "open: " + target, "save: " + target}));
+
+    // A later save builds on the saved file.
+    State().Edit5 = "Author";
+    shell.SaveAnswers = {target};
+    logic.Button3Click();
+    TMainFormLogic reopened{shell, &clock};
+    ASSERT_EQ(reopened.OpenDocument(target), TOpenOutcome::Shown);
+    EXPECT_EQ(reopened.State().Edit3, "Again");
+    EXPECT_EQ(reopened.State().Edit5, "Author");
+}
+
+// A file that does not open leaves the shown document as it was, edits included; its
+// message comes while the window names the file it is about.
+TEST_F(MainFormLogicTest, FailedOpenKeepsTheShownDocument)
+{
+    ASSERT_EQ(Open(TwelvePages("/PageMode /UseThumbs")), TOpenOutcome::Shown);
+    State().Edit3 = "Edited";
+    logic.RefreshCaption();
+    const TMainFormState before = State();
+    struct Row {
+        const char* Name;
+        std::string Bytes;
+        TOpenOutcome Outcome;
+    };
+    const Row rows[] = {
+        {"bad.pdf", "garbage", TOpenOutcome::Damaged},
+        {"empty.pdf", "", TOpenOutcome::Damaged},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        shell.Screen.reset();
+        EXPECT_EQ(Open(row.Bytes, row.Name), row.Outcome);
+        ASSERT_TRUE(shell.Screen.has_value());
+        EXPECT_EQ(shell.Screen->Caption, "PDF Paravel v1.20 - " + std::string(row.Name));
+        EXPECT_EQ(State(), before);
+        EXPECT_TRUE(logic.DocumentShown());
+        EXPECT_EQ(logic.Analyst()->FileName(), dir.File("report.pdf"));
+    }
+    // Saving still works on the document that stayed.
+    shell.SaveAnswers = {dir.File("saved.pdf")};
+    logic.Button3Click();
+    EXPECT_EQ(State().Edit3, "Edited");
+    EXPECT_EQ(State().Status, "「saved.pdf」に保存しました。");
+}
+
+// What an open has to tell comes on the status line, without a click.
+TEST_F(MainFormLogicTest, RepairedFileSaysSoOnTheStatusLine)
+{
+    const std::string pdf = TwelvePages();
+    const size_t at = pdf.rfind("startxref\n") + 10;
+    const size_t end = pdf.find('\n', at);
+    const std::string shifted =
+        pdf.substr(0, at) + std::to_string(std::stoll(pdf.substr(at, end - at)) + 1) + pdf.substr(end);
+    ASSERT_EQ(Open(shifted, "repaired.pdf"), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Status, message::kRepairedStatus);
+    EXPECT_NE(State().StatusDetail.find("相互参照テーブルの位置のずれを補正しました。"), std::string::npos);
+    EXPECT_TRUE(shell.Errors.empty());
+    ASSERT_EQ(Open(TwelvePages(), "sound.pdf"), TOpenOutcome::Shown);
+    EXPECT_EQ(State().Status, "");
 }
 
 }  // namespace

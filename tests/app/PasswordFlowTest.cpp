@@ -44,21 +44,14 @@ TEST(PasswordFlowTest, OpenAsksUntilThePasswordFitsOrTheUserGivesUp)
         std::deque<std::string> Answers;
         TOpenOutcome Outcome;
         std::vector<std::string> Asked;
-        std::vector<std::string> Errors;
+        std::string Failure;
     };
+    // A prompt the user cancels closes quietly; the reason stays for a caller without dialogs.
     const Row rows[] = {
-        {"cancelled",
-         {},
-         TOpenOutcome::Encrypted,
-         {kOpen},
-         {"パスワードで保護されたファイルです。開くにはパスワードが必要です。"}},
-        {"wrong, then right", {"guess", "user"}, TOpenOutcome::Shown, {kOpen, kOpenAgain}, {}},
-        {"owner password", {"owner"}, TOpenOutcome::Shown, {kOpen}, {}},
-        {"wrong, then cancelled",
-         {"guess"},
-         TOpenOutcome::Encrypted,
-         {kOpen, kOpenAgain},
-         {"パスワードが正しくありません。"}},
+        {"cancelled", {}, TOpenOutcome::Encrypted, {kOpen}, "パスワードで保護されたファイルです。開くにはパスワードが必要です。"},
+        {"wrong, then right", {"guess", "user"}, TOpenOutcome::Shown, {kOpen, kOpenAgain}, ""},
+        {"owner password", {"owner"}, TOpenOutcome::Shown, {kOpen}, ""},
+        {"wrong, then cancelled", {"guess"}, TOpenOutcome::Encrypted, {kOpen, kOpenAgain}, "パスワードが正しくありません。"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -68,10 +61,59 @@ TEST(PasswordFlowTest, OpenAsksUntilThePasswordFitsOrTheUserGivesUp)
         TMainFormLogic logic(shell, &clock);
         EXPECT_EQ(logic.OpenDocument(fixture.Path), row.Outcome);
         EXPECT_EQ(PasswordQuestions(shell), row.Asked);
-        EXPECT_EQ(shell.Errors, row.Errors);
+        EXPECT_TRUE(shell.Errors.empty());
+        EXPECT_EQ(logic.OpenFailure(), row.Failure);
         EXPECT_EQ(logic.State().Edit3, row.Outcome == TOpenOutcome::Shown ? "Hello secret" : "");
         EXPECT_EQ(logic.State().Button3Enabled, row.Outcome == TOpenOutcome::Shown);
     }
+}
+
+// A cancelled password prompt leaves the shown document open, edits and all.
+TEST(PasswordFlowTest, CancelledPromptKeepsThePreviousDocument)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    testing::FakeShell shell;
+    testing::FixedClock clock;
+    TMainFormLogic logic(shell, &clock);
+    ASSERT_EQ(logic.OpenDocument(dir.Write("plain.pdf", testing::MinimalPdf("<< /Title (Plain) >>"))),
+              TOpenOutcome::Shown);
+    logic.State().Edit3 = "Edited";
+    logic.RefreshCaption();
+    const TMainFormState before = logic.State();
+    EXPECT_EQ(logic.OpenDocument(fixture.Path), TOpenOutcome::Encrypted);
+    EXPECT_EQ(logic.State(), before);
+    EXPECT_TRUE(shell.Errors.empty());
+    EXPECT_EQ(logic.Analyst()->FileName(), dir.File("plain.pdf"));
+}
+
+// The saved file reopens with the password that opened its source: no second prompt.
+TEST(PasswordFlowTest, SaveReopensWithThePasswordGiven)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
+    testing::FakeShell shell;
+    testing::FixedClock clock;
+    TMainFormLogic logic(shell, &clock);
+    shell.PasswordAnswers = {"user", "owner"};
+    ASSERT_EQ(logic.OpenDocument(fixture.Path), TOpenOutcome::Shown);
+    EXPECT_EQ(logic.State().Status, message::kChangesDeniedStatus);
+    logic.State().Edit3 = "Changed";
+    shell.SaveAnswers = {dir.File("saved.pdf")};
+    logic.Button3Click();
+    EXPECT_EQ(PasswordQuestions(shell), (std::vector<std::string>{kOpen, kOwner}));
+    EXPECT_EQ(logic.State().Edit3, "Changed");
+    EXPECT_EQ(logic.Analyst()->FileName(), dir.File("saved.pdf"));
+    EXPECT_EQ(logic.State().Status, "「saved.pdf」に保存しました。");
+    // Opened with the owner's password, the saved file allows the next save without asking.
+    logic.State().Edit3 = "Again";
+    shell.SaveAnswers = {dir.File("saved.pdf")};
+    logic.Button3Click();
+    EXPECT_EQ(PasswordQuestions(shell).size(), 2u);
 }
 
 TEST(PasswordFlowTest, SavingWhatTheOwnerDeniedAsksForTheOwnerPassword)

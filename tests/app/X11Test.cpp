@@ -142,6 +142,11 @@ public:
     std::vector<std::string> Messages;
     void ShowError(std::string_view text) override { Messages.emplace_back(text); }
     void ReportError(std::string_view text) override { Messages.emplace_back(text); }
+    TSaveChangesAnswer AskSaveChanges(std::string_view text) override
+    {
+        Messages.emplace_back(text);
+        return TSaveChangesAnswer::Discard;
+    }
 };
 
 // Runs xdotool with the given arguments; its output, or empty after a failure.

@@ -59,7 +59,17 @@ void TParavelWindows::Run(const std::function<void()>& action)
         shell_->ReportError(error.what());
     }
     --runDepth_;
+    mainLogic_->RefreshCaption();
     PushAll();
+}
+
+void TParavelWindows::NoteEdit()
+{
+    if (runDepth_ > 0 || pushing_ || !main_)
+        return;
+    main_->Pull(mainLogic_->State());
+    mainLogic_->RefreshCaption();
+    main_->PushCaption(mainLogic_->State());
 }
 
 void TParavelWindows::PullAll()
@@ -74,6 +84,11 @@ void TParavelWindows::PullAll()
 
 void TParavelWindows::PushAll()
 {
+    pushing_ = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{pushing_};
     if (main_)
         main_->Push(mainLogic_->State());
     if (templates_)

@@ -38,6 +38,9 @@ public:
     // action goes to the top-level report, and the program goes on.
     void Run(const std::function<void()>& action);
     // Runs action whenever sender emits signal.
+    // A control of the main window changed: the caption's modified marker follows the
+    // controls at once. Changes the windows make themselves are not the user's.
+    void NoteEdit();
     template <typename Sender, typename Signal>
     void Bind(Sender* sender, Signal signal, QObject* context, std::function<void()> action)
     {
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<TfrmTime> time_;
     // Nested runs (from a message box's event loop) must not read half-shown widgets.
     int runDepth_ = 0;
+    bool pushing_ = false;
 };
 
 }  // namespace pdfparavel

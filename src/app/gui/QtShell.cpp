@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -101,6 +102,26 @@ bool TQtShellServices::ConfirmWarning(std::string_view text)
                                 QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+TSaveChangesAnswer TQtShellServices::AskSaveChanges(std::string_view text)
+{
+    TToolkitScope toolkit;
+    QMessageBox box(QMessageBox::Warning, Caption(), FromUtf8(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner_);
+    // The toolkit's own words for these buttons differ by desktop ("Discard", "Close without
+    // Saving"); the question names the three choices plainly.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("保存しない(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save))
+        return TSaveChangesAnswer::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard))
+        return TSaveChangesAnswer::Discard;
+    return TSaveChangesAnswer::Cancel;
+}
+
 std::optional<std::string> TQtShellServices::AskPassword(TPasswordRequest request, std::string_view fileName)
 {
     TToolkitScope toolkit;
@@ -132,6 +153,8 @@ void TQtShellServices::SetBusyCursor(bool busy)
 
 void TQtShellServices::ShowControls(const TMainFormState&)
 {
+    // The widgets' own allocations (text layouts, font caches) belong to the toolkit.
+    TToolkitScope toolkit;
     if (OnShowControls)
         OnShowControls();
 }

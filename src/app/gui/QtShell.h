@@ -29,6 +29,7 @@ public:
     void ShowError(std::string_view text) override;
     void ShowInformation(std::string_view text) override;
     bool ConfirmWarning(std::string_view text) override;
+    TSaveChangesAnswer AskSaveChanges(std::string_view text) override;
     void SetBusyCursor(bool busy) override;
     void ShowControls(const TMainFormState& state) override;
     std::string ResolveShortcut(const std::string& path) override;

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,6 +36,22 @@ std::vector<std::string> LocalFiles(const QMimeData* data)
 bool IsDragEvent(QEvent::Type type)
 {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
+bool IsEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The keys that open a date box's dialog, as they open a drop-down list.
+bool OpensDateDialog(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Down || event.key() == Qt::Key_Up)
+        return modifiers == Qt::AltModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    return event.key() == Qt::Key_F4 || event.key() == Qt::Key_Space || IsEnter(event.key());
 }
 
 // The page number box's filter over a run of text: the characters the key filter lets through.
@@ -90,6 +107,26 @@ void TfrmMain::Connect()
     windows_.Bind(ui_->SpeedButton6, &QToolButton::clicked, this, [&logic] { logic.SpeedButton6Click(); });
     windows_.Bind(ui_->SpeedButton7, &QToolButton::clicked, this, [&logic] { logic.SpeedButton7Click(); });
     windows_.Bind(ui_->SpeedButton8, &QToolButton::clicked, this, [&logic] { logic.SpeedButton8Click(); });
+    // The buttons' keys: open, save, and Escape for the cancel button (which closes).
+    const auto shortcut = [this](const QKeySequence& keys, QAbstractButton* button) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui_->Button2);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), ui_->Button3);
+    shortcut(QKeySequence(Qt::Key_Escape), ui_->Button1);
+    // Every change of a value the save writes moves the caption's modified marker.
+    const auto note = [this] { windows_.NoteEdit(); };
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, note);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        connect(combo, &QComboBox::currentIndexChanged, this, note);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->isCheckable())
+            connect(button, &QAbstractButton::toggled, this, note);
+    }
 }
 
 void TfrmMain::Pull(TMainFormState& state) const
@@ -121,9 +158,29 @@ void TfrmMain::Pull(TMainFormState& state) const
     state.CheckBox14 = ui_->CheckBox14->isChecked();
 }
 
-void TfrmMain::Push(const TMainFormState& state)
+void TfrmMain::PushCaption(const TMainFormState& state)
 {
     setWindowTitle(ToQString(state.Caption));
+}
+
+void TfrmMain::ShowStatus()
+{
+    QLabel& label = *ui_->StatusLabel;
+    label.setText(label.fontMetrics().elidedText(status_, Qt::ElideMiddle, label.width()));
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ShowStatus();
+}
+
+void TfrmMain::Push(const TMainFormState& state)
+{
+    PushCaption(state);
+    status_ = ToQString(state.Status);
+    ShowStatus();
+    ui_->StatusLabel->setToolTip(ToQString(state.StatusDetail));
     setEnabled(state.Enabled);
     ui_->Button3->setEnabled(state.Button3Enabled);
     ui_->PageControl1->setCurrentIndex(state.ActivePage);
@@ -166,6 +223,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // Disabled while a dialog is up or a dropped file opens: the system's close
     // command must not end the program under them.
     if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // Unsaved edits: the user saves them, leaves them, or keeps the window.
+    bool close = false;
+    windows_.Run([this, &close] { close = windows_.MainLogic().FormCloseQuery(); });
+    if (!close) {
         event->ignore();
         return;
     }
@@ -213,6 +277,24 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsDragEvent(event->type()))
         return TakeFileDrop(static_cast<QDropEvent&>(*event));
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        // A date box opens its dialog from the keyboard as its button does.
+        QToolButton* dateButton = watched == ui_->Edit8    ? ui_->SpeedButton1
+                                  : watched == ui_->Edit11 ? ui_->SpeedButton2
+                                                           : nullptr;
+        if (dateButton && OpensDateDialog(key)) {
+            dateButton->click();
+            return true;
+        }
+        // Enter presses the button that has the focus, as Space does.
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && IsEnter(key.key()) && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) {
+            button->click();
+            return true;
+        }
+    }
     if (watched != ui_->Edit1)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::InputMethod) {

@@ -26,9 +26,11 @@ public:
     Ui::TfrmMain& Form() { return *ui_; }
     void Pull(TMainFormState& state) const;
     void Push(const TMainFormState& state);
+    void PushCaption(const TMainFormState& state);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -40,9 +42,12 @@ private:
     // A drag that carries local files belongs to the window, over any child: true
     // when taken. Other drags (plain text) are left to the widget under the pointer.
     bool TakeFileDrop(QDropEvent& event);
+    // The status line's text, shortened with "…" to the label's width.
+    void ShowStatus();
 
     TParavelWindows& windows_;
     std::unique_ptr<Ui::TfrmMain> ui_;
+    QString status_;
 };
 
 }  // namespace pdfparavel

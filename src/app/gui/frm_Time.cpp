@@ -54,7 +54,7 @@ void TfrmTime::Push(const TTimeFormState& state)
     SetIndex(*ui_->ComboBox5, state.ComboBox5);
     ui_->CheckBox1->setChecked(state.CheckBox1);
     ui_->CheckBox2->setChecked(state.CheckBox2);
-    ShowDialogAs(*this, state.Visible, *ui_->Button1);
+    ShowDialogAs(*this, state.Visible, *ui_->Edit1);
 }
 
 void TfrmTime::closeEvent(QCloseEvent* event)
