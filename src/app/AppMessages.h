@@ -19,6 +19,14 @@ inline constexpr std::string_view kCertifiedNoChanges =
 // read as XMP, so it could not be edited.
 inline constexpr std::string_view kMetadataLeftAsItWas =
     "XMP メタデータを読み取れなかったため、XMP メタデータは変更していません (文書情報とは異なります)。";
+// A save replaced the XMP packet but could not blank the earlier one (TMainFormLogic::LastMetadataBlankResult).
+inline constexpr std::string_view kOldMetadataKept =
+    "以前の版の XMP メタデータは圧縮されているか別の形で格納されているため消去できず、古い値が読める形で"
+    "ファイルに残っています。";
+inline constexpr std::string_view kOldMetadataKeptSigned =
+    "署名されたファイルのため、以前の版の XMP メタデータはそのまま残しました (古い値が読める形で残っています)。";
+inline constexpr std::string_view kRewriteSigned =
+    "署名されたファイルです。履歴を残さずに書き直すとすべての署名が無効になるため、書き直しませんでした。";
 inline constexpr std::string_view kModifyDenied =
     "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
 // The question before unsaved edits would be lost.

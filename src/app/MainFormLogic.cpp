@@ -8,6 +8,9 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "text/PDFDate.h"
+#include "writer/Rewrite.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -712,6 +715,7 @@ TPDFChangeSet TMainFormLogic::Changes() const
     changes.ViewerPreferences =
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
     changes.KeepOtherInfoEntries = keepOtherInfoEntries_;
+    changes.RemoveMetadata = removeMetadata_;
     return changes;
 }
 
@@ -805,8 +809,24 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     maker->Changes = Changes();
     maker->ReplaceSource = replaceSource;
     maker->Batch = saveBatch_;
-    maker->Save(*analyst_, fileName);
+    if (!rewrite_) {
+        maker->Save(*analyst_, fileName);
+    } else {
+        // A rewrite invalidates every signature of the file.
+        if (!rewriteSigned_ && ReadSignatureFacts(*analyst_).Signed())
+            throw EPdfError(std::string(message::kRewriteSigned));
+        // The update is saved first, as every save is, and the rewrite starts from it.
+        const TStageFolder stage;
+        const std::string update = stage.File("update.pdf");
+        maker->ReplaceSource = false;
+        maker->Batch = nullptr;
+        maker->Save(*analyst_, update);
+        struct stat source {};
+        const mode_t mode = ::stat(analyst_->FileName().c_str(), &source) == 0 ? (source.st_mode & 0777) : 0666;
+        RewriteWhole(update, analyst_->Password(), fileName, mode, saveBatch_);
+    }
     lastBlankResult_ = maker->LastBlankResult();
+    lastMetadataBlankResult_ = maker->LastMetadataBlankResult();
     metadataLeftAsItWas_ = maker->MetadataLeftAsItWas();
 }
 

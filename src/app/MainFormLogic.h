@@ -301,8 +301,22 @@ public:
     // Off: the next save starts the information dictionary afresh, without carrying
     // over /Trapped and keys outside the eight (the command line's --clear-info).
     void SetKeepOtherInfoEntries(bool keep) { keepOtherInfoEntries_ = keep; }
+    // On: the next save also drops the catalog's XMP metadata and blanks the old packet (the
+    // command line's --remove-metadata, with the information boxes emptied and SetKeepOtherInfoEntries off).
+    void SetRemoveMetadata(bool remove) { removeMetadata_ = remove; }
+    // On: the next save writes the whole file anew with only its current revision (see
+    // RewriteWhole), from the update it saves first; a signed file is refused unless `signedToo`
+    // (the rewrite invalidates every signature).
+    void SetRewrite(bool rewrite, bool signedToo = false)
+    {
+        rewrite_ = rewrite;
+        rewriteSigned_ = signedToo;
+    }
     // What the last save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
+    // What the last save did with the metadata packet it replaced (TPDFParavel::BlankOldMetadata);
+    // LeftAlone and LeftAloneSigned mean the old values are still readable in the file.
+    TBlankResult LastMetadataBlankResult() const { return lastMetadataBlankResult_; }
     // The last save left the XMP metadata unedited (see TPDFParavel::MetadataLeftAsItWas).
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
     // The password the next OpenDocument tries before asking (the command line's --password).
@@ -380,6 +394,9 @@ private:
     std::vector<TPDFRawEntry> shownInfoEntries_;
     std::vector<TPDFRawEntry> shownViewEntries_;
     bool keepOtherInfoEntries_ = true;
+    bool removeMetadata_ = false;
+    bool rewrite_ = false;
+    bool rewriteSigned_ = false;
     bool shownInfoWhole_ = true;
     std::optional<std::string> openPassword_;
     // The password that opened the shown document (the owner's once given): a save's reopen
@@ -390,6 +407,7 @@ private:
     std::string openFailure_;
     TSaveBatch* saveBatch_ = nullptr;
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
+    TBlankResult lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     bool metadataLeftAsItWas_ = false;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/MainFormLogic.h"
 #include "model/PDFInfo.h"
 #include "model/Signatures.h"
+#include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 #include "platform/WindowStream.h"
 #include "reader/Lexer.h"
@@ -24,8 +25,10 @@ const char* const RevisionsUsage =
     "  pdfparavel-cli revisions [--json] FILE\n"
     "      ファイルの版 (元の版と追記された更新) を古い順に表示します: 版の終わりの位置、\n"
     "      変更したオブジェクト、その版の文書情報と作成したソフト (PDF変換)、署名の有無。\n"
+    "      各版の文書情報と XMP メタデータが今も読める形で残っているか、消去済みかも示します。\n"
     "  pdfparavel-cli revert FILE --to N -o OUT\n"
-    "      版 N の終わりまでのバイトをそのまま OUT に書きます (開けることを確かめてから)。\n";
+    "      版 N の終わりまでのバイトをそのまま OUT に書きます (開けることを確かめてから)。\n"
+    "      後の保存で消去した古い文書情報と XMP メタデータは消去されたままです。\n";
 
 namespace {
 
@@ -106,6 +109,21 @@ Json InfoValues(const TPDFDocInfo& info)
     return out;
 }
 
+// What a revision's metadata stream holds now: its packet readable, blanked by a later save, or
+// bytes this reader cannot decode (which may still hold the old values).
+enum class PacketState { None, Readable, Blanked, Unreadable };
+
+const char* PacketStateName(PacketState state)
+{
+    switch (state) {
+    case PacketState::Readable: return "readable";
+    case PacketState::Blanked: return "blanked";
+    case PacketState::Unreadable: return "unreadable";
+    case PacketState::None: break;
+    }
+    return "none";
+}
+
 // The information values of a revision, as the file holds them now.
 struct RevisionInfo {
     bool Opens = false;
@@ -113,7 +131,44 @@ struct RevisionInfo {
     int32_t InfoId = -1;
     bool Blanked = false;
     Json Values = Json::object();
+    int32_t MetadataId = -1;
+    PacketState Packet = PacketState::None;
+    Json XmpValues = Json::object();  // the packet's mirrored properties that hold a value
 };
+
+// The packet's properties that mirror the information dictionary, those that hold a value.
+Json XmpValuesJson(const TXmpValues& values)
+{
+    Json out = Json::object();
+    for (size_t i = 0; i < kXmpFieldCount; ++i) {
+        const auto field = static_cast<TXmpField>(i);
+        if (field == TXmpField::Trapped || field == TXmpField::MetadataDate || !values[i] || values[i]->empty())
+            continue;
+        out[std::string(XmpFieldNames[i])] = *values[i];
+    }
+    return out;
+}
+
+void ReadRevisionPacket(TPDFAnalyst& analyst, RevisionInfo& result)
+{
+    const int32_t id = analyst.MetadataId();
+    if (!analyst.IsValidId(id) || !analyst.Objects().HasBytes(id))
+        return;
+    result.MetadataId = id;
+    const std::optional<std::string> packet = ReadMetadataPacket(analyst);
+    if (!packet) {
+        result.Packet = PacketState::Unreadable;
+        return;
+    }
+    if (IsBlankXmpPacket(*packet)) {
+        result.Packet = PacketState::Blanked;
+        return;
+    }
+    const std::optional<TXmpValues> values = ReadXmpValues(*packet);
+    result.Packet = values ? PacketState::Readable : PacketState::Unreadable;
+    if (values)
+        result.XmpValues = XmpValuesJson(*values);
+}
 
 // An information object blanked by an earlier save: referenced, and now an empty dictionary.
 bool IsBlankObject(TPDFAnalyst& analyst, int32_t id)
@@ -128,6 +183,7 @@ RevisionInfo ReadRevisionInfo(const TPDFAnalyst& analyst, int64_t end)
     try {
         const auto prefix = OpenPrefix(analyst, end);
         result.Opens = true;
+        ReadRevisionPacket(*prefix, result);
         result.InfoId = prefix->InfoId();
         if (result.InfoId < 0)
             return result;
@@ -201,6 +257,17 @@ const char* YesNo(bool value)
     return value ? "あり" : "なし";
 }
 
+const char* PacketStateText(const std::string& state)
+{
+    if (state == "readable")
+        return "読める形で残っています";
+    if (state == "blanked")
+        return "消去済み";
+    if (state == "unreadable")
+        return "このプログラムでは読めない形で残っています";
+    return "なし";
+}
+
 void WriteRevisionsReadable(const Json& report, std::ostream& out)
 {
     out << "ファイル : " << report["file"].get<std::string>() << "\n";
@@ -223,10 +290,15 @@ void WriteRevisionsReadable(const Json& report, std::ostream& out)
             out << "開けません : " << revision["error"].get<std::string>() << "\n";
             continue;
         }
+        out << "XMP メタデータ : " << PacketStateText(revision["metadata"]["state"].get<std::string>()) << "\n";
         // A revision without an information dictionary has no values to show.
         const Json& info = revision["info"];
         if (info.empty()) {
             out << "文書情報 : なし\n";
+            continue;
+        }
+        if (revision["infoBlanked"].get<bool>()) {
+            out << "文書情報 : 消去済み\n";
             continue;
         }
         out << "タイトル : " << info.value("Title", "") << "\n"
@@ -323,6 +395,16 @@ void WriteSignaturesReadable(const Json& signatures, std::ostream& out)
     }
 }
 
+// The values that hold something and differ from the current ones.
+Json Differing(const Json& values, const Json& now)
+{
+    Json kept = Json::object();
+    for (const auto& [key, value] : values.items())
+        if (!value.get<std::string>().empty() && (!now.contains(key) || value != now[key]))
+            kept[key] = value;
+    return kept;
+}
+
 Json HistoryJson(TPDFAnalyst& analyst)
 {
     const std::vector<Revision> revisions = ListRevisions(analyst);
@@ -330,42 +412,68 @@ Json HistoryJson(TPDFAnalyst& analyst)
     TPDFDocInfo current;
     current.LoadFromAnalyst(&analyst, true);
     const Json now = InfoValues(current);
+    Json nowXmp = Json::object();
+    if (const std::optional<std::string> packet = ReadMetadataPacket(analyst))
+        if (const std::optional<TXmpValues> values = ReadXmpValues(*packet))
+            nowXmp = XmpValuesJson(*values);
     for (size_t i = 0; i + 1 < revisions.size(); ++i) {
         const RevisionInfo info = ReadRevisionInfo(analyst, revisions[i].End);
-        if (!info.Opens || info.InfoId < 0)
+        if (!info.Opens || (info.InfoId < 0 && info.Packet == PacketState::None))
             continue;
-        Json kept = Json::object();
-        for (const auto& [key, value] : info.Values.items())
-            if (!value.get<std::string>().empty() && value != now[key])
-                kept[key] = value;
         Json entry = Json::object();
         entry["revision"] = revisions[i].Number;
         entry["infoId"] = info.InfoId;
         entry["blanked"] = info.Blanked;
-        entry["values"] = std::move(kept);
+        entry["values"] = Differing(info.Values, now);
+        Json metadata = Json::object();
+        metadata["id"] = info.MetadataId;
+        metadata["state"] = PacketStateName(info.Packet);
+        metadata["values"] = Differing(info.XmpValues, nowXmp);
+        entry["metadata"] = std::move(metadata);
         history.push_back(std::move(entry));
     }
     return history;
 }
 
+namespace {
+
+// One line for a revision's information object or packet, and the values it still shows.
+void WriteHistoryItem(const char* what, int32_t id, bool blanked, const Json& values, std::ostream& out)
+{
+    out << "  " << what << " (オブジェクト " << id << ") : ";
+    if (blanked) {
+        out << "消去済み\n";
+        return;
+    }
+    if (values.empty()) {
+        out << "今の値と同じか空\n";
+        return;
+    }
+    out << "読める形で残っています\n";
+    for (const auto& [key, value] : values.items())
+        out << "    " << key << " : " << value.get<std::string>() << "\n";
+}
+
+}  // namespace
+
 void WriteHistoryReadable(const Json& history, std::ostream& out)
 {
-    out << "\n[前の版に残っている文書情報]\n";
+    out << "\n[前の版に残っている文書情報と XMP メタデータ]\n";
     if (history.empty())
         out << "なし\n";
     for (const Json& entry : history) {
-        out << "版 " << entry["revision"].get<int>() << " (オブジェクト " << entry["infoId"].get<int32_t>() << ") : ";
-        if (entry["blanked"].get<bool>()) {
-            out << "消去済み\n";
-            continue;
-        }
-        if (entry["values"].empty()) {
-            out << "今の値と同じ\n";
-            continue;
-        }
-        out << "\n";
-        for (const auto& [key, value] : entry["values"].items())
-            out << "  " << key << " : " << value.get<std::string>() << "\n";
+        out << "版 " << entry["revision"].get<int>() << "\n";
+        if (entry["infoId"].get<int32_t>() >= 0)
+            WriteHistoryItem("文書情報", entry["infoId"].get<int32_t>(), entry["blanked"].get<bool>(), entry["values"],
+                             out);
+        const Json& metadata = entry["metadata"];
+        const std::string state = metadata["state"].get<std::string>();
+        if (state == "unreadable")
+            out << "  XMP メタデータ (オブジェクト " << metadata["id"].get<int32_t>()
+                << ") : このプログラムでは読めない形で残っています (古い値が残っている可能性があります)\n";
+        else if (state != "none")
+            WriteHistoryItem("XMP メタデータ", metadata["id"].get<int32_t>(), state == "blanked", metadata["values"],
+                             out);
     }
 }
 
@@ -412,6 +520,12 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         entry["opens"] = info.Opens;
         if (info.Opens) {
             entry["info"] = info.Values;
+            entry["infoBlanked"] = info.Blanked;
+            Json metadata = Json::object();
+            metadata["id"] = info.MetadataId;
+            metadata["state"] = PacketStateName(info.Packet);
+            metadata["values"] = info.XmpValues;
+            entry["metadata"] = std::move(metadata);
             entry["producer"] = info.Values.value("Producer", "");
         } else {
             entry["error"] = info.Error;
@@ -430,6 +544,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string path;
     std::string output;
     int number = -1;
+    bool blankedNote = false;
     PasswordOptions password;
     std::vector<std::string> rest;
     if (!SeparatePasswordOptions(args, password, rest, err))
@@ -469,6 +584,9 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return 1;
         }
         WritePrefix(analyst, end, output);
+        const RevisionInfo info = ReadRevisionInfo(analyst, end);
+        if (info.Blanked || info.Packet == PacketState::Blanked)
+            blankedNote = true;
     } catch (const EPdfError& error) {
         err << path << ": " << error.Detail() << "\n";
         return 1;
@@ -477,6 +595,9 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << output << ": 版 " << number << " の終わりまでを書きました。\n";
+    // The bytes are those of the revision except what a later save blanked: its old values do not come back.
+    if (blankedNote)
+        out << output << ": この版の文書情報または XMP メタデータは後の保存で消去されているため、空のまま書かれています。\n";
     return 0;
 }
 

@@ -47,6 +47,8 @@ const char* const SetUsage =
     "      --creation-date D --mod-date D\n"
     "                                 日時 \"yyyy.mm.dd hh:mm:ss\"、now (現在時刻)、空で削除\n"
     "      --clear-info               文書情報を空から作り直す\n"
+    "      --remove-metadata          メタデータをすべて削除する (文書情報を空にし、XMP メタデータを外し、\n"
+    "                                 古い文書情報と XMP メタデータを消去)\n"
     "      --page-layout L            0-4 または SinglePage OneColumn TwoColumnRight (0 はデフォルト)\n"
     "      --page-mode M              0-4 または UseNone UseOutlines UseThumbs FullScreen\n"
     "      --non-full-screen-page-mode M\n"
@@ -62,6 +64,10 @@ const char* const SetUsage =
     "      --from OTHER.pdf           OTHER.pdf の文書のプロパティをすべて写す\n"
     "      --from-json FILE.json      show --json の出力 (info と view) にある項目を設定する\n"
     "                                 (JSON Lines なら \"file\" が同じ行。ほかのオプションはその後に適用)\n"
+    "      --rewrite                  履歴を残さずに保存: ファイル全体を今の版だけで書き直す (以前の版、\n"
+    "                                 参照されないオブジェクト、古い文書情報と XMP メタデータは残らない。\n"
+    "                                 ページ、暗号化、オブジェクトストリームはそのまま。署名されたファイルは\n"
+    "                                 --force のときだけ書き直し、署名はすべて無効になります)\n"
     "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) に残す\n"
     "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
     "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
@@ -173,6 +179,8 @@ struct Options {
     std::optional<int> PageMode;
     std::optional<int> NonFullScreenPageMode;
     bool ClearInfo = false;
+    bool RemoveMetadata = false;
+    bool Rewrite = false;
     PasswordOptions PasswordSource;
     // Read once, before the first file: a descriptor gives its line only once.
     std::optional<std::string> Password;
@@ -295,6 +303,11 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.Edits.push_back([index](TMainFormState& s, const Clock&) { s.ComboBox4 = index; });
         } else if (arg == "--clear-info") {
             options.ClearInfo = true;
+        } else if (arg == "--rewrite") {
+            options.Rewrite = true;
+        } else if (arg == "--remove-metadata") {
+            options.ClearInfo = true;
+            options.RemoveMetadata = true;
         } else if (arg == "--ignore-permissions") {
             options.IgnorePermissions = true;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -348,6 +361,19 @@ std::string BlankReport(TBlankResult result)
     default: return "";
     }
 }
+
+std::string MetadataBlankReport(TBlankResult result)
+{
+    switch (result) {
+    case TBlankResult::LeftAlone: return std::string(message::kOldMetadataKept);
+    case TBlankResult::LeftAloneSigned: return std::string(message::kOldMetadataKeptSigned);
+    default: return "";
+    }
+}
+
+constexpr std::string_view kRewritten =
+    "履歴を残さずに書き直しました (以前の版、古い文書情報と XMP メタデータはファイルに残っていません)。";
+constexpr std::string_view kSignaturesInvalidated = "書き直したため、ファイルの署名はすべて無効になりました。";
 
 constexpr std::string_view kSignaturesKept =
     "署名されたバイトは一切変えていないため、署名はそれぞれが署名した版について有効なままです。";
@@ -450,7 +476,11 @@ Json ReadBack(const std::string& path)
 {
     Document document;
     LoadDocument(document, path);
-    return PropertiesJson(document);
+    Json properties = PropertiesJson(document);
+    // Whether the catalog has XMP metadata: what --remove-metadata changes besides the values.
+    const TPDFAnalyst& analyst = document.Analyst;
+    properties["xmp"] = analyst.IsValidId(analyst.MetadataId());
+    return properties;
 }
 
 // What a save would change, found by saving into a scratch file and reading both back,
@@ -505,10 +535,19 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Failed = SaveFailure(error);
         return;
     }
-    if (const std::string blank = BlankReport(form.LastBlankResult()); !blank.empty())
-        result.Notes.push_back(blank);
-    if (ReadSignatureFacts(const_cast<TPDFAnalyst&>(*form.Analyst())).Signed())
-        result.Notes.emplace_back(kSignaturesKept);
+    const bool signedSource = ReadSignatureFacts(const_cast<TPDFAnalyst&>(*form.Analyst())).Signed();
+    if (options.Rewrite) {
+        result.Notes.emplace_back(kRewritten);
+        if (signedSource)
+            result.Notes.emplace_back(kSignaturesInvalidated);
+    } else {
+        if (const std::string blank = BlankReport(form.LastBlankResult()); !blank.empty())
+            result.Notes.push_back(blank);
+        if (const std::string blank = MetadataBlankReport(form.LastMetadataBlankResult()); !blank.empty())
+            result.Notes.push_back(blank);
+        if (signedSource)
+            result.Notes.emplace_back(kSignaturesKept);
+    }
     if (form.PermissionsOverridden())
         result.Notes.emplace_back("作成者が変更を禁止している文書ですが、--ignore-permissions により保存しました。");
     if (form.Analyst()->Repaired())
@@ -539,6 +578,8 @@ FileResult ProcessFile(const std::string& path, const Options& options, const Pr
         ClearInfoBoxes(state);
         form.SetKeepOtherInfoEntries(false);
     }
+    form.SetRemoveMetadata(options.RemoveMetadata);
+    form.SetRewrite(options.Rewrite, options.Force);
     if (source) {
         const Json* properties = source->For(path);
         if (!properties) {

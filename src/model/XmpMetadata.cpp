@@ -295,6 +295,40 @@ std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
     return data;
 }
 
+namespace {
+
+constexpr std::string_view kBlankPacketHead =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>\n";
+constexpr std::string_view kBlankPacketTail = "<?xpacket end=\"w\"?>";
+
+}  // namespace
+
+std::optional<std::string> BlankXmpPacket(size_t length)
+{
+    const size_t frame = kBlankPacketHead.size() + kBlankPacketTail.size();
+    if (length < frame)
+        return std::nullopt;
+    std::string packet(kBlankPacketHead);
+    // Padding as XMP writers lay it out: lines of blanks.
+    for (size_t left = length - frame; left > 0; --left)
+        packet += (left % 100 == 1 && left > 1) ? '\n' : ' ';
+    packet += kBlankPacketTail;
+    return packet;
+}
+
+bool IsBlankXmpPacket(std::string_view packet)
+{
+    if (!packet.starts_with(kBlankPacketHead) || !packet.ends_with(kBlankPacketTail) ||
+        packet.size() < kBlankPacketHead.size() + kBlankPacketTail.size())
+        return false;
+    const std::string_view padding =
+        packet.substr(kBlankPacketHead.size(), packet.size() - kBlankPacketHead.size() - kBlankPacketTail.size());
+    return padding.find_first_not_of(" \n") == std::string_view::npos;
+}
+
 std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
 {
     const TXmpSession session;

@@ -54,6 +54,13 @@ struct TXmpEdit {
 };
 std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits);
 
+// An empty, valid packet of exactly `length` bytes: the wrapper and an empty description,
+// blanks in the padding before the end; none when `length` is too short for one. What an
+// old packet becomes when a save blanks it in place.
+std::optional<std::string> BlankXmpPacket(size_t length);
+// True for a packet BlankXmpPacket made (of any length).
+bool IsBlankXmpPacket(std::string_view packet);
+
 // The authors of an Author value: split at ";", blanks around each trimmed, empty parts left out.
 std::vector<std::string> SplitAuthors(std::string_view author);
 

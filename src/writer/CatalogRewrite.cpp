@@ -229,7 +229,8 @@ public:
           view_(view),
           out_(out),
           topLevelKeys_(topLevelKeys),
-          oldPreferences_(std::move(oldPreferences))
+          oldPreferences_(std::move(oldPreferences)),
+          removeMetadata_(changes.RemoveMetadata)
     {
         const std::array<bool, kViewEntryCount> changed = {changes.OpenAction, changes.PageMode, changes.PageLayout,
                                                            changes.ViewerPreferences};
@@ -263,6 +264,11 @@ public:
                 Fail();
             if (const size_t entry = EntryOf(token); entry < kViewEntryCount && IsTopLevelKey(token)) {
                 ReplaceEntry(entry, token);
+                continue;
+            }
+            if (removeMetadata_ && token.Kind == TokenKind::Name && token.Text == "Metadata" && IsTopLevelKey(token)) {
+                Copy(mark_, token.Offset);
+                SkipValue();
                 continue;
             }
             Nest(open_, token);
@@ -461,6 +467,7 @@ private:
     std::array<bool, kViewEntryCount> written_{};
     const std::optional<std::set<int64_t>>& topLevelKeys_;
     const std::string oldPreferences_;
+    const bool removeMetadata_;
 };
 
 // The old /ViewerPreferences dictionary's text, decrypted: written in the catalog or an
@@ -532,7 +539,7 @@ std::string TPDFParavel::CatalogObject(TPDFAnalyst& analyst)
             if (parsed.Type == PdfObject::Kind::Dictionary) {
                 topLevelKeys.emplace();
                 for (const PdfEntry& entry : parsed.Entries) {
-                    if (EntryOfKey(entry.first) < kViewEntryCount)
+                    if (EntryOfKey(entry.first) < kViewEntryCount || entry.first == "Metadata")
                         topLevelKeys->insert(entry.KeyStart);
                     if (entry.first == "ViewerPreferences")
                         oldPreferences = OldPreferencesText(analyst, *source, entry.second);

@@ -390,6 +390,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     WriteObject(output, catalog, writtenCatalog_);
     WriteTrailer(analyst, output);
     const TBlankResult result = BlankOldInfo(analyst, output);
+    const TBlankResult metadataResult = BlankOldMetadata(analyst, output);
     if (ObserveSource(analyst) != before)
         throw EPdfError(std::string(kSourceChangedMessage));
     const std::optional<StringList> pages = SourcePages(analyst);
@@ -404,6 +405,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     VerifySaved(target.TemporaryPath(), identity, written, fileName, analyst.Password());
     target.Commit();
     lastBlankResult_ = result;
+    lastMetadataBlankResult_ = metadataResult;
     return result;
 }
 

@@ -61,6 +61,9 @@ struct TPDFChangeSet {
     // /Trapped and every key outside the eight are carried over unless the
     // information dictionary is started afresh.
     bool KeepOtherInfoEntries = true;
+    // The catalog's /Metadata entry left out of the new catalog and the old packet blanked:
+    // with an information dictionary started afresh, the file keeps no metadata readable.
+    bool RemoveMetadata = false;
 
     static TPDFChangeSet Nothing();
 };
@@ -102,6 +105,11 @@ public:
     RepairedEntry RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const;
     static bool NeedsXrefStream(const TPDFAnalyst& analyst);
     TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
+    // The version of the catalog's metadata stream that the update replaces, blanked in place
+    // like the information object: its data becomes an empty packet of the same length, so that
+    // the stream, its /Length and every other byte stay as they were. Left where the data is
+    // compressed, in an object stream, or in a signed file. NoOldInfo: the update replaces none.
+    TBlankResult BlankOldMetadata(TPDFAnalyst& analyst, ByteStream& output);
 
     TPDFDocView DocView;
     TPDFDocInfo DocInfo;
@@ -117,6 +125,8 @@ public:
 
     // What the last Save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }
+    // What the last Save did with the metadata packet the update replaced.
+    TBlankResult LastMetadataBlankResult() const { return lastMetadataBlankResult_; }
     // True when the last Save changed information values but left the file's XMP metadata as it
     // was because the packet could not be read as XMP.
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
@@ -132,6 +142,7 @@ private:
     void Advance();
 
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
+    TBlankResult lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     // The two objects of the last update as written, for reading them back.
     std::string writtenCatalog_;
     // The handler the new metadata stream is encrypted with; none for a plain file.
@@ -140,6 +151,8 @@ private:
     std::optional<std::string> newMetadata_;
     bool metadataLeftAsItWas_ = false;
     int32_t newMetadataId_ = -1;
+    // The metadata stream the update replaces, whose old data is blanked; -1 for none.
+    int32_t replacedMetadataId_ = -1;
     int32_t newMetadataGeneration_ = 0;
     int64_t newMetadataOffset_ = -1;
 };

@@ -1,5 +1,5 @@
 // The information object, the cross-reference section, the trailer, and the
-// blanking of the previous information object.
+// blanking of the previous information object and metadata packet.
 
 #include "model/PDFDictionary.h"
 #include "model/Signatures.h"
@@ -7,7 +7,9 @@
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
 #include "reader/Lexer.h"
+#include "reader/ObjectStore.h"
 #include "reader/PdfObject.h"
+#include "reader/SecurityHandler.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Md5.h"
@@ -419,7 +421,13 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     newMetadata_.reset();
     metadataLeftAsItWas_ = false;
     newMetadataId_ = -1;
+    replacedMetadataId_ = -1;
     metadataSecurity_ = analyst.Security();
+    if (Changes.RemoveMetadata) {
+        if (analyst.IsValidId(analyst.MetadataId()))
+            replacedMetadataId_ = analyst.MetadataId();
+        return;
+    }
     // An encrypted file's new stream is encrypted like the rest; without the key nothing is read.
     if ((analyst.Encrypted() && !metadataSecurity_) || !analyst.IsValidId(analyst.MetadataId()))
         return;
@@ -462,6 +470,7 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     if (newMetadata_) {
         newMetadataId_ = analyst.MetadataId();
         newMetadataGeneration_ = generation;
+        replacedMetadataId_ = newMetadataId_;
     }
 }
 
@@ -694,6 +703,54 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
     if (!hasEnd)
         output.WriteText("\n");
     return TBlankResult::Blanked;
+}
+
+TBlankResult TPDFParavel::BlankOldMetadata(TPDFAnalyst& analyst, ByteStream& output)
+{
+    const int32_t id = replacedMetadataId_;
+    if (id < 0 || !analyst.IsValidId(id) || !analyst.Objects().HasBytes(id))
+        return TBlankResult::NoOldInfo;
+    // A member of an object stream is compressed with its neighbours: no byte of it can change alone.
+    if (!analyst.Stream() || analyst.Objects().Place(id) != ObjectPlace::InFile)
+        return TBlankResult::LeftAlone;
+    if (IsSigned(analyst))
+        return TBlankResult::LeftAloneSigned;
+    PdfObject object;
+    try {
+        object = analyst.Objects().Parse(id);
+    } catch (const EPdfError&) {
+        return TBlankResult::LeftAlone;
+    }
+    // Compressed data has no blank form of the same length; data in another file is not ours.
+    if (object.Type != PdfObject::Kind::Stream || object.Get("F") || object.DataStart < 0)
+        return TBlankResult::LeftAlone;
+    if (const PdfObject* filter = object.Get("Filter");
+        filter && !(filter->Type == PdfObject::Kind::Array && filter->Items.empty()))
+        return TBlankResult::LeftAlone;
+    const SecurityHandler* security = analyst.Security();
+    if (analyst.Encrypted() && !security)
+        return TBlankResult::LeftAlone;
+    const int64_t length = object.DataLength;
+    if (object.DataStart + length > analyst.Stream()->Size())
+        return TBlankResult::LeftAlone;
+    // Encrypted data keeps its length under RC4; under AES it is the 16-byte vector and the
+    // plain text padded to whole blocks, which a plain text 17 bytes shorter fills exactly.
+    const int32_t generation = analyst.GetGeneration(id);
+    for (const int64_t plain : {length, length - 17}) {
+        if (plain < 0)
+            continue;
+        const std::optional<std::string> packet = BlankXmpPacket(static_cast<size_t>(plain));
+        if (!packet)
+            continue;
+        const std::string data = security ? security->EncryptStream(id, generation, *packet, true) : *packet;
+        if (static_cast<int64_t>(data.size()) != length)
+            continue;
+        PositionKeeper keep(output);
+        output.Seek(object.DataStart);
+        output.WriteText(data);
+        return TBlankResult::Blanked;
+    }
+    return TBlankResult::LeftAlone;
 }
 
 }  // namespace pdfparavel
