@@ -5,17 +5,13 @@
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
 #include "reader/SecurityHandler.h"
-
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFWriter.hh>
+#include "writer/QpdfRewrite.h"
 
 #include <array>
 #include <cstdlib>
-#include <optional>
+#include <exception>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
 #include <system_error>
 
 namespace pdfparavel {
@@ -26,17 +22,6 @@ constexpr std::string_view kRewriteRefused = "このファイルは履歴を残�
 constexpr std::string_view kEncryptionNotKept = "暗号化の方式をそのまま保てません。";
 constexpr std::string_view kRewriteUnverified =
     "書き直したファイルを読み直して確かめられなかったため、保存を取りやめました。";
-
-// The library's output into the temporary file; a write error stays ours.
-class TargetPipeline final : public Pipeline {
-public:
-    explicit TargetPipeline(ByteStream& output) : Pipeline("paravel-target", nullptr), output_(output) {}
-    void write(unsigned char const* data, size_t length) override { output_.Write(data, length); }
-    void finish() override {}
-
-private:
-    ByteStream& output_;
-};
 
 // What the verification compares between the source and the rewritten file.
 struct Facts {
@@ -78,12 +63,6 @@ Facts ReadFacts(const std::string& path, const std::optional<std::string>& passw
     return facts;
 }
 
-std::string FirstWarning(QPDF& pdf)
-{
-    const std::vector<QPDFExc> warnings = pdf.getWarnings();
-    return warnings.empty() ? std::string() : std::string(warnings.front().what());
-}
-
 }  // namespace
 
 void RewriteWhole(const std::string& source, const std::optional<std::string>& password, const std::string& target,
@@ -91,30 +70,25 @@ void RewriteWhole(const std::string& source, const std::optional<std::string>& p
 {
     const Facts before = ReadFacts(source, password);
     TSafeTarget output(target, newFileMode, batch);
+    // A write error stays ours: it must never pass for the library refusing the file.
+    std::exception_ptr writeFailure;
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        // A file the library would have to rebuild is refused rather than rewritten from a guess.
-        pdf.setAttemptRecovery(false);
-        pdf.processFile(source.c_str(), password ? password->c_str() : nullptr);
-        if (pdf.anyWarnings())
-            throw EPdfError(std::string(kRewriteRefused) + FirstWarning(pdf));
-        TargetPipeline pipeline(output.Stream());
-        QPDFWriter writer(pdf);
-        writer.setOutputPipeline(&pipeline);
-        writer.setPreserveEncryption(true);
-        writer.setObjectStreamMode(qpdf_o_preserve);
-        // Stream data as it stands: neither decoded nor compressed anew.
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setLinearization(false);
-        writer.write();
-        if (pdf.anyWarnings())
-            throw EPdfError(std::string(kRewriteRefused) + FirstWarning(pdf));
-    } catch (const EParavelError&) {
+        QpdfRewrite(source, password, [&output, &writeFailure](const unsigned char* data, size_t length) {
+            try {
+                output.Stream().Write(data, length);
+            } catch (...) {
+                writeFailure = std::current_exception();
+                throw;
+            }
+        });
+    } catch (const QpdfRefusal& refusal) {
+        if (writeFailure)
+            std::rethrow_exception(writeFailure);
+        throw EPdfError(std::string(kRewriteRefused) + refusal.Reason);
+    } catch (...) {
+        if (writeFailure)
+            std::rethrow_exception(writeFailure);
         throw;
-    } catch (const std::exception& error) {
-        throw EPdfError(std::string(kRewriteRefused) + error.what());
     }
     output.Finish();
     Facts after;
