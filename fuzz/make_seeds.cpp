@@ -121,6 +121,74 @@ std::vector<std::string> EncryptedDocuments()
     return documents;
 }
 
+// Encrypted documents whose user password is "user" and owner password "owner", besides the
+// ones with an empty user password: every revision's key derivation and both authentications.
+std::vector<std::string> EncryptedWithPasswords()
+{
+    std::vector<std::string> documents = EncryptedDocuments();
+    const TempDir dir;
+    const std::string source = dir.Write("plain.pdf", MinimalPdf("<< /Title (Secret) >>", "", 1));
+    const char* keys[] = {"40", "128 --use-aes=y", "256"};
+    for (const char* key : keys) {
+        const std::string target = dir.File("encrypted.pdf");
+        const CommandResult result = RunCommand("qpdf --allow-weak-crypto --encrypt user owner " + std::string(key) +
+                                                " -- '" + source + "' '" + target + "' 2>/dev/null");
+        if (result.Status == 0)
+            documents.push_back(ReadFileBytes(target));
+    }
+    return documents;
+}
+
+const char* const kPacketStart = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
+const char* const kPacketEnd = "\n<?xpacket end=\"w\"?>";
+
+std::string Packet(const std::string& description)
+{
+    return std::string(kPacketStart) +
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+           description + "</rdf:RDF></x:xmpmeta>" + kPacketEnd;
+}
+
+// Packets as producers write them: LibreOffice's, hyperxmp's titles in several languages,
+// attributes for simple values, PDF/A identification, an empty packet and damaged ones.
+std::vector<std::string> Packets()
+{
+    const std::string ns = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\""
+                           " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"";
+    return {
+        Packet("<rdf:Description rdf:about=\"\"" + ns +
+               "><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Title</rdf:li></rdf:Alt></dc:title>"
+               "<dc:creator><rdf:Seq><rdf:li>A</rdf:li><rdf:li>B</rdf:li></rdf:Seq></dc:creator>"
+               "<pdf:Keywords>k1, k2</pdf:Keywords><pdf:Producer>LibreOffice</pdf:Producer>"
+               "<xmp:CreateDate>2024-01-02T03:04:05+09:00</xmp:CreateDate></rdf:Description>"),
+        Packet("<rdf:Description rdf:about=\"\"" + ns +
+               "><dc:title><rdf:Alt><rdf:li xml:lang=\"ja\">題名</rdf:li><rdf:li xml:lang=\"en\">Title</rdf:li>"
+               "</rdf:Alt></dc:title><dc:subject><rdf:Bag><rdf:li>k1</rdf:li><rdf:li>k2</rdf:li></rdf:Bag>"
+               "</dc:subject></rdf:Description>"),
+        Packet("<rdf:Description rdf:about=\"\"" + ns +
+               " pdf:Producer=\"Ghostscript\" xmp:ModifyDate=\"2001-02-03\" pdf:Trapped=\"False\"/>"),
+        Packet("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+               "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>"),
+        std::string(kPacketStart) + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>" + kPacketEnd,
+        Packet("<rdf:Description rdf:about=\"\"" + ns + "><dc:title><rdf:Alt><rdf:li>unclosed"),
+        "<x:xmpmeta",
+    };
+}
+
+// --from-json inputs as show --json prints them, with the kinds a damaged file gives.
+std::vector<std::string> JsonProperties()
+{
+    return {
+        R"({"info": {"Title": "New", "Author": "A; B", "Keywords": "", "CreationDate": "2001-02-03 04:05:06"},)"
+        R"( "view": {"PageLayout": 2, "PageMode": 1, "OpenPage": 2, "Zoom": 3}})",
+        R"({"file": "other.pdf", "info": {"Title": "x"}})" "\n" R"({"info": {"Subject": "\u3042\ud83d\ude00"}})",
+        R"({"view": {"PageLayoutValue": "TwoPageRight", "PageModeValue": "UseAttachments", "HideToolbar": true}})",
+        R"({"info": {"Title": 5, "ModDate": "D:2001"}, "view": {"OpenPage": -1}})",
+        R"([{"info": {}}])",
+        R"({"info": {"Title": "a\u0000b"}})",
+    };
+}
+
 std::vector<std::string> Strings()
 {
     return {
@@ -149,11 +217,15 @@ int main(int argc, char** argv)
     auto documents = Documents();
     for (std::string& damaged : DamagedDocuments())
         documents.push_back(std::move(damaged));
-    for (std::string& encrypted : EncryptedDocuments())
-        documents.push_back(std::move(encrypted));
+    // Key derivation costs as much as all the rest of an open: encrypted seeds go to the
+    // target of their own, so that the others spend their executions on structure.
     WriteAll(root / "open", documents);
     WriteAll(root / "save", documents);
     WriteAll(root / "gui_open", documents);
     WriteAll(root / "strings", Strings());
+    WriteAll(root / "revisions", documents);
+    WriteAll(root / "crypt", EncryptedWithPasswords());
+    WriteAll(root / "xmp", Packets());
+    WriteAll(root / "json", JsonProperties());
     return 0;
 }

@@ -6,20 +6,33 @@ build=${1:?build folder}
 seconds=${2:-300}
 # A fixed seed (FUZZ_SEED) makes a run repeatable; 0 lets libFuzzer choose.
 seed=${FUZZ_SEED:-0}
+# Memory and time an input may take before it counts as a finding (FUZZ_RSS_MB, FUZZ_TIMEOUT).
+rss_mb=${FUZZ_RSS_MB:-2048}
+timeout=${FUZZ_TIMEOUT:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 seeds="$build/fuzz/seeds"
 "$build/bin/make_fuzz_seeds" "$seeds"
 status=0
-for target in open strings save gui_open; do
+# The dictionary of each target's input language; strings take none.
+dict_of() {
+  case $1 in
+    xmp) echo "$here/dict/xmp.dict" ;;
+    json) echo "$here/dict/json.dict" ;;
+    strings) ;;
+    *) echo "$here/dict/pdf.dict" ;;
+  esac
+}
+for target in ${FUZZ_TARGETS:-open strings save gui_open xmp json revisions crypt}; do
   corpus="$build/fuzz/corpus/$target"
   findings="$here/findings/$target"
   mkdir -p "$corpus" "$findings"
   log="$build/fuzz/$target.log"
   extra=()
   [ -d "$here/regressions/$target" ] && extra+=("$here/regressions/$target")
-  [ -d "$here/dict" ] && [ "$target" != strings ] && extra+=("-dict=$here/dict/pdf.dict")
+  dict=$(dict_of "$target")
+  [ -n "$dict" ] && extra+=("-dict=$dict")
   "$build/bin/fuzz_$target" "$corpus" "$seeds/$target" \
-      -max_total_time="$seconds" -seed="$seed" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+      -max_total_time="$seconds" -seed="$seed" -max_len=65536 -rss_limit_mb="$rss_mb" -timeout="$timeout" \
       -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" >"$log" 2>&1
   result=$?
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
