@@ -1,5 +1,6 @@
 # make run   - install what is missing, build, open the editor on the bundled sample
 # make test  - install what is missing, build, run every test
+# make tsan  - the batch tests under ThreadSanitizer
 BUILD ?= build
 SANITIZE ?= 0
 PREFIX ?= /usr/local
@@ -20,7 +21,12 @@ FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
 FUZZ_FLAGS := -DFUZZ=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: deps configure build test run bench install screenshots fuzz fuzz-build fuzz-ci clean
+TSAN_BUILD := build-tsan
+TSAN_FLAGS := -DSANITIZE=thread -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The tests that save on several threads at once; only their programs are built.
+TSAN_TESTS := '^(CliBatch|CliConcurrent|XmpPacket)\.'
+
+.PHONY: deps configure build test run bench install screenshots fuzz fuzz-build fuzz-ci tsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -75,8 +81,14 @@ fuzz-ci: fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 	FUZZ_SEED=1 bash fuzz/run.sh $(FUZZ_BUILD) 60
 
+# CI: the batch (many files on worker threads) under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(TSAN_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target pdfparavel-cli cli_tests model_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R $(TSAN_TESTS)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD)
+	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -809,7 +809,11 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     maker->Changes = Changes();
     maker->ReplaceSource = replaceSource;
     maker->Batch = saveBatch_;
-    if (!rewrite_) {
+    // A rewrite is asked for its own sake and goes ahead with no value changed.
+    lastSaveChangedNothing_ = !rewrite_ && maker->Changes.ChangesNothing();
+    if (lastSaveChangedNothing_) {
+        maker->SaveUnchanged(*analyst_, fileName);
+    } else if (!rewrite_) {
         maker->Save(*analyst_, fileName);
     } else {
         // A rewrite invalidates every signature of the file.

@@ -319,6 +319,9 @@ public:
     TBlankResult LastMetadataBlankResult() const { return lastMetadataBlankResult_; }
     // The last save left the XMP metadata unedited (see TPDFParavel::MetadataLeftAsItWas).
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
+    // The last save had nothing to change: in place it wrote nothing, to another file it copied
+    // the source exactly (see TPDFParavel::SaveUnchanged).
+    bool LastSaveChangedNothing() const { return lastSaveChangedNothing_; }
     // The password the next OpenDocument tries before asking (the command line's --password).
     void SetOpenPassword(std::optional<std::string> password) { openPassword_ = std::move(password); }
     // On: a file whose owner denies changes is saved without the owner password (the command
@@ -409,6 +412,7 @@ private:
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     TBlankResult lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     bool metadataLeftAsItWas_ = false;
+    bool lastSaveChangedNothing_ = false;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;
 };

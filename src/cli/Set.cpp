@@ -15,9 +15,11 @@
 #include "text/PDFDate.h"
 #include "writer/SafeTarget.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -68,7 +70,8 @@ const char* const SetUsage =
     "                                 参照されないオブジェクト、古い文書情報と XMP メタデータは残らない。\n"
     "                                 ページ、暗号化、オブジェクトストリームはそのまま。署名されたファイルは\n"
     "                                 --force のときだけ書き直し、署名はすべて無効になります)\n"
-    "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) に残す\n"
+    "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) に残す。\n"
+    "                                 FILE.orig がすでにあれば上書きせず、最初の元のファイルとして残す\n"
     "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
     "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
     "      --force                    変更を許可しない証明署名付きの文書も保存する (証明署名は無効になります)\n"
@@ -380,13 +383,27 @@ constexpr std::string_view kSignaturesKept =
 
 // The previous file, kept under its backup name once the save has succeeded. A hard link
 // made before the save holds the old bytes: the save replaces the name, never the bytes.
+// A backup that already stands is kept as it is: the first original is the one wanted back,
+// and a later save must not put an intermediate version in its place.
 class Backup {
 public:
+    // At most this many parts are tried; parts are left only by saves that were cut short.
+    static constexpr int kMaxParts = 100;
+
     Backup(const std::string& path, const std::string& suffix) : final_(path + suffix)
     {
+        // The save lock shows that no other save of this file is making a part now: any
+        // part found is left from an interrupted save.
+        for (int part = 0; part < kMaxParts; ++part)
+            ::unlink(PartName(part).c_str());
+        struct stat info {};
+        if (::lstat(final_.c_str(), &info) == 0) {
+            kept_ = true;
+            return;
+        }
         const std::string source = ResolveTargetPath(path);
-        for (int attempt = 0; attempt < 100 && pending_.empty(); ++attempt) {
-            const std::string candidate = final_ + ".part" + std::to_string(attempt);
+        for (int part = 0; part < kMaxParts && pending_.empty(); ++part) {
+            const std::string candidate = PartName(part);
             if (::link(source.c_str(), candidate.c_str()) == 0) {
                 pending_ = candidate;
             } else if (errno != EEXIST) {
@@ -408,16 +425,23 @@ public:
     Backup& operator=(const Backup&) = delete;
 
     const std::string& Path() const { return final_; }
+    // True when an earlier backup stands and was left as it was.
+    bool KeptEarlier() const { return kept_; }
     void Keep()
     {
+        if (kept_)
+            return;
         if (::rename(pending_.c_str(), final_.c_str()) != 0)
             throw EFileCreateError(final_ + "\nバックアップを作成できませんでした。(" + std::strerror(errno) + ")");
         pending_.clear();
     }
 
 private:
+    std::string PartName(int part) const { return final_ + ".part" + std::to_string(part); }
+
     std::string final_;
     std::string pending_;
+    bool kept_ = false;
 };
 
 // A private folder for the dry run's scratch file, removed with it.
@@ -446,6 +470,7 @@ private:
 struct FileResult {
     std::optional<Failure> Failed;
     std::vector<std::string> Notes;  // what the save did besides saving
+    bool Unchanged = false;          // nothing to change: nothing written in place, an exact copy to -o
     std::string Output;
     std::string BackupPath;
     Json Changes = Json::array();
@@ -527,9 +552,15 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
             result.Failed = CancelFailure(shell);
             return;
         }
+        result.Unchanged = form.LastSaveChangedNothing();
+        if (result.Unchanged)
+            return;
         if (backup) {
             backup->Keep();
             result.BackupPath = backup->Path();
+            if (backup->KeptEarlier())
+                result.Notes.push_back("バックアップ " + backup->Path() +
+                                       " は前からあるため、最初の元のファイルとしてそのまま残しました。");
         }
     } catch (const EParavelError& error) {
         result.Failed = SaveFailure(error);
@@ -556,10 +587,24 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
         result.Notes.emplace_back(message::kMetadataLeftAsItWas);
 }
 
+// How long a save in place waits for another save of the same file to end (another program's,
+// or another worker's when a file is named twice) before giving up: a large file takes seconds.
+constexpr std::chrono::seconds kSaveLockWait{30};
+
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source,
                        const Clock* clock, TSaveBatch& batch)
 {
     FileResult result;
+    // Taken before the file is read, so that a second save of it starts from the first one's result.
+    std::optional<TSaveLock> lock;
+    if (!options.DryRun && options.Output.empty()) {
+        try {
+            lock.emplace(path, kSaveLockWait);
+        } catch (const EFileCreateError&) {
+            result.Failed = Failure{std::string(kSaveInProgressMessage), kReasonRefused};
+            return result;
+        }
+    }
     CommandLineShell shell(options.Force);
     TMainFormLogic form(shell, clock);
     form.SetSaveBatch(&batch);
@@ -623,6 +668,8 @@ Json ResultJson(const std::string& path, const FileResult& result, bool dryRun)
         return out;
     }
     out["saved"] = result.Output;
+    if (result.Unchanged)
+        out["unchanged"] = true;
     if (!result.BackupPath.empty())
         out["backup"] = result.BackupPath;
     out["notes"] = result.Notes;
@@ -652,6 +699,10 @@ void WriteResultReadable(const std::string& path, const FileResult& result, bool
     }
     if (dryRun) {
         WriteChangesReadable(path, result.Changes, out);
+        return;
+    }
+    if (result.Unchanged) {
+        out << path << ": 変更なし\n";
         return;
     }
     if (several) {
@@ -688,10 +739,19 @@ bool WantsJson(const std::vector<std::string>& args)
     return std::find(args.begin(), args.end(), "--json") != args.end();
 }
 
-// Several files are saved at once: each save waits for its bytes to reach the disk, and
-// those waits overlap; with many in flight the disk merges their flushes, which for small
-// files is most of the time a save takes. Results come back in the order of the files.
-constexpr size_t kMaxWorkers = 32;
+// Several files are saved at once. A small file's save is mostly a wait for the disk to confirm
+// its bytes (fsync), and waits that overlap are merged by the disk; a few saves per processor keep
+// the processors busy through those waits. More only add memory (each save holds its file and
+// buffers) and queue at the same disk: four per processor, at least 4, at most 32.
+// Results come back in the order of the files.
+size_t WorkersForMachine()
+{
+    constexpr size_t kPerProcessor = 4;
+    constexpr size_t kMinWorkers = 4;
+    constexpr size_t kMaxWorkers = 32;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(kPerProcessor * processors, kMinWorkers, kMaxWorkers);
+}
 
 class FileQueue {
 public:
@@ -773,7 +833,7 @@ size_t WorkersFor(const std::vector<std::string>& paths)
         if (identity && !seen.emplace(identity->Device, identity->Inode).second)
             return 0;
     }
-    return std::min(kMaxWorkers, paths.size());
+    return std::min(WorkersForMachine(), paths.size());
 }
 
 }  // namespace

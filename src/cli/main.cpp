@@ -25,8 +25,8 @@ const std::string kUsage = std::string("使い方:\n") + pdfparavel::cli::ShowUs
 int Usage(const std::string& problem)
 {
     if (!problem.empty())
-        std::cerr << "pdfparavel-cli: " << problem << "\n";
-    std::cerr << kUsage;
+        std::clog << "pdfparavel-cli: " << problem << "\n";
+    std::clog << kUsage;
     return 2;
 }
 
@@ -64,13 +64,17 @@ int RunShow(const std::vector<std::string>& args, bool terminal)
     } catch (const pdfparavel::cli::UsageError& error) {
         return Usage(error.what());
     }
-    return pdfparavel::cli::ShowFiles(paths, options, std::cout, std::cerr);
+    return pdfparavel::cli::ShowFiles(paths, options, std::cout, std::clog);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The program's messages go to std::clog, made to behave as std::cerr does: std::cerr is left
+    // to the XMP toolkit, which writes its English error lines there.
+    std::clog.setf(std::ios::unitbuf);
+    std::clog.tie(&std::cout);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage("");
@@ -87,14 +91,14 @@ int main(int argc, char** argv)
         if (command == "show")
             return RunShow(rest, terminal);
         if (command == "set")
-            return pdfparavel::cli::Set(rest, std::cout, std::cerr, nullptr, terminal);
+            return pdfparavel::cli::Set(rest, std::cout, std::clog, nullptr, terminal);
         if (command == "revisions")
-            return pdfparavel::cli::RunRevisions(rest, std::cout, std::cerr);
+            return pdfparavel::cli::RunRevisions(rest, std::cout, std::clog);
         if (command == "revert")
-            return pdfparavel::cli::RunRevert(rest, std::cout, std::cerr);
+            return pdfparavel::cli::RunRevert(rest, std::cout, std::clog);
         return Usage("不明なコマンドです: " + command);
     } catch (const std::exception& error) {
-        std::cerr << "pdfparavel-cli: " << error.what() << "\n";
+        std::clog << "pdfparavel-cli: " << error.what() << "\n";
         return 1;
     }
 }

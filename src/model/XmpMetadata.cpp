@@ -65,27 +65,27 @@ const std::array<TXmpProperty, kXmpFieldCount>& XmpProperties()
     return properties;
 }
 
-// The XMP toolkit counts its users: each use starts and ends it, so that no state
-// outlives the call. The toolkit also writes each of its errors to std::cerr in English ("XML
-// parsing failure" for a damaged packet); the program reports those in its own words, so the
-// stream is muted while the toolkit is in use and given back as it was after.
-class TXmpSession {
-public:
-    TXmpSession() : errors_(std::cerr.rdbuf(nullptr)), started_(xmp_init()) {}
-    ~TXmpSession()
-    {
-        if (started_)
-            xmp_terminate();
-        std::cerr.rdbuf(errors_);
-    }
-    TXmpSession(const TXmpSession&) = delete;
-    TXmpSession& operator=(const TXmpSession&) = delete;
-    bool Started() const { return started_; }
-
-private:
-    std::streambuf* errors_;
-    bool started_;
+// Swallows whatever is written to it, from any number of threads: it keeps no state.
+class TDiscardBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
+
+// The toolkit keeps process-wide state and counts its starts and ends without a lock, so it is
+// started once, by whichever thread needs it first, and left running until the process ends.
+// It writes each of its errors to std::cerr in English ("XML parsing failure" for a damaged
+// packet); the program reports those in its own words and writes its own messages to std::clog,
+// so std::cerr is pointed at nothing once, here, for the process's life.
+bool XmpToolkitStarted()
+{
+    static const bool started = [] {
+        static TDiscardBuffer discard;
+        std::cerr.rdbuf(&discard);
+        return xmp_init();
+    }();
+    return started;
+}
 
 struct TXmpFree {
     void operator()(XmpPtr xmp) const { xmp_free(xmp); }
@@ -97,11 +97,10 @@ struct TXmpStringFree {
 };
 using TXmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, TXmpStringFree>;
 
-// The parsed packet, while the session lasts; none when the toolkit did not start or
-// the packet is not XMP.
-TXmpPacket ParsePacket(const TXmpSession& session, std::string_view packet)
+// The parsed packet; none when the toolkit did not start or the packet is not XMP.
+TXmpPacket ParsePacket(std::string_view packet)
 {
-    if (!session.Started() || packet.empty())
+    if (packet.empty() || !XmpToolkitStarted())
         return nullptr;
     return TXmpPacket(xmp_new(packet.data(), packet.size()));
 }
@@ -331,8 +330,7 @@ bool IsBlankXmpPacket(std::string_view packet)
 
 std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
 {
-    const TXmpSession session;
-    const TXmpPacket xmp = ParsePacket(session, packet);
+    const TXmpPacket xmp = ParsePacket(packet);
     if (!xmp)
         return std::nullopt;
     TXmpValues values;
@@ -433,9 +431,8 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
 {
     // Texts in other languages are kept exactly: only the default item changes.
     const bool parked = HasSecondLanguage(packet);
-    const TXmpSession session;
     const std::string parkedText = parked ? ParkDefaultLanguage(packet) : std::string();
-    const TXmpPacket xmp = ParsePacket(session, parked ? std::string_view(parkedText) : packet);
+    const TXmpPacket xmp = ParsePacket(parked ? std::string_view(parkedText) : packet);
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {

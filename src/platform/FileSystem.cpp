@@ -1,10 +1,14 @@
 #include "platform/FileSystem.h"
 
 #include "platform/ByteClass.h"
+#include "platform/Errors.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <thread>
 
 namespace pdfparavel {
 
@@ -99,6 +103,45 @@ bool IsLockedByOther(const std::string& path)
 bool IsWriteLockedByOther(const std::string& path)
 {
     return LockConflicts(path, F_RDLCK);
+}
+
+TSaveLock::TSaveLock(const std::string& path, std::chrono::milliseconds wait)
+{
+    // Short enough not to add to a save's time, long enough not to spin.
+    constexpr std::chrono::milliseconds kPoll{10};
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        // Non-blocking: a pipe put under the name must not hold the open up.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The save ahead replaced the file while this one waited: the lock is on the old one.
+            if (IdentityOfPath(path) == IdentityOf(info)) {
+                fd_ = fd;
+                return;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            // A file system without these locks: the check before the rename still guards.
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EFileCreateError(path + "\n" + std::string(kSaveInProgressMessage));
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+TSaveLock::~TSaveLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace pdfparavel

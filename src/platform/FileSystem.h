@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,26 @@ bool IsLockedByOther(const std::string& path);
 // True when another open file description holds a write lock on the file (readers' locks
 // do not count: the program's own reader holds one on the file it has open).
 bool IsWriteLockedByOther(const std::string& path);
+
+// What a second save of a file being saved elsewhere is told when its wait is over.
+inline constexpr std::string_view kSaveInProgressMessage =
+    "このファイルは別の保存が終わらないため保存できませんでした。しばらく待ってからもう一度保存してください。";
+
+// Held by a save of a file in place from before it reads the file until its replacement stands,
+// so that saves of one file by several programs (or workers) take turns and each reads what the
+// one before wrote. A BSD lock (flock): it never meets the reader's own record locks.
+class TSaveLock {
+public:
+    // Waits up to `wait` for the saves ahead; past that, throws EFileCreateError naming `path`
+    // with kSaveInProgressMessage. Where `path` is no plain file there is nothing to take turns on
+    // and nothing is locked (the save gives the reason).
+    TSaveLock(const std::string& path, std::chrono::milliseconds wait);
+    ~TSaveLock();
+    TSaveLock(const TSaveLock&) = delete;
+    TSaveLock& operator=(const TSaveLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace pdfparavel

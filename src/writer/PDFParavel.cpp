@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <optional>
@@ -210,6 +211,29 @@ void CheckTarget(const std::string& fileName, const TPDFAnalyst& analyst, bool s
     CheckWritable(fileName, &analyst, sourceMayBeTarget);
 }
 
+// The path a save to `path` replaces, spelled one way: links followed, made absolute.
+std::string ReplacedPath(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::absolute(ResolveTargetPath(path), ignored).lexically_normal().string();
+}
+
+// A save to the name the source was read from replaces the file it read and nothing else: a
+// file another program put under that name since (its own save of the same file) would be lost.
+void RequireSourceAsTarget(const TPDFAnalyst& analyst, TSafeTarget& target, int64_t size)
+{
+    const auto* source = dynamic_cast<const FileStream*>(analyst.Stream());
+    const std::optional<FileIdentity> identity = source ? IdentityOfHandle(source->Handle()) : std::nullopt;
+    if (!identity)
+        return;
+    const bool sameFile = IdentityOfPath(target.TargetPath()) == identity;
+    if (!sameFile && ReplacedPath(analyst.FileName()) != ReplacedPath(target.TargetPath()))
+        return;
+    if (!sameFile)
+        throw EPdfError(std::string(message::kReplacedWhileSaving));
+    target.RequireTarget(*identity, size);
+}
+
 // What a save wrote, to be found again by reading the file back.
 struct WrittenUpdate {
     int32_t CatalogId;
@@ -357,6 +381,12 @@ TPDFChangeSet TPDFChangeSet::Nothing()
     return changes;
 }
 
+bool TPDFChangeSet::ChangesNothing() const
+{
+    return !Title && !Subject && !Author && !Keywords && !Creator && !Producer && !CreationDate && !ModDate &&
+           !PageLayout && !PageMode && !OpenAction && !ViewerPreferences && KeepOtherInfoEntries && !RemoveMetadata;
+}
+
 TPDFParavel::TPDFParavel() = default;
 
 TPDFParavel::~TPDFParavel() = default;
@@ -383,6 +413,8 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     RefuseOffsetsPastReader(analyst, static_cast<int64_t>(catalog.size()) + InfoSizeBound(DocInfo) +
                                          static_cast<int64_t>(newMetadata_ ? newMetadata_->size() : 0) + kSectionBound);
     TSafeTarget target(fileName, SourceMode(analyst), Batch);
+    if (ReplaceSource)
+        RequireSourceAsTarget(analyst, target, before.Size);
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
     if (OnSourceCopied)
@@ -407,6 +439,33 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     lastBlankResult_ = result;
     lastMetadataBlankResult_ = metadataResult;
     return result;
+}
+
+void TPDFParavel::SaveUnchanged(TPDFAnalyst& analyst, const std::string& fileName)
+{
+    RefuseUnsavable(analyst);
+    CheckTarget(fileName, analyst, ReplaceSource);
+    // In place there is nothing to write, whatever stands under the name now.
+    const auto* source = dynamic_cast<const FileStream*>(analyst.Stream());
+    if ((source && IdentityOfPath(ResolveTargetPath(fileName)) == IdentityOfHandle(source->Handle())) ||
+        ReplacedPath(analyst.FileName()) == ReplacedPath(fileName))
+        return;
+    const SourceState before = ObserveSource(analyst);
+    TSafeTarget target(fileName, SourceMode(analyst), Batch);
+    FileStream& output = target.Stream();
+    if (auto* file = analyst.Stream()->AsFileStream())
+        CopyFileStream(*file, output, before.Size);
+    else
+        CopyThroughBuffer(*analyst.Stream(), output, before.Size);
+    if (OnSourceCopied)
+        OnSourceCopied();
+    if (ObserveSource(analyst) != before)
+        throw EPdfError(std::string(kSourceChangedMessage));
+    target.Finish();
+    target.Commit();
+    lastBlankResult_ = TBlankResult::NoOldInfo;
+    lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
+    metadataLeftAsItWas_ = false;
 }
 
 void TPDFParavel::RecordOffset(int64_t offset)

@@ -66,6 +66,9 @@ struct TPDFChangeSet {
     bool RemoveMetadata = false;
 
     static TPDFChangeSet Nothing();
+    // True when no entry changes, the information dictionary's other entries are kept and the
+    // metadata stays.
+    bool ChangesNothing() const;
 };
 
 // How a save treated the previous information object.
@@ -122,6 +125,10 @@ public:
     std::unique_ptr<TPDFObjMemManager> MemManager;
     // Called by Save once the source's bytes are copied; lets tests change the source there.
     std::function<void()> OnSourceCopied;
+
+    // The save of a document nothing of which was changed: in place nothing is written; to
+    // another file, an exact copy of the source, made as safely as Save's file.
+    void SaveUnchanged(TPDFAnalyst& analyst, const std::string& fileName);
 
     // What the last Save did with the previous information object.
     TBlankResult LastBlankResult() const { return lastBlankResult_; }

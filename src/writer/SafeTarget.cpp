@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
+#include "writer/WriterMessages.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -285,10 +286,26 @@ void TSafeTarget::ApplyFinalPermissions(int fd) const
         RaiseCreateError(shownName_, errno);
 }
 
+void TSafeTarget::RequireTarget(const FileIdentity& identity, int64_t size)
+{
+    expected_.emplace(identity, size);
+}
+
+void TSafeTarget::CheckTargetAsRead() const
+{
+    if (!expected_)
+        return;
+    struct stat info {};
+    if (::stat(targetPath_.c_str(), &info) != 0 || IdentityOfPath(targetPath_) != expected_->first ||
+        info.st_size != expected_->second)
+        throw EPdfError(std::string(message::kReplacedWhileSaving));
+}
+
 void TSafeTarget::Commit()
 {
     if (!finished_)
         Finish();
+    CheckTargetAsRead();
     if (inPlace_)
         OverwriteInPlace();
     else

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdfparavel {
@@ -58,6 +59,9 @@ public:
     FileIdentity Finish();
     // Gives the finished file its final permissions and puts it in the target's place.
     void Commit();
+    // For a save in place: the target must still be the file that was read, of the size it had,
+    // when Commit replaces it; otherwise Commit throws EPdfError (kReplacedWhileSaving).
+    void RequireTarget(const FileIdentity& identity, int64_t size);
 
 private:
     struct Ownership {
@@ -67,6 +71,7 @@ private:
     };
 
     void CreateTemporary(const std::string& folder);
+    void CheckTargetAsRead() const;
     void ApplyFinalPermissions(int fd) const;
     void ReplaceByRename();
     void OverwriteInPlace();
@@ -78,6 +83,7 @@ private:
     mode_t newFileMode_ = 0644;
     std::unique_ptr<FileStream> stream_;
     std::optional<FileIdentity> finished_;
+    std::optional<std::pair<FileIdentity, int64_t>> expected_;
     bool inPlace_ = false;
     bool committed_ = false;
 };

@@ -584,8 +584,15 @@ TEST_F(MainFormLogicTest, UntouchedSaveKeepsEveryOriginalValue)
         "/Trapped /True /Custom (kept) >>";
     ASSERT_EQ(Open(TwelvePages("/PageLayout /TwoColumnLeft /OpenAction [4 0 R /XYZ null null 0]", info)),
               TOpenOutcome::Shown);
+    // Nothing touched: the copy is the source, byte for byte, with no update appended.
     ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
-    const std::string saved = ReadFileBytes(dir.File("same.pdf"));
+    EXPECT_TRUE(logic.LastSaveChangedNothing());
+    EXPECT_EQ(ReadFileBytes(dir.File("same.pdf")), ReadFileBytes(dir.File("report.pdf")));
+    // One box changed: the update carries every other value as it was written.
+    State().Edit4 = "S";
+    ASSERT_EQ(logic.SaveAs(dir.File("one.pdf")), TSaveOutcome::Saved);
+    EXPECT_FALSE(logic.LastSaveChangedNothing());
+    const std::string saved = ReadFileBytes(dir.File("one.pdf"));
     for (std::string_view kept : {"/Title <FEFF00540069>", "/Author (A\\(b\\))", "(D:20030405060708+09'00')",
                                   "/Custom (kept)", "/TwoColumnLeft", "/XYZ null null 0"})
         EXPECT_NE(saved.find(kept, TwelvePages().size()), std::string::npos) << kept;

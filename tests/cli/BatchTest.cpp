@@ -116,6 +116,67 @@ TEST(CliInPlace, AFailedSaveLeavesTheFileAndNoBackupBehind)
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"doc.pdf", "stderr.txt"}));
 }
 
+// The first original is the one wanted back: later saves keep the backup that stands, say so,
+// and leave no part of a backup behind, not even one an interrupted save left.
+TEST(CliInPlace, ABackupIsNeverReplacedBySavesInARow)
+{
+    TempDir dir;
+    const std::string original = MinimalPdf(kInfo);
+    const std::string path = dir.Write("doc.pdf", original);
+    dir.Write("doc.pdf.orig.part1", "left by an interrupted save");
+    for (const char* title : {"One", "Two", "Three"}) {
+        SCOPED_TRACE(title);
+        const CliRun run = Cli(dir, {"set", "--json", path, "--title", title, "--backup"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::vector<Json> lines = JsonLines(run.Output);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["backup"], dir.File("doc.pdf.orig"));
+        EXPECT_EQ(lines[0]["notes"].size(), std::string_view(title) == "One" ? 0u : 1u) << lines[0].dump();
+        EXPECT_EQ(Properties(dir, path)["info"]["Title"], title);
+        EXPECT_EQ(ReadFileBytes(dir.File("doc.pdf.orig")), original);
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"doc.pdf", "doc.pdf.orig", "stderr.txt"}));
+    }
+}
+
+// A value set to what it already is changes nothing: in place nothing is written (not even a
+// backup), to another file the source is copied byte for byte, and both say so.
+TEST(CliInPlace, ASaveThatChangesNothingWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool toOther;
+    } cases[] = {
+        {"in place", {"--title", "Old title"}, false},
+        {"in place with backup", {"--author", "Ann", "--backup"}, false},
+        {"to another file", {"--title", "Old title", "--author", "Ann"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string original = MinimalPdf(kInfo);
+        const std::string path = dir.Write("doc.pdf", original);
+        std::vector<std::string> args = {"set", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.toOther)
+            args.insert(args.end(), {"-o", dir.File("out.pdf")});
+        const CliRun readable = Cli(dir, args);
+        ASSERT_EQ(readable.Status, 0) << readable.Err;
+        EXPECT_EQ(readable.Output, path + ": 変更なし\n");
+        args.push_back("--json");
+        const CliRun json = Cli(dir, args);
+        ASSERT_EQ(json.Status, 0) << json.Err;
+        EXPECT_EQ(JsonLines(json.Output).at(0)["unchanged"], true);
+        EXPECT_EQ(ReadFileBytes(path), original);
+        std::set<std::string> expected = {"doc.pdf", "stderr.txt"};
+        if (c.toOther) {
+            expected.insert("out.pdf");
+            EXPECT_EQ(ReadFileBytes(dir.File("out.pdf")), original);
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), expected);
+    }
+}
+
 TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
 {
     TempDir dir;
@@ -164,14 +225,18 @@ TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
     EXPECT_EQ(shownLines[2]["file"], last);
 }
 
+// A file named twice is saved twice in turn: the second save reads the first one's result and
+// finds the title already set.
 TEST(CliBatch, AFileNamedTwiceGetsBothUpdatesAndManyFilesReportInOrder)
 {
     TempDir dir;
     const std::string path = dir.Write("twice.pdf", MinimalPdf(kInfo));
     const std::string link = dir.File("again.pdf");
     fs::create_symlink(path, link);
-    ASSERT_EQ(Cli(dir, {"set", path, link, "--title", "T"}).Status, 0);
-    EXPECT_EQ(Json::parse(Cli(dir, {"show", "--json", path}).Output)["xrefOffsets"].size(), 3u);
+    const CliRun twice = Cli(dir, {"set", path, link, "--title", "T"});
+    ASSERT_EQ(twice.Status, 0) << twice.Err;
+    EXPECT_EQ(twice.Output, path + ": 保存しました。\n" + link + ": 変更なし\n");
+    EXPECT_EQ(Json::parse(Cli(dir, {"show", "--json", path}).Output)["xrefOffsets"].size(), 2u);
 
     std::vector<std::string> args = {"set", "--json", "--author", "Many"};
     std::vector<std::string> files;

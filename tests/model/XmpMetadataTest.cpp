@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <atomic>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace pdfparavel {
 namespace {
@@ -28,20 +33,88 @@ TEST(SplitAuthors, AtSemicolonsOnly)
     }
 }
 
-// ... and the toolkit's own English error lines stay off the standard error the command-line
-// tool writes its messages to.
+// Standard error as a file while the object lives: what reached file descriptor 2.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        Release();
+        std::fclose(file_);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string Text()
+    {
+        Release();
+        std::string text;
+        std::rewind(file_);
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    void Release()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        std::clog.flush();
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
+// ... and the toolkit's own English error lines never reach standard error, while the
+// program's own messages (std::clog) still do.
 TEST(XmpPacket, WhatIsNotXmpIsNeitherReadNorEdited)
 {
-    std::ostringstream errors;
-    std::streambuf* const before = std::cerr.rdbuf(errors.rdbuf());
+    StandardErrorCapture errors;
     for (const std::string_view packet : {"", "not xml", "<a><b></a>", "<?xpacket begin=\"\"?><x:xmpmeta"}) {
         SCOPED_TRACE(packet);
         EXPECT_FALSE(ReadXmpValues(packet));
         EXPECT_FALSE(EditXmpPacket(packet, {{TXmpField::Title, "T"}}));
     }
-    std::cerr << "after";
-    std::cerr.rdbuf(before);
-    EXPECT_EQ(errors.str(), "after");
+    std::clog << "after";
+    EXPECT_EQ(errors.Text(), "after");
+}
+
+// Packets read and edited from many threads at once, good and bad mixed, as a batch does:
+// every thread gets the answer it would get alone.
+TEST(XmpPacket, ManyThreadsAtOnce)
+{
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">Old</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 50;
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < kRounds; ++round) {
+                    const std::string title = "T" + std::to_string(t) + "-" + std::to_string(round);
+                    const std::optional<std::string> edited = EditXmpPacket(packet, {{TXmpField::Title, title}});
+                    const std::optional<TXmpValues> values = edited ? ReadXmpValues(*edited) : std::nullopt;
+                    if (!values || (*values)[static_cast<size_t>(TXmpField::Title)] != title ||
+                        ReadXmpValues("<a><b></a>"))
+                        ++wrong;
+                }
+            });
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(XmpPacket, EditsAnEmptyDescription)

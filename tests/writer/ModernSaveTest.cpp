@@ -131,7 +131,7 @@ TEST(ModernSave, FilesOfOtherProducersReadAndSave)
     for (const Producer& producer : kProducers) {
         SCOPED_TRACE(producer.name);
         if (!ToolAvailable(producer.tool)) {
-            std::cerr << "skipped " << producer.name << ": " << producer.tool << " missing\n";
+            std::clog << "skipped " << producer.name << ": " << producer.tool << " missing\n";
             continue;
         }
         const std::string made = folder.File("made.pdf");
@@ -181,7 +181,7 @@ TEST(ModernSave, StoredFilesOfRealProducersReadAndSave)
         GTEST_SKIP() << "qpdf or pdfinfo missing";
     const bool exiftool = ToolAvailable("exiftool");
     if (!exiftool)
-        std::cerr << "XMP titles not checked: exiftool missing\n";
+        std::clog << "XMP titles not checked: exiftool missing\n";
     const std::string folder = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/";
     TempDir temp;
     for (const StoredFixture& fixture : kStoredFixtures) {

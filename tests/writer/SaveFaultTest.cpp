@@ -513,5 +513,53 @@ TEST(SaveFaultTest, ASourceWhoseUpdateWouldPassTenDigitOffsetsIsRefusedBeforeThe
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"in.pdf"});
 }
 
+// A save in place replaces the very file it read: one another program put under the name
+// meanwhile (before the save began, or while it wrote) stays, and the save says so.
+TEST(SaveInPlaceTest, AFileReplacedSinceItWasReadIsNeverOverwritten)
+{
+    struct Row {
+        const char* Name;
+        bool WhileWriting;
+        bool SameSize;
+    };
+    const Row rows[] = {{"BeforeTheSave", false, false},
+                        {"WhileWriting", true, false},
+                        {"WhileWritingSameSize", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TempDir folder;
+        const std::string path = folder.Write("doc.pdf", MinimalPdf());
+        const std::string theirs = row.SameSize ? MinimalPdf("<< /Title (Tset) >>") : MinimalPdf("<< /Title (Theirs) >>");
+        const auto replace = [&] {
+            const std::string other = folder.Write("other.pdf", theirs);
+            ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+        };
+        const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
+            writer.ReplaceSource = true;
+            if (row.WhileWriting)
+                writer.OnSourceCopied = replace;
+            else
+                replace();
+        });
+        EXPECT_EQ(end.Message, "読み込んだ後にファイルが別のプログラムによって変更されたため、その変更を失わないよう保存を取りやめました。");
+        EXPECT_EQ(ReadFileBytes(path), theirs);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+    }
+    // Grown where it stands (another program appended to it) is no longer the file that was read either.
+    TempDir folder;
+    const std::string path = folder.Write("doc.pdf", MinimalPdf());
+    const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
+        writer.ReplaceSource = true;
+        writer.OnSourceCopied = [&] {
+            FILE* file = std::fopen(path.c_str(), "ab");
+            ASSERT_TRUE(file);
+            std::fputs("% appended\n", file);
+            std::fclose(file);
+        };
+    });
+    EXPECT_TRUE(end.Failed());
+    EXPECT_EQ(ReadFileBytes(path), MinimalPdf() + "% appended\n");
+}
+
 }  // namespace
 }  // namespace pdfparavel

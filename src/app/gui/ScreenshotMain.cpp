@@ -40,7 +40,7 @@ bool Write(const QPixmap& picture, const QDir& folder, const QString& name)
 {
     const QString path = folder.filePath(name);
     if (!picture.save(path)) {
-        std::cerr << "cannot write " << path.toStdString() << "\n";
+        std::clog << "cannot write " << path.toStdString() << "\n";
         return false;
     }
     std::cout << path.toStdString() << "\n";
@@ -73,7 +73,7 @@ bool SaveModalBox(const std::function<void()>& showBox, const std::function<bool
         Settle();
         QWidget* box = QApplication::activeModalWidget();
         if (!box) {
-            std::cerr << "no box came up\n";
+            std::clog << "no box came up\n";
             return;
         }
         saved = save(*box);
@@ -91,10 +91,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PDF Paravel"));
     if (!InstallToolkitTranslations(application))
-        std::cerr << "Qt's Japanese translations are missing: its dialogs stay English\n";
+        std::clog << "Qt's Japanese translations are missing: its dialogs stay English\n";
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 3) {
-        std::cerr << "usage: paravel_screenshots SAMPLE.pdf FOLDER\n";
+        std::clog << "usage: paravel_screenshots SAMPLE.pdf FOLDER\n";
         return 2;
     }
     const QDir folder(arguments.at(2));
