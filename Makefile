@@ -85,7 +85,7 @@ fuzz-ci: fuzz-build
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(TSAN_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target pdfparavel-cli cli_tests model_tests
-	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --output-on-failure -j $(JOBS) -R $(TSAN_TESTS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

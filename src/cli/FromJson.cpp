@@ -40,12 +40,17 @@ constexpr PreferenceFlag kPreferenceFlags[] = {
     throw EPdfError("JSON の値が不正です: " + key);
 }
 
+// A text value; one holding NUL is refused: a PDF text string written from it would end there
+// and the rest would be lost without a word.
 const std::string& Text(const Json& object, const std::string& key)
 {
     const Json& value = object.at(key);
     if (!value.is_string())
         RaiseBadValue(key);
-    return value.get_ref<const std::string&>();
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.find('\0') != std::string::npos)
+        throw EPdfError("値に NUL 文字 (U+0000) があるため保存できません: " + key);
+    return text;
 }
 
 int Integer(const Json& object, const std::string& key, int low, int high)

@@ -89,9 +89,15 @@ class CommandLineShell final : public TDesktoplessShellServices {
 public:
     explicit CommandLineShell(bool force) : force_(force) {}
     void ShowError(std::string_view text) override { Messages.emplace_back(text); }
+    // Nobody is there to answer: the question becomes what was not done and the option that does it.
     bool ConfirmWarning(std::string_view text) override
     {
-        Messages.emplace_back(text);
+        if (text == message::kInfoNotWhole)
+            Messages.emplace_back(
+                "文書情報を最後まで読み込めなかったため、読めなかった値が失われないよう保存しませんでした。"
+                "(--clear-info で文書情報を空から作り直して保存できます)");
+        else
+            Messages.emplace_back(text);
         return false;
     }
     bool ConfirmCertifiedChange(std::string_view text) override

@@ -177,6 +177,21 @@ TEST(CliInPlace, ASaveThatChangesNothingWritesNothing)
     }
 }
 
+// Nobody can answer a question in a batch: the message names the option that would go on.
+TEST(CliBatch, AQuestionBecomesTheOptionThatGoesOn)
+{
+    TempDir dir;
+    const std::string damaged = MinimalPdf("<< /Title (Old) /Producer (open");
+    const std::string path = dir.Write("doc.pdf", damaged);
+    const CliRun run = Cli(dir, {"set", path, "--title", "New"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("--clear-info"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("?"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFileBytes(path), damaged);
+    ASSERT_EQ(Cli(dir, {"set", path, "--title", "New", "--clear-info"}).Status, 0);
+    EXPECT_EQ(Properties(dir, path)["info"]["Title"], "New");
+}
+
 TEST(CliBatch, SeveralFilesGoOnAfterAFailureAndReportEachOnce)
 {
     TempDir dir;
@@ -362,6 +377,20 @@ TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
 
     const std::string bad = dir.Write("bad.json", "{\"info\": {\"Title\": 5}}");
     EXPECT_EQ(Cli(dir, {"set", first, "--from-json", bad}).Status, 1);
+}
+
+// A value holding NUL is refused with its field's name; it is never cut at the NUL and saved.
+TEST(CliFrom, AValueWithNulIsRefusedNotCut)
+{
+    TempDir dir;
+    const std::string json = dir.Write("nul.json", "{\"info\": {\"Author\": \"a\\u0000b\"}}");
+    const std::string original = MinimalPdf(kInfo);
+    const std::string target = dir.Write("target.pdf", original);
+    const CliRun run = Cli(dir, {"set", target, "--from-json", json});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("NUL"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Author"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFileBytes(target), original);
 }
 
 // A layout or mode of a later PDF version that the lists have no code for comes across as
