@@ -119,50 +119,71 @@ std::string Cp932Converter::UnitToCp932(char16_t unit)
     return FromUtf16(std::u16string_view(&unit, 1));
 }
 
+std::u32string Utf8ToCodePoints(std::string_view utf8)
+{
+    std::u32string codes;
+    codes.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        size_t extra = 0;
+        char32_t code = lead;
+        char32_t lowest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            code = lead & 0x1F;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            code = lead & 0x0F;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            code = lead & 0x07;
+            lowest = 0x10000;
+        } else if (lead >= 0x80) {
+            codes.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= extra && i + k < utf8.size(); ++k) {
+            const auto next = static_cast<uint8_t>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80)
+                break;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // A sequence cut short (by its end or another lead) is one unknown character, as
+        // Unicode recommends; a complete one of an invalid value is one per byte.
+        if (k != extra + 1) {
+            codes.push_back(0xFFFD);
+            i += k;
+            continue;
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            codes.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        codes.push_back(code);
+        i += extra + 1;
+    }
+    return codes;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    std::string again;
+    for (const char32_t code : Utf8ToCodePoints(text))
+        AppendUtf8(code, again);
+    return again == text;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<uint8_t>(utf8[i]);
-        int extra = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            code = lead & 0x1F;
-            extra = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            code = lead & 0x0F;
-            extra = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            code = lead & 0x07;
-            extra = 3;
-        } else {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (i + static_cast<size_t>(extra) >= utf8.size()) {
-            out.push_back(u'\uFFFD');
-            break;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
+    for (char32_t code : Utf8ToCodePoints(utf8)) {
         if (code >= 0x10000) {
             code -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));

@@ -31,6 +31,12 @@ private:
     void* fromUtf16_;
 };
 
+// UTF-8 to code points, strictly: a byte that starts no valid sequence (also an overlong
+// form, an encoded surrogate or a code beyond U+10FFFF) gives U+FFFD, and decoding goes on
+// at the next byte. The one UTF-8 decoder of the program.
+std::u32string Utf8ToCodePoints(std::string_view utf8);
+// Whether text is valid UTF-8 by that rule.
+bool IsValidUtf8(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // One code point as UTF-8, appended to out.
 void AppendUtf8(char32_t code, std::string& out);

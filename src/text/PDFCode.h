@@ -60,9 +60,5 @@ bool IsHexDigit(uint8_t byte);
 void EncodePdfString(std::string_view text, std::string& out);
 void ByteToOctal(uint8_t byte, std::string& out);
 
-// UTF-8 to code points (AppendUtf8 of the platform layer goes back); a byte that
-// starts no valid sequence (also an overlong form or an encoded surrogate) gives U+FFFD.
-std::u32string Utf8ToCodePoints(std::string_view utf8);
-bool IsValidUtf8(std::string_view text);
 
 }  // namespace pdfparavel

@@ -54,5 +54,34 @@ TEST(Cp932, Utf8RoundTrips)
     EXPECT_FALSE(lossless);
 }
 
+// The one UTF-8 decoder: what it takes and what becomes U+FFFD, for text from the command
+// line, from JSON and from files alike (passwords too, whose bytes make the key).
+TEST(Utf8, DecodesStrictly)
+{
+    struct Row {
+        const char* name;
+        std::string utf8;
+        std::u32string codes;
+    };
+    const Row rows[] = {
+        {"ASCII and a zero byte", std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
+        {"two, three and four bytes", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", U"éあ😀"},
+        {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"overlong three-byte form", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"lone continuation byte", "a\x80z", U"a\uFFFDz"},
+        {"cut short at the end", "a\xE3\x81", U"a\uFFFD"},
+        {"cut short by another character", "\xE3\x81z", U"\uFFFDz"},
+        {"bytes that never start a sequence", "\xFE\xFF", U"\uFFFD\uFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Utf8ToCodePoints(row.utf8), row.codes);
+        EXPECT_EQ(IsValidUtf8(row.utf8), row.codes.find(U'\uFFFD') == std::u32string::npos);
+    }
+    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80\xF0\x9F\x98\x80"), u"\uFFFD\uFFFD\uFFFD\U0001F600");
+}
+
 }  // namespace
 }  // namespace pdfparavel
