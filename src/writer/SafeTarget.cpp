@@ -5,6 +5,7 @@
 #include "writer/WriterMessages.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +29,9 @@ constexpr int kMaxLinks = 40;
 constexpr size_t kMaxBaseName = 200;
 constexpr size_t kSuffixLength = 8;
 constexpr int kNameAttempts = 32;
-// A save takes seconds; a temporary file a day old belongs to a save that was killed.
-constexpr std::chrono::hours kStaleAge{24};
+// A save locks its temporary file a moment after making it: one younger than this may belong to a
+// save that has not taken its lock yet.
+constexpr std::chrono::seconds kUnlockedGrace{2};
 constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 [[noreturn]] void RaiseCreateError(const std::string& shownName, int error)
@@ -84,10 +86,19 @@ void SyncFolder(const std::string& folder, const std::string& shownName)
         throw EWriteError(shownName + "\n" + WriteFailureText(error));
 }
 
-bool IsStale(const struct stat& info)
+// Left by a save that was killed or interrupted: every running save holds a lock on its own
+// temporary file (see TSafeTarget), and the system drops it with the process, however it ends.
+bool IsLeftOver(const std::string& path, const struct stat& info)
 {
     const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-    return std::chrono::system_clock::now() - modified > kStaleAge;
+    if (std::chrono::system_clock::now() - modified < kUnlockedGrace)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unheld;
 }
 
 // The target name a temporary file was made for, or nothing for any other name.
@@ -103,7 +114,7 @@ std::optional<std::string> TemporaryTargetOf(const std::string& name)
 }
 
 // What killed saves left behind: only names of exactly our pattern, only plain files, only
-// those a day old; by the target they were made for.
+// those no running save holds; by the target they were made for.
 std::map<std::string, std::vector<std::string>> FindStaleTemporaries(const std::string& folder)
 {
     std::map<std::string, std::vector<std::string>> found;
@@ -113,7 +124,7 @@ std::map<std::string, std::vector<std::string>> FindStaleTemporaries(const std::
         if (!target)
             continue;
         struct stat info {};
-        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsStale(info))
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && IsLeftOver(it->path().string(), info))
             found[*target].push_back(it->path().string());
     }
     return found;
@@ -239,6 +250,7 @@ void TSafeTarget::CreateTemporary(const std::string& folder)
         try {
             stream_ = std::make_unique<FileStream>(candidate, FileStream::Mode::CreatePrivate, shownName_);
             temporaryPath_ = candidate;
+            HoldTemporary();
             return;
         } catch (const EFileCreateError& error) {
             // Another file took the name first: try the next one. Anything else is final.
@@ -249,12 +261,24 @@ void TSafeTarget::CreateTemporary(const std::string& folder)
     RaiseCreateError(shownName_, EEXIST);
 }
 
+// Marks the temporary file as a running save's for as long as this object lives (a descriptor of
+// its own: the stream's is closed before the file is read back), so that no other save takes it for
+// a leftover.
+void TSafeTarget::HoldTemporary()
+{
+    holder_ = ::open(temporaryPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (holder_ >= 0)
+        ::flock(holder_, LOCK_EX | LOCK_NB);
+}
+
 TSafeTarget::~TSafeTarget()
 {
-    if (committed_ || temporaryPath_.empty())
-        return;
-    stream_.reset();
-    ::unlink(temporaryPath_.c_str());
+    if (!committed_ && !temporaryPath_.empty()) {
+        stream_.reset();
+        ::unlink(temporaryPath_.c_str());
+    }
+    if (holder_ >= 0)
+        ::close(holder_);
 }
 
 FileIdentity TSafeTarget::Finish()

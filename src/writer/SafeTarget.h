@@ -35,7 +35,8 @@ class TSafeTarget {
 public:
     // Creates the private (0600) temporary file in the target's folder (a symbolic
     // link is followed, so the file it leads to is the one replaced), after removing
-    // stale temporary files of earlier saves to the same target. When the folder takes
+    // the temporary files that earlier, killed or interrupted saves to the same target left
+    // (those no running save holds). When the folder takes
     // no new file but the existing target may be written, the temporary file goes to
     // the system's temporary folder and Commit writes it over the target in place.
     // Errors name `target`, never the temporary file.
@@ -72,6 +73,7 @@ private:
 
     void CreateTemporary(const std::string& folder);
     void CheckTargetAsRead() const;
+    void HoldTemporary();
     void ApplyFinalPermissions(int fd) const;
     void ReplaceByRename();
     void OverwriteInPlace();
@@ -86,6 +88,7 @@ private:
     std::optional<std::pair<FileIdentity, int64_t>> expected_;
     bool inPlace_ = false;
     bool committed_ = false;
+    int holder_ = -1;
 };
 
 // The path that a save to `path` actually replaces: symbolic links followed.

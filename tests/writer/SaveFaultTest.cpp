@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace pdfparavel {
 namespace {
@@ -300,24 +302,29 @@ TEST(SaveFileModeTest, TheTemporaryFileIsPrivateAndTheTargetGetsItsFinalModeOnly
 }
 
 // Alone, a save lists its folder; in a batch, the folder was listed by the batch's first save
-// (to another target) and the record from then serves this one.
+// (to another target) and the record from then serves this one. A temporary file a running save
+// holds stays however old; one nobody holds goes at once (a few seconds after it was made).
 TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
 {
+    constexpr int64_t kTwoDays = 2 * 24 * 3600;
     struct Row {
         const char* Name;
-        bool Old;
+        int64_t AgeSeconds;
         bool Removed;
+        bool Held = false;
     };
     const std::map<std::string, Row> files = {
-        {".out.pdf.a1b2c3d4.tmp", {"OursAndStale", true, true}},
-        {".out.pdf.zzzzzzzz.tmp", {"OursButFresh", false, false}},
-        {".out.pdf.A1B2C3D4.tmp", {"CapitalLetters", true, false}},
-        {".out.pdf.a1b2c3d.tmp", {"SevenLetters", true, false}},
-        {".out.pdf.a1b2c3d4e.tmp", {"NineLetters", true, false}},
-        {".other.pdf.a1b2c3d4.tmp", {"AnotherTarget", true, false}},
-        {"out.pdf.a1b2c3d4.tmp", {"NotHidden", true, false}},
-        {".out.pdf.a1b2c3d4.tmpx", {"LongerExtension", true, false}},
-        {"..pdf.a1b2c3d4.tmp", {"EmptyishName", true, false}},
+        {".out.pdf.a1b2c3d4.tmp", {"OursAndStale", kTwoDays, true}},
+        {".out.pdf.tensecs0.tmp", {"OursFromTenSecondsAgo", 10, true}},
+        {".out.pdf.heldbyus.tmp", {"OursButHeldByARunningSave", kTwoDays, false, true}},
+        {".out.pdf.zzzzzzzz.tmp", {"OursButFresh", 0, false}},
+        {".out.pdf.A1B2C3D4.tmp", {"CapitalLetters", kTwoDays, false}},
+        {".out.pdf.a1b2c3d.tmp", {"SevenLetters", kTwoDays, false}},
+        {".out.pdf.a1b2c3d4e.tmp", {"NineLetters", kTwoDays, false}},
+        {".other.pdf.a1b2c3d4.tmp", {"AnotherTarget", kTwoDays, false}},
+        {"out.pdf.a1b2c3d4.tmp", {"NotHidden", kTwoDays, false}},
+        {".out.pdf.a1b2c3d4.tmpx", {"LongerExtension", kTwoDays, false}},
+        {"..pdf.a1b2c3d4.tmp", {"EmptyishName", kTwoDays, false}},
     };
     for (const bool inBatch : {false, true}) {
         SCOPED_TRACE(inBatch ? "in a batch" : "alone");
@@ -325,11 +332,17 @@ TEST(SaveFileModeTest, OnlyStaleTemporaryFilesOfTheSameTargetAreRemoved)
         const std::string source = folder.Write("in.pdf", MinimalPdf());
         for (const auto& [name, row] : files) {
             const std::string path = folder.Write(name, "left by a killed save");
-            if (row.Old) {
-                const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+            if (row.AgeSeconds > 0) {
+                const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - row.AgeSeconds, 0}};
                 ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
             }
         }
+        std::vector<std::unique_ptr<FileStream>> holders;
+        for (const auto& [name, row] : files)
+            if (row.Held) {
+                holders.push_back(std::make_unique<FileStream>(folder.File(name), FileStream::Mode::ReadShared));
+                ASSERT_EQ(::flock(holders.back()->Handle(), LOCK_EX | LOCK_NB), 0);
+            }
         TSaveBatch batch;
         const auto configure = [&](TPDFParavel& writer) { writer.Batch = inBatch ? &batch : nullptr; };
         if (inBatch) {
