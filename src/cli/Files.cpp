@@ -1,8 +1,12 @@
 #include "Files.h"
 
+#include <sys/stat.h>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <set>
+#include <utility>
 
 namespace pdfparavel::cli {
 
@@ -20,10 +24,19 @@ bool HasPdfExtension(const fs::path& path)
     return extension == ".pdf";
 }
 
-// Links to folders are not followed: a link back up the tree would never end.
-std::vector<std::string> PdfFilesUnder(const std::string& folder)
+// What a walk left out, by reason.
+struct SkippedCounts {
+    size_t Links = 0;
+    size_t Special = 0;
+    size_t SecondNames = 0;
+};
+
+// Links are not followed: a link back up the tree would never end, and one to a file outside the
+// tree would change a file nobody named. A file reached twice (hard links) is saved once.
+std::vector<std::string> PdfFilesUnder(const std::string& folder, SkippedCounts& skipped)
 {
     std::vector<std::string> found;
+    std::set<std::pair<uint64_t, uint64_t>> seen;
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
     if (error)
@@ -31,19 +44,46 @@ std::vector<std::string> PdfFilesUnder(const std::string& folder)
     for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
         if (error)
             break;
-        std::error_code statusError;
-        if (walk->is_regular_file(statusError) && HasPdfExtension(walk->path()))
+        if (!HasPdfExtension(walk->path()))
+            continue;
+        struct stat info {};
+        if (::lstat(walk->path().c_str(), &info) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            ++skipped.Links;
+        } else if (S_ISDIR(info.st_mode)) {
+            continue;
+        } else if (!S_ISREG(info.st_mode)) {
+            ++skipped.Special;
+        } else if (!seen.emplace(static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)).second) {
+            ++skipped.SecondNames;
+        } else {
             found.push_back(walk->path().string());
+        }
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
+std::string SkippedText(const SkippedCounts& skipped)
+{
+    std::string text;
+    const auto add = [&text](size_t count, const char* what) {
+        if (count > 0)
+            text += (text.empty() ? "" : "、") + std::string(what) + " " + std::to_string(count) + " 個";
+    };
+    add(skipped.Links, "シンボリックリンク");
+    add(skipped.Special, "通常のファイルでないもの (パイプ・デバイス)");
+    add(skipped.SecondNames, "すでに含めたファイルの別名");
+    return text.empty() ? text : "-r で次のものは飛ばしました: " + text + "。";
+}
+
 }  // namespace
 
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, bool recursive)
+std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, bool recursive, std::string* skipped)
 {
     std::vector<std::string> files;
+    SkippedCounts counts;
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (!fs::is_directory(argument, error)) {
@@ -52,9 +92,11 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, 
         }
         if (!recursive)
             throw UsageError(argument + " はフォルダーです。フォルダーの中の PDF ファイルには -r を指定してください。");
-        const std::vector<std::string> found = PdfFilesUnder(argument);
+        const std::vector<std::string> found = PdfFilesUnder(argument, counts);
         files.insert(files.end(), found.begin(), found.end());
     }
+    if (skipped)
+        *skipped = SkippedText(counts);
     return files;
 }
 

@@ -16,7 +16,11 @@ public:
 
 // The files the arguments name: files as given, folders (with recursive) replaced by
 // the PDF files under them in name order. A folder without recursive is a UsageError.
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, bool recursive);
+// Under a folder, symbolic links are not followed (to files or folders, as find and grep -r do
+// not), pipes and devices are left out, and a file met under a second name is taken once; what
+// was left out is said in `skipped` (one line), when given.
+std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, bool recursive,
+                                     std::string* skipped = nullptr);
 
 // "n/total name" on one line of a terminal, shown only once the work has run for a second,
 // and wiped at the end so that nothing of it stays in the output.

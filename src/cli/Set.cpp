@@ -176,6 +176,7 @@ std::string DateBoxText(std::string_view option, std::string_view value, const C
 
 struct Options {
     std::vector<std::string> Inputs;
+    std::string Skipped;  // what -r left out, said once before the results
     std::string Output;
     std::optional<std::string> BackupSuffix;
     std::string FromPdf;
@@ -335,7 +336,7 @@ Options ParseOptions(const std::vector<std::string>& args)
         throw UsageError("--from と --from-json は同時には指定できません。");
     if (!options.Output.empty() && options.BackupSuffix)
         throw UsageError("--backup は置き換えるとき (-o なし) だけ指定できます。");
-    options.Inputs = ExpandFiles(options.Inputs, options.Recursive);
+    options.Inputs = ExpandFiles(options.Inputs, options.Recursive, &options.Skipped);
     if (!options.Output.empty() && options.Inputs.size() != 1)
         throw UsageError("-o は入力ファイルが 1 つのときだけ指定できます。");
     return options;
@@ -866,6 +867,8 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             out << DumpJson(FailureJson(from, {error.Detail(), kReasonRead}), false) << "\n";
         return 1;
     }
+    if (!options.Skipped.empty())
+        err << "pdfparavel-cli: " << options.Skipped << "\n";
     const bool several = options.Inputs.size() > 1;
     TSaveBatch batch;
     FileQueue queue(options.Inputs.size(), WorkersFor(options.Inputs), [&](size_t index) {

@@ -60,7 +60,10 @@ int RunShow(const std::vector<std::string>& args, bool terminal)
         return Usage("ファイルを指定してください。");
     options.Password = pdfparavel::cli::ResolvePassword(password);
     try {
-        paths = pdfparavel::cli::ExpandFiles(paths, recursive);
+        std::string skipped;
+        paths = pdfparavel::cli::ExpandFiles(paths, recursive, &skipped);
+        if (!skipped.empty())
+            std::clog << "pdfparavel-cli: " << skipped << "\n";
     } catch (const pdfparavel::cli::UsageError& error) {
         return Usage(error.what());
     }

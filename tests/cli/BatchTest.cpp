@@ -282,6 +282,29 @@ TEST(CliBatch, FoldersNeedTheRecursiveFlagAndGivePdfFilesOnly)
     EXPECT_EQ(lines[1]["file"], dir.File("tree/sub/b.PDF"));
 }
 
+// -r follows no link (to a file outside the tree or anywhere), leaves pipes out, saves a file
+// met under two names once, and says what it left out.
+TEST(CliBatch, RecursionFollowsNoLinkAndSavesEachFileOnce)
+{
+    TempDir dir;
+    const std::string outside = dir.Write("outside.pdf", MinimalPdf(kInfo));
+    fs::create_directories(dir.File("tree/sub"));
+    const std::string inside = dir.Write("tree/a.pdf", MinimalPdf(kInfo));
+    fs::create_hard_link(inside, dir.File("tree/sub/again.pdf"));
+    fs::create_symlink(outside, dir.File("tree/link.pdf"));
+    fs::create_directory_symlink(dir.Path(), dir.File("tree/up"));
+    ASSERT_EQ(::mkfifo(dir.File("tree/pipe.pdf").c_str(), 0600), 0);
+    const CliRun run = Cli(dir, {"set", "--json", "-r", dir.File("tree"), "--title", "New"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<Json> lines = JsonLines(run.Output);
+    ASSERT_EQ(lines.size(), 1u) << run.Output;
+    EXPECT_EQ(Properties(dir, inside)["info"]["Title"], "New");
+    EXPECT_EQ(ReadFileBytes(outside), MinimalPdf(kInfo));
+    EXPECT_NE(run.Err.find("シンボリックリンク 1 個"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("(パイプ・デバイス) 1 個"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("別名 1 個"), std::string::npos) << run.Err;
+}
+
 // The changes between two property objects, as the dry run lists them.
 Json Differences(const Json& before, const Json& after)
 {
