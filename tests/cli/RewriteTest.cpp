@@ -177,6 +177,29 @@ TEST(Rewrite, EncryptedFilesKeepTheirEncryption)
     }
 }
 
+// --remove-metadata with --rewrite: nothing of the information values or the XMP packet is left,
+// in the bytes or in any stream decoded.
+TEST(Rewrite, RemovedMetadataIsNowhere)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf missing";
+    const std::string source = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/pdftex-hyperxmp.pdf";
+    TempDir dir;
+    const std::string out = dir.File("out.pdf");
+    std::string said;
+    ASSERT_EQ(RunSet({source, "-o", out, "--remove-metadata", "--rewrite"}, said), 0) << said;
+    const std::string flat = dir.File("flat.pdf");
+    const auto flatten = RunCommand("qpdf --qdf --object-streams=disable --decode-level=generalized " + Quote(out) +
+                                    " " + Quote(flat) + " 2>&1");
+    EXPECT_LE(flatten.Status, 3) << flatten.Output;
+    const std::string bytes = ReadFileBytes(out) + ReadFileBytes(flat);
+    for (const char* old : {"pdfTeX XMP Fixture", "Ann Author", "x:xmpmeta", "/Metadata", "/Producer"})
+        EXPECT_EQ(Count(bytes, old), 0u) << old;
+    if (testing::ToolAvailable("exiftool")) {
+        EXPECT_EQ(RunCommand("exiftool -s3 -XMP-dc:all " + Quote(out)).Output, "");
+    }
+}
+
 // A signed file is refused unless --force (every signature would be invalidated); a file the
 // library refuses is reported with its reason; neither leaves an output behind.
 TEST(Rewrite, RefusedFilesLeaveNothing)
