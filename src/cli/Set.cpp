@@ -328,9 +328,9 @@ Options ParseOptions(const std::vector<std::string>& args)
     }
     if (options.Inputs.empty())
         throw UsageError("ファイルを指定してください。");
-    // A save that changes nothing would still add an update to every file.
+    // A save that changes nothing would still add an update to every file; a rewrite alone drops the history.
     if (options.Edits.empty() && !options.PageMode && !options.NonFullScreenPageMode && !options.ClearInfo &&
-        options.FromPdf.empty() && options.FromJson.empty())
+        options.FromPdf.empty() && options.FromJson.empty() && !options.Rewrite)
         throw UsageError("変更するプロパティを指定してください。");
     if (!options.FromPdf.empty() && !options.FromJson.empty())
         throw UsageError("--from と --from-json は同時には指定できません。");

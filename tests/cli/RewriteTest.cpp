@@ -145,6 +145,17 @@ TEST(Rewrite, StoredFilesOfRealProducers)
                   .Status,
               0);
     ExpectCleanRewrite({"object streams", objectStreams, "", "Ann Author"}, dir);
+
+    // --rewrite alone: the history goes, every value stays.
+    const std::string history = dir.File("history.pdf");
+    std::string said;
+    ASSERT_EQ(RunSet({folder + "luatex.pdf", "-o", history, "--title", "Zwischenstand"}, said), 0) << said;
+    const std::string clean = dir.File("clean.pdf");
+    ASSERT_EQ(RunSet({history, "-o", clean, "--rewrite"}, said), 0) << said;
+    TPDFAnalyst analyst;
+    analyst.Open(clean);
+    EXPECT_EQ(analyst.XrefSections().size(), 1u);
+    EXPECT_EQ(PdfinfoValue(clean, "", "Title"), "Zwischenstand");
 }
 
 TEST(Rewrite, EncryptedFilesKeepTheirEncryption)
