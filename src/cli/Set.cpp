@@ -747,14 +747,17 @@ bool WantsJson(const std::vector<std::string>& args)
 }
 
 // Several files are saved at once. A small file's save is mostly a wait for the disk to confirm
-// its bytes (fsync), and waits that overlap are merged by the disk; a few saves per processor keep
-// the processors busy through those waits. More only add memory (each save holds its file and
-// buffers) and queue at the same disk: four per processor, at least 4, at most 32.
+// its bytes (fsync), not work for a processor, and waits that overlap are merged by the disk, so
+// the count is sized for the disk's queue more than for the processors. Measured on a
+// 2-processor machine, 1,000 small files with XMP in place: 2 workers 685 files/s, 4 ~760,
+// 8 ~1,020, 16 ~1,075, 32 ~1,275. Sixteen per processor, from 8 to 32, bounds the memory the
+// saves hold at once (each its file's buffers). (The kernel's "rotational" flag cannot choose
+// fewer for a disk that seeks: virtual disks report it whatever is behind them.)
 // Results come back in the order of the files.
 size_t WorkersForMachine()
 {
-    constexpr size_t kPerProcessor = 4;
-    constexpr size_t kMinWorkers = 4;
+    constexpr size_t kPerProcessor = 16;
+    constexpr size_t kMinWorkers = 8;
     constexpr size_t kMaxWorkers = 32;
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(kPerProcessor * processors, kMinWorkers, kMaxWorkers);
