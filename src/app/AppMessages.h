@@ -29,6 +29,9 @@ inline constexpr std::string_view kRewriteSigned =
     "署名されたファイルです。履歴を残さずに書き直すとすべての署名が無効になるため、書き直しませんでした。";
 inline constexpr std::string_view kModifyDenied =
     "この文書は作成者の設定により変更が禁止されています。保存するには所有者パスワードが必要です。";
+// A dropped file that does not open ("%s" its name): not ".pdf", gone, or an unreadable shortcut.
+inline constexpr std::string_view kNotOpenable =
+    "「%s」は開けません。PDF ファイル (.pdf) かそのショートカットを指定してください。";
 // The question before unsaved edits would be lost.
 inline constexpr std::string_view kSaveChanges = "変更を保存しますか?";
 // The status line: after a save ("%s" the file's name), and after an open that has something to say.

@@ -304,7 +304,12 @@ void TMainFormLogic::DropFiles(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
-    if (!OpenablePath(paths.front()).empty() && !QuerySaveChanges())
+    // A drop is a deliberate act: what does not open says so.
+    if (OpenablePath(paths.front()).empty()) {
+        shell_.ShowError(Formatted(message::kNotOpenable, FileNamePart(paths.front())));
+        return;
+    }
+    if (!QuerySaveChanges())
         return;
     state_.Enabled = false;
     BeginBusy();
@@ -436,6 +441,7 @@ TOpenOutcome TMainFormLogic::OpenPath(const std::string& path, std::optional<std
     keepOtherInfoEntries_ = true;
     ClearEdits();
     state_.Button3Enabled = false;
+    state_.ValuesEnabled = false;
     openFailure_.clear();
     if (const auto failure = OpenAnalyst(path, std::move(password)))
         return *failure;
@@ -470,6 +476,7 @@ TOpenOutcome TMainFormLogic::OpenPath(const std::string& path, std::optional<std
         ShowDocInfo(info);
         ShowDocView(view);
         state_.Button3Enabled = true;
+        state_.ValuesEnabled = true;
         RememberShownState(info, view);
         ShowOpenStatus();
     } catch (const EPdfError& error) {

@@ -189,6 +189,9 @@ struct TMainFormState {
     std::string PageModeName;
 
     bool Button3Enabled = false;  // save
+    // The value controls of both pages (boxes, lists, buttons beside them): off while no
+    // document is shown, so nothing is typed that nothing could take.
+    bool ValuesEnabled = false;
 
     // The status line under the pages: what the last open or save has to tell without a
     // click (saved, repaired, changes denied); StatusDetail is its tool tip.

@@ -8,13 +8,12 @@ namespace pdfparavel {
 
 namespace {
 
-// Two entries end in a space; the duplicates stand as they are.
-constexpr std::array<std::string_view, 47> Creators = {
+// One entry per name, without trailing blanks, in the order the picker has always had.
+constexpr std::array<std::string_view, 41> Creators = {
     "Adobe Acrobat 3.0",
     "Adobe Acrobat 4.0",
     "Adobe Acrobat 5.0",
     "Adobe Acrobat 6.0",
-    "Adobe PageMaker 6.0",
     "Adobe PageMaker 6.0",
     "Adobe PageMaker 6.5",
     "Adobe InDesign 1.5.2",
@@ -32,15 +31,10 @@ constexpr std::array<std::string_view, 47> Creators = {
     "Acrobat PDFMaker 4.0",
     "Acrobat PDFMaker 5.0",
     "AdobePS4.DRV Version 4.10",
-    "AdobePS4.DRV Version 4.10",
-    "AdobePS4.DRV Version 4.11",
     "AdobePS4.DRV Version 4.11",
     "AdobePS4.DRV Version 4.31",
     "AdobePS4.DRV Version 4.53",
-    "AdobePS4.DRV Version 4.53",
-    "AdobePS4.DRV Version 4.53",
     "Pscript.dll Version 5.0",
-    "PageMaker 6.5",
     "PageMaker 6.5",
     "FrameMaker 4.0",
     "FrameMaker 5.0",
@@ -49,8 +43,8 @@ constexpr std::array<std::string_view, 47> Creators = {
     "Microsoft Access",
     "Microsoft Excel",
     "Microsoft FrontPage",
-    "Microsoft PowerPoint ",
-    "Microsoft Word ",
+    "Microsoft PowerPoint",
+    "Microsoft Word",
     "LibreOffice Writer",
     "LibreOffice Calc",
     "LibreOffice Impress",

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace pdfparavel {
 namespace {
 
@@ -214,9 +216,9 @@ TEST_F(DialogLogicTest, TemplatePickerFillsCreatorOrProducer)
     EXPECT_EQ(Main().Edit7, "Acrobat Distiller 2.0");
 
     main.SpeedButton6Click();
-    templates.State().ListBox1 = 40;
+    templates.State().ListBox1 = 34;
     templates.Button1Click();
-    EXPECT_EQ(Main().Edit2, "Microsoft Word ");
+    EXPECT_EQ(Main().Edit2, "Microsoft Word");
 
     main.SpeedButton7Click();
     templates.State().ListBox1 = 3;
@@ -226,17 +228,27 @@ TEST_F(DialogLogicTest, TemplatePickerFillsCreatorOrProducer)
     EXPECT_FALSE(templates.State().Visible);
 }
 
-TEST(TemplatePresets, KeepDuplicatesAndTrailingSpaces)
+// Each name once and without trailing blanks (the list had "Adobe PageMaker 6.0" twice and
+// "Microsoft Word " with a space the saved value kept), in the list's order.
+TEST(TemplatePresets, NoDuplicatesOrTrailingBlanks)
 {
+    for (const auto presets : {CreatorPresets(), ProducerPresets()}) {
+        std::set<std::string_view> seen;
+        for (const std::string_view preset : presets) {
+            SCOPED_TRACE(preset);
+            EXPECT_TRUE(seen.insert(preset).second);
+            EXPECT_FALSE(preset.empty() || preset.back() == ' ' || preset.front() == ' ');
+        }
+    }
     const auto creators = CreatorPresets();
-    ASSERT_EQ(creators.size(), 47u);
-    EXPECT_EQ(std::count(creators.begin(), creators.end(), "AdobePS4.DRV Version 4.53"), 3);
-    EXPECT_EQ(creators[39], "Microsoft PowerPoint ");
-    EXPECT_EQ(creators[40], "Microsoft Word ");
+    ASSERT_EQ(creators.size(), 41u);
+    EXPECT_EQ(creators[4], "Adobe PageMaker 6.0");
+    EXPECT_EQ(creators[5], "Adobe PageMaker 6.5");
+    EXPECT_EQ(creators[23], "AdobePS4.DRV Version 4.53");
+    EXPECT_EQ(creators[34], "Microsoft Word");
     const auto producers = ProducerPresets();
     ASSERT_EQ(producers.size(), 24u);
     EXPECT_EQ(producers[19], "Adobe PDF Library 6.0");
 }
-
 }  // namespace
 }  // namespace pdfparavel

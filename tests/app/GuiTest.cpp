@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -150,6 +151,12 @@ protected:
         return Child<T>(windows->Main(), name);
     }
     void Click(QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+    // A document to work on: the value controls are off without one.
+    void OpenSample()
+    {
+        windows->OpenFile(dir.Write("sample.pdf", MinimalPdf("<< /Title (Sample) >>", "", 3)));
+        ASSERT_TRUE(Main<QLineEdit>("Edit3").isEnabled());
+    }
 
     TempDir dir;
     TestShell* shell = nullptr;
@@ -316,6 +323,12 @@ TEST_F(GuiTest, MainWindowStartsEmpty)
         EXPECT_EQ(Main<QComboBox>(name).currentIndex(), -1) << name;
     for (const char* name : {"CheckBox8", "CheckBox10", "CheckBox14"})
         EXPECT_FALSE(Main<QCheckBox>(name).isChecked()) << name;
+    // Nothing takes a value before a document is shown; opening and help do.
+    for (const char* name : {"Edit3", "Edit8", "Edit1", "ComboBox1", "ComboBox4", "RadioButton1", "CheckBox8",
+                             "SpeedButton1", "SpeedButton6"})
+        EXPECT_FALSE(Main<QWidget>(name).isEnabled()) << name;
+    EXPECT_TRUE(Main<QWidget>("SpeedButton8").isEnabled());
+    EXPECT_TRUE(Main<QWidget>("PageControl1").isEnabled());
     EXPECT_FALSE(windows->Time().isVisible());
     EXPECT_FALSE(windows->Templates().isVisible());
 }
@@ -411,7 +424,7 @@ TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
     };
     ExpectPlaces(templates, TemplatePlaces);
     EXPECT_EQ(Child<QListWidget>(templates, "ListBox1").count(), 1);
-    EXPECT_EQ(Child<QListWidget>(templates, "ListBox3").count(), 47);
+    EXPECT_EQ(Child<QListWidget>(templates, "ListBox3").count(), 41);
     EXPECT_EQ(Child<QListWidget>(templates, "ListBox2").count(), 24);
     EXPECT_TRUE(Child<QListWidget>(templates, "ListBox3").isHidden());
 }
@@ -438,11 +451,11 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     Click(Main<QToolButton>("SpeedButton6"));
     EXPECT_FALSE(windows->Main().isEnabled());
     ASSERT_TRUE(windows->Templates().isVisible());
-    Child<QListWidget>(windows->Templates(), "ListBox1").setCurrentRow(40);
+    Child<QListWidget>(windows->Templates(), "ListBox1").setCurrentRow(34);
     Click(Child<QPushButton>(windows->Templates(), "Button1"));
     EXPECT_TRUE(windows->Main().isEnabled());
     EXPECT_FALSE(windows->Templates().isVisible());
-    EXPECT_EQ(Main<QLineEdit>("Edit2").text(), "Microsoft Word ");
+    EXPECT_EQ(Main<QLineEdit>("Edit2").text(), "Microsoft Word");
 
     // The creation date from the date dialog.
     Click(Main<QToolButton>("SpeedButton1"));
@@ -478,7 +491,7 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     info.LoadFromAnalyst(&analyst, true);
     EXPECT_EQ(info.Title, "新しいタイトル");
     EXPECT_EQ(info.Author, "Me");
-    EXPECT_EQ(info.Creator, "Microsoft Word ");
+    EXPECT_EQ(info.Creator, "Microsoft Word");
     // The date the user typed is local time in the machine's zone.
     EXPECT_EQ(info.CreationDate(), WithLocalZone("20030405060708", SystemClock()));
     const std::string bytes = ReadFileBytes(target);
@@ -511,7 +524,9 @@ TEST_F(GuiTest, WindowAndCommandLineWriteIdenticalFiles)
 
 TEST_F(GuiTest, PageNumberBoxTakesDigitsAndFullStopsOnly)
 {
+    OpenSample();
     auto& page = Main<QLineEdit>("Edit1");
+    page.clear();
     QTest::keyClicks(&page, QStringLiteral("1a2 .x-3"));
     EXPECT_EQ(page.text(), "12.3");
     QTest::keyClick(&page, Qt::Key_Backspace);
@@ -586,10 +601,35 @@ TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
     EXPECT_EQ(windows->Main().windowTitle().toStdString().rfind("PDF Paravel v1.20 - second.pdf (", 0), 0u);
 
+    // What does not open says so, and the shown document stays.
     const std::string broken = dir.Write("broken.lnk", "garbage");
     Drop(windows->Main(), {broken});
+    Drop(windows->Main(), {dir.Write("notes.txt", "text")});
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
-    EXPECT_TRUE(shell->Errors.empty());
+    EXPECT_EQ(shell->Errors,
+              (std::vector<std::string>{
+                  "「broken.lnk」は開けません。PDF ファイル (.pdf) かそのショートカットを指定してください。",
+                  "「notes.txt」は開けません。PDF ファイル (.pdf) かそのショートカットを指定してください。"}));
+    EXPECT_TRUE(windows->Main().isEnabled());
+}
+
+// Line breaks pasted into a one-line box become the spaces the box shows, in the saved file too.
+TEST_F(GuiTest, PastedLineBreaksAreSavedAsTheSpacesShown)
+{
+    OpenSample();
+    auto& keywords = Main<QLineEdit>("Edit6");
+    keywords.setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("first\r\nsecond\nthird"));
+    QTest::keyClick(&keywords, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(keywords.text(), "first second third");
+    EXPECT_EQ(keywords.cursorPosition(), keywords.text().size());
+    shell->SaveAnswers = {dir.File("saved.pdf")};
+    Click(Main<QPushButton>("Button3"));
+    TPDFAnalyst analyst;
+    analyst.Open(dir.File("saved.pdf"));
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    EXPECT_EQ(info.Keywords, "first second third");
 }
 
 // A file dropped on a child opens in the window and leaves the child's text alone;
@@ -665,6 +705,7 @@ TEST_F(GuiTest, MessageOverTheDisabledWindowCanBeAnswered)
 
 TEST_F(GuiTest, MainWindowStaysWhileADialogIsUp)
 {
+    OpenSample();
     for (const char* button : {"SpeedButton6", "SpeedButton1"}) {
         SCOPED_TRACE(button);
         Click(Main<QToolButton>(button));
@@ -682,6 +723,7 @@ TEST_F(GuiTest, MainWindowStaysWhileADialogIsUp)
 // Enter presses OK (or the push button that has the focus), Escape presses キャンセル.
 TEST_F(GuiTest, EnterAndEscapeInTheDialogs)
 {
+    OpenSample();
     struct Row {
         const char* Opener;
         const char* Focus;
@@ -718,7 +760,9 @@ TEST_F(GuiTest, EnterAndEscapeInTheDialogs)
 
 TEST_F(GuiTest, InputMethodTextInThePageNumberBoxIsFiltered)
 {
+    OpenSample();
     auto& page = Main<QLineEdit>("Edit1");
+    page.clear();
     QInputMethodEvent typing;
     typing.setCommitString(QStringLiteral("1ページ２3.x"));
     QApplication::sendEvent(&page, &typing);
@@ -782,6 +826,7 @@ TEST_F(GuiTest, WindowPositionIsWrittenAndReadBack)
 
 TEST_F(GuiTest, DialogCloseBoxAndHelpButton)
 {
+    OpenSample();
     Click(Main<QToolButton>("SpeedButton2"));
     EXPECT_FALSE(windows->Main().isEnabled());
     EXPECT_EQ(windows->Time().windowTitle(), "時刻の変更 (更新日時)");

@@ -878,6 +878,9 @@ TEST_F(MainFormLogicTest, NothingIsAskedWithoutEditsOrWhenNothingWouldOpen)
     logic.DropFiles({dir.File("missing.pdf")});
     EXPECT_EQ(std::count(shell.Log.begin(), shell.Log.end(), "question: 変更を保存しますか?"), 0);
     EXPECT_EQ(State().Edit3, "Edited");
+    // The drop says why nothing opened.
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{"「missing.pdf」は開けません。PDF ファイル (.pdf) かその"
+                                                     "ショートカットを指定してください。"});
 }
 
 // 保存 runs the whole save; when it fails the window stays with the edits.

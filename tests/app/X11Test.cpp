@@ -230,6 +230,7 @@ TEST_F(X11Test, FileDraggedFromAnotherProgramOntoATextBoxOpensAsACopy)
 
 TEST_F(X11Test, CloseCommandOnTheMainWindowWaitsForTheOpenDialog)
 {
+    windows->OpenFile(dir.Write("report.pdf", MinimalPdf()));
     QTest::mouseClick(&Main<QToolButton>("SpeedButton6"), Qt::LeftButton);
     QWidget& picker = windows->Templates();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));

@@ -119,8 +119,21 @@ void TfrmMain::Connect()
     shortcut(QKeySequence(Qt::Key_Escape), ui_->Button1);
     // Every change of a value the save writes moves the caption's modified marker.
     const auto note = [this] { windows_.NoteEdit(); };
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         connect(edit, &QLineEdit::textChanged, this, note);
+        // A one-line box shows pasted line breaks as spaces; what is saved is what it shows.
+        connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
+            if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+                return;
+            QString joined = text;
+            joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            joined.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const int cursor = edit->cursorPosition() - static_cast<int>(text.size() - joined.size());
+            edit->setText(joined);
+            edit->setCursorPosition(cursor);
+        });
+    }
     for (QComboBox* combo : findChildren<QComboBox*>())
         connect(combo, &QComboBox::currentIndexChanged, this, note);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
@@ -183,6 +196,13 @@ void TfrmMain::Push(const TMainFormState& state)
     ui_->StatusLabel->setToolTip(ToQString(state.StatusDetail));
     setEnabled(state.Enabled);
     ui_->Button3->setEnabled(state.Button3Enabled);
+    for (QWidget* value : std::initializer_list<QWidget*>{
+             ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4, ui_->Edit5, ui_->Edit6, ui_->Edit7, ui_->Edit8,
+             ui_->Edit11, ui_->ComboBox1, ui_->ComboBox4, ui_->ComboBox5, ui_->RadioButton3, ui_->RadioButton4,
+             ui_->RadioButton1, ui_->CheckBox8, ui_->CheckBox9, ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12,
+             ui_->CheckBox13, ui_->CheckBox14, ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton6,
+             ui_->SpeedButton7})
+        value->setEnabled(state.ValuesEnabled);
     ui_->PageControl1->setCurrentIndex(state.ActivePage);
     SetText(*ui_->Edit1, state.Edit1);
     SetText(*ui_->Edit2, state.Edit2);
