@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -62,6 +63,114 @@ std::string DisplayDate(const std::string& date)
     std::string display;
     FormatPdfDate(date, display);
     return display;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The date of a day count from 1970-01-01.
+LocalDateTime CivilFromDays(int64_t days)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    LocalDateTime date;
+    date.Day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    date.Month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    date.Year = static_cast<int>(yearOfEra + era * 400 + (date.Month <= 2 ? 1 : 0));
+    return date;
+}
+
+// A moment as minutes since 1970 and seconds, and back.
+int64_t MinutesOf(const LocalDateTime& time)
+{
+    return DaysFromCivil(time.Year, time.Month, time.Day) * 1440 + time.Hour * 60 + time.Minute;
+}
+
+LocalDateTime TimeOfMinutes(int64_t minutes, int second)
+{
+    const int64_t days = (minutes >= 0 ? minutes : minutes - 1439) / 1440;
+    const int64_t inDay = minutes - days * 1440;
+    LocalDateTime time = CivilFromDays(days);
+    time.Hour = static_cast<int>(inDay / 60);
+    time.Minute = static_cast<int>(inDay % 60);
+    time.Second = second;
+    return time;
+}
+
+int TwoDigitValue(std::string_view text, size_t at)
+{
+    if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+        !std::isdigit(static_cast<unsigned char>(text[at + 1])))
+        return -1;
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// A stored date's fourteen digits as a time, when every part lies in its range.
+std::optional<LocalDateTime> StoredTime(std::string_view date)
+{
+    if (date.size() < 14 || DigitsOnly(date.substr(0, 14)).size() != 14)
+        return std::nullopt;
+    LocalDateTime time;
+    time.Year = TwoDigitValue(date, 0) * 100 + TwoDigitValue(date, 2);
+    time.Month = TwoDigitValue(date, 4);
+    time.Day = TwoDigitValue(date, 6);
+    time.Hour = TwoDigitValue(date, 8);
+    time.Minute = TwoDigitValue(date, 10);
+    time.Second = TwoDigitValue(date, 12);
+    if (time.Month < 1 || time.Month > 12 || time.Day < 1 || time.Day > DaysInMonth(time.Year, time.Month) ||
+        time.Hour > 23 || time.Minute > 59 || time.Second > 59)
+        return std::nullopt;
+    return time;
+}
+
+// The zone a stored date names, in minutes east of UTC: none when it names none (or one
+// that cannot be read).
+std::optional<int> StoredZone(std::string_view date)
+{
+    if (date.size() <= 14)
+        return std::nullopt;
+    const char sign = date[14];
+    if (sign == 'Z')
+        return 0;
+    if (sign != '+' && sign != '-')
+        return std::nullopt;
+    const int hours = TwoDigitValue(date, 15);
+    int minutes = 0;
+    if (date.size() > 18 && date[17] == '\'')
+        minutes = TwoDigitValue(date, 18);
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+        return std::nullopt;
+    return (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
+}
+
+std::string DisplayOf(const LocalDateTime& time)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d", time.Year, time.Month, time.Day, time.Hour,
+                  time.Minute, time.Second);
+    return text;
+}
+
+std::string ZoneName(int offsetMinutes)
+{
+    if (offsetMinutes == 0)
+        return "UTC";
+    const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[24];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', size / 60, size % 60);
+    return text;
 }
 
 bool SameViewerPreferences(const TPDFViewerPreferences& a, const TPDFViewerPreferences& b)
@@ -283,6 +392,8 @@ void TMainFormLogic::ClearEdits()
         &TMainFormState::Edit8, &TMainFormState::Edit11, &TMainFormState::Edit1};
     for (std::string TMainFormState::*box : Boxes)
         (state_.*box).clear();
+    state_.Edit8Hint.clear();
+    state_.Edit11Hint.clear();
 }
 
 void TMainFormLogic::Button2Click()
@@ -333,6 +444,16 @@ bool TMainFormLogic::Modified() const
     return changes.Title || changes.Subject || changes.Author || changes.Keywords || changes.Creator ||
            changes.Producer || changes.CreationDate || changes.ModDate || changes.PageLayout || changes.PageMode ||
            changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_;
+}
+
+void TMainFormLogic::ControlsChanged()
+{
+    RefreshCaption();
+    // A date box's note speaks of the value the file holds: gone once the box holds another.
+    if (shown_) {
+        state_.Edit8Hint = state_.Edit8 == shown_->Edit8 ? shown_->Edit8Hint : std::string();
+        state_.Edit11Hint = state_.Edit11 == shown_->Edit11 ? shown_->Edit11Hint : std::string();
+    }
 }
 
 void TMainFormLogic::RefreshCaption()
@@ -621,9 +742,35 @@ void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
     for (const TTextField& field : TextFields)
         state_.*field.Box = info.*field.Value;
     if (!info.CreationDate().empty())
-        state_.Edit8 = DisplayDate(info.CreationDate());
+        ShowDate(info.CreationDate(), state_.Edit8, state_.Edit8Hint);
     if (!info.ModDate().empty())
-        state_.Edit11 = DisplayDate(info.ModDate());
+        ShowDate(info.ModDate(), state_.Edit11, state_.Edit11Hint);
+}
+
+void TMainFormLogic::ShowDate(const std::string& date, std::string& box, std::string& hint) const
+{
+    box = DisplayDate(date);
+    hint.clear();
+    const std::optional<LocalDateTime> time = StoredTime(date);
+    if (!time)
+        return;
+    const std::optional<int> zone = StoredZone(date);
+    if (!zone) {
+        hint = "ファイルの値: " + box + " (時差の記録なし)";
+        return;
+    }
+    // The machine zone's offset at that moment (summer time included): found from the UTC
+    // time, then checked at the local time it gives.
+    const int64_t utc = MinutesOf(*time) - *zone;
+    int offset = clock_->OffsetMinutesAt(TimeOfMinutes(utc, time->Second));
+    offset = clock_->OffsetMinutesAt(TimeOfMinutes(utc + offset, time->Second));
+    if (offset == *zone)
+        return;
+    const LocalDateTime local = TimeOfMinutes(utc + offset, time->Second);
+    if (local.Year < 0 || local.Year > 9999)
+        return;
+    hint = "ファイルの値: " + box + " (" + ZoneName(*zone) + ")";
+    box = DisplayOf(local);
 }
 
 void TMainFormLogic::ShowDocView(const TPDFDocView& view)

@@ -168,6 +168,10 @@ struct TMainFormState {
     std::string Edit7;   // Producer
     std::string Edit8;   // CreationDate, display form
     std::string Edit11;  // ModDate, display form
+    // The dates show the machine zone's time. Where the file gives another zone (or none),
+    // the box's tool tip says what the file holds.
+    std::string Edit8Hint;
+    std::string Edit11Hint;
     int ComboBox1 = -1;  // binding: DirectionItems
 
     // "表示オプション"
@@ -277,6 +281,8 @@ public:
     bool Modified() const;
     // Puts the modified marker before the caption, or takes it away.
     void RefreshCaption();
+    // After the user changed controls: the caption's marker and the date boxes' notes.
+    void ControlsChanged();
     // Before the shown document is left: asks about unsaved edits and saves on request.
     // False when the user cancelled or the save did not happen.
     bool QuerySaveChanges();
@@ -371,6 +377,9 @@ private:
     TShownDocument TakeDocument();
     void RestoreDocument(TShownDocument&& document);
     void ShowOpenStatus();
+    // A stored date in display form, in the machine's zone; hint tells the stored value
+    // where its zone differs.
+    void ShowDate(const std::string& date, std::string& box, std::string& hint) const;
     // Raises message::kModifyDenied unless the owner allows changes, was authenticated, or the
     // restriction is knowingly overridden.
     void CheckModifyPermission();

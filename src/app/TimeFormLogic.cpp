@@ -95,6 +95,8 @@ void TTimeFormLogic::LoadDateText(std::string_view text)
         return;
     }
     state_.Edit1 = std::string(text.substr(0, 4));
+    // Any day of a month first; DateChanged then fits the list to the month.
+    state_.ComboBox2Items = NumberedItems(1, 31, "日");
     struct Part {
         size_t Start;
         int Offset;
@@ -116,16 +118,40 @@ void TTimeFormLogic::LoadDateText(std::string_view text)
         }
         state_.*part.Index = IndexIn(state_.*part.Items, *value + part.Offset);
     }
+    DateChanged();
+}
+
+void TTimeFormLogic::DateChanged()
+{
+    int days = 31;
+    const std::optional<int> year = DecimalValue(YearText());
+    if (year && state_.ComboBox1 >= 0)
+        days = DaysInMonth(*year, state_.ComboBox1 + 1);
+    if (days < 28)
+        days = 31;
+    if (static_cast<int>(state_.ComboBox2Items.size()) != days)
+        state_.ComboBox2Items = NumberedItems(1, days, "日");
+    if (state_.ComboBox2 >= days)
+        state_.ComboBox2 = days - 1;
+}
+
+std::string TTimeFormLogic::YearText() const
+{
+    std::string digits = DigitsOnly(state_.Edit1).substr(0, 4);
+    if (digits.empty())
+        digits = std::to_string(state_.UpDown1);
+    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
 }
 
 std::string TTimeFormLogic::DateText() const
 {
     // The day list runs to 31 for every month: a day past the month's end is its last day, so
     // that no impossible date (February 30) is ever written.
+    const std::string year = YearText();
     int day = state_.ComboBox2 + 1;
-    if (const std::optional<int> year = DecimalValue(state_.Edit1))
-        day = std::min(day, DaysInMonth(*year, state_.ComboBox1 + 1));
-    return state_.Edit1 + "." + TwoDigits(state_.ComboBox1 + 1) + "." + TwoDigits(day) + " " +
+    if (const std::optional<int> value = DecimalValue(year))
+        day = std::min(day, DaysInMonth(*value, state_.ComboBox1 + 1));
+    return year + "." + TwoDigits(state_.ComboBox1 + 1) + "." + TwoDigits(day) + " " +
            TwoDigits(state_.ComboBox3) + ":" + TwoDigits(state_.ComboBox4) + ":" + TwoDigits(state_.ComboBox5);
 }
 
@@ -165,6 +191,7 @@ void TTimeFormLogic::Button3Click()
     state_.ComboBox3 = IndexIn(state_.ComboBox3Items, now.Hour);
     state_.ComboBox4 = IndexIn(state_.ComboBox4Items, now.Minute);
     state_.ComboBox5 = IndexIn(state_.ComboBox5Items, now.Second);
+    DateChanged();
 }
 
 void TTimeFormLogic::UpDown1Click(int step)
@@ -178,6 +205,7 @@ void TTimeFormLogic::UpDown1Click(int step)
     year = Clamped(year);
     state_.UpDown1 = year;
     state_.Edit1 = std::to_string(year);
+    DateChanged();
 }
 
 void TTimeFormLogic::FormClose()

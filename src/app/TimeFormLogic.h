@@ -22,7 +22,7 @@ inline constexpr int YearMaximum = 9999;
 struct TTimeFormState {
     std::string Caption{TimeCaption};
     bool Visible = false;
-    std::string Edit1 = "2000";  // year, read-only; changed by UpDown1
+    std::string Edit1 = "2000";  // year: typed (four digits at most) or changed by UpDown1
     int UpDown1 = 2000;          // position of the up-down arrows
     int ComboBox1 = -1;          // month - 1
     int ComboBox2 = -1;          // day - 1
@@ -59,10 +59,16 @@ public:
     void Button3Click();  // insert the current time
     // One click on the up-down arrows: +1 up, -1 down.
     void UpDown1Click(int step);
+    // The year or the month changed: the day list offers the days of that month.
+    void DateChanged();
     // Every way of closing: enables the main window again.
     void FormClose();
 
 private:
+    // The year box's text as a date's year: the digits typed, four places; the arrows' year
+    // when none are.
+    std::string YearText() const;
+
     TMainFormState& main_;
     const Clock& clock_;
     TTimeFormState state_;

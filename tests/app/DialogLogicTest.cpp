@@ -57,7 +57,7 @@ TEST_F(DialogLogicTest, LoadDateTextSelectsPartsOrFallsBackToNow)
     };
     constexpr Row Rows[] = {
         {"2003.04.05 06:07:08", "2003", 3, 4, 6, 7, 8},
-        {"0800.02.31 23:59:59", "0800", 1, 30, 23, 59, 59},
+        {"0800.02.31 23:59:59", "0800", 1, 28, 23, 59, 59},  // the month's last day
         {"2003.13.05 24:07:60", "2003", -1, 4, -1, 7, -1},  // no such items
         {"2003.04.05 06:07", "2004", 6, 4, 9, 8, 7},        // short: now
         {"", "2004", 6, 4, 9, 8, 7},
@@ -103,6 +103,38 @@ TEST_F(DialogLogicTest, ADayPastTheMonthsEndIsItsLastDay)
         Time().ComboBox1 = c.month;
         Time().ComboBox2 = c.day;
         EXPECT_EQ(time.DateText(), c.text);
+    }
+}
+
+// The day list offers the days of the month shown, leap years counted; a day past the new
+// month's end moves to its last day. A typed year counts as four digits.
+TEST_F(DialogLogicTest, DayListFollowsTheYearAndMonth)
+{
+    struct Row {
+        const char* Loaded;
+        const char* Year;  // typed; nullptr keeps the loaded one
+        int Month;         // list index
+        size_t Days;
+        const char* Text;
+    };
+    const Row rows[] = {
+        {"2003.01.31 06:07:08", nullptr, 1, 28, "2003.02.28 06:07:08"},
+        {"2004.01.31 06:07:08", nullptr, 1, 29, "2004.02.29 06:07:08"},
+        {"2004.02.29 06:07:08", "2003", 1, 28, "2003.02.28 06:07:08"},
+        {"2003.02.28 06:07:08", nullptr, 0, 31, "2003.01.28 06:07:08"},
+        {"2003.04.30 06:07:08", nullptr, 3, 30, "2003.04.30 06:07:08"},
+        {"2003.04.05 06:07:08", "812", 3, 30, "0812.04.05 06:07:08"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Loaded);
+        time.LoadDateText(row.Loaded);
+        if (row.Year)
+            Time().Edit1 = row.Year;
+        Time().ComboBox1 = row.Month;
+        time.DateChanged();
+        EXPECT_EQ(Time().ComboBox2Items.size(), row.Days);
+        EXPECT_EQ(Time().ComboBox2Items.back(), std::to_string(row.Days) + "日");
+        EXPECT_EQ(time.DateText(), row.Text);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -409,7 +410,8 @@ TEST_F(GuiTest, DialogsHaveTheFormsControlsInPlace)
         {"Button2", 352, 176, 75, 25, "キャンセル"},
     };
     ExpectPlaces(time, TimePlaces);
-    EXPECT_TRUE(Child<QLineEdit>(time, "Edit1").isReadOnly());
+    EXPECT_FALSE(Child<QLineEdit>(time, "Edit1").isReadOnly()) << "the year is typed";
+    EXPECT_EQ(Child<QLineEdit>(time, "Edit1").maxLength(), 4);
     EXPECT_EQ(Child<QComboBox>(time, "ComboBox3").count(), 24);
     EXPECT_EQ(Child<QComboBox>(time, "ComboBox3").itemText(0), " 0時");
 
@@ -994,6 +996,31 @@ TEST_F(GuiTest, KeysReachEveryAction)
     Activate(main);
     QTest::keyClick(&main, Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 2000));
+}
+
+// The dialogs open over the main window wherever it stands; a date from another zone shows
+// in the machine's with the stored value in the box's tool tip.
+TEST_F(GuiTest, DialogsOpenOverTheMainWindowAndDatesNoteTheirZone)
+{
+    windows->OpenFile(dir.Write("report.pdf", MinimalPdf("<< /CreationDate (D:20040704183600Z) >>")));
+    windows->Main().move(300, 200);
+    for (const char* button : {"SpeedButton1", "SpeedButton6"}) {
+        SCOPED_TRACE(button);
+        Click(Main<QToolButton>(button));
+        QWidget& dialog = windows->Time().isVisible() ? static_cast<QWidget&>(windows->Time())
+                                                      : static_cast<QWidget&>(windows->Templates());
+        ASSERT_TRUE(dialog.isVisible());
+        const QPoint offset = dialog.geometry().center() - windows->Main().frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+        dialog.close();
+    }
+    const QString tip = Main<QLineEdit>("Edit8").toolTip();
+    if (QDateTime(QDate(2004, 7, 5), QTime(3, 36)).offsetFromUtc() != 0) {
+        EXPECT_EQ(tip.toStdString(), "ファイルの値: 2004.07.04 18:36:00 (UTC)");
+        EXPECT_NE(Main<QLineEdit>("Edit8").text(), "2004.07.04 18:36:00");
+    } else {
+        EXPECT_TRUE(tip.isEmpty()) << "a machine on UTC shows the stored time";
+    }
 }
 
 // The leak counter over a whole session through the widgets.

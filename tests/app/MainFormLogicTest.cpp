@@ -991,5 +991,55 @@ TEST_F(MainFormLogicTest, RepairedFileSaysSoOnTheStatusLine)
     EXPECT_EQ(State().Status, "");
 }
 
+// ---- Dates in the machine's zone ---------------------------------------------------
+
+// Each date shows the machine zone's time (Japan here); where the file gives another zone or
+// none, the box's note says what the file holds. Unchanged, a save writes the dates back as
+// stored.
+TEST_F(MainFormLogicTest, DatesShowInTheMachineZoneWithTheStoredValueNoted)
+{
+    struct Row {
+        const char* Stored;
+        const char* Shown;
+        const char* Hint;
+    };
+    const Row rows[] = {
+        {"D:20040704183600Z", "2004.07.05 03:36:00", "ファイルの値: 2004.07.04 18:36:00 (UTC)"},
+        {"D:20040705033600+09'00'", "2004.07.05 03:36:00", ""},
+        {"D:20041231200000-05'00'", "2005.01.01 10:00:00", "ファイルの値: 2004.12.31 20:00:00 (UTC-05:00)"},
+        {"D:20040229230000+05'30", "2004.03.01 02:30:00", "ファイルの値: 2004.02.29 23:00:00 (UTC+05:30)"},
+        {"D:20040705033600", "2004.07.05 03:36:00", "ファイルの値: 2004.07.05 03:36:00 (時差の記録なし)"},
+        {"D:20041341033600Z", "2004.01.01 03:36:00", ""},  // no such day: shown as before
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Stored);
+        const std::string info =
+            "<< /Title (Report) /CreationDate (" + std::string(row.Stored) + ") /ModDate (D:20040705090807+09'00') >>";
+        const std::string source = Write("dated.pdf", TwelvePages("", info));
+        ASSERT_EQ(logic.OpenDocument(source), TOpenOutcome::Shown);
+        EXPECT_EQ(State().Edit8, row.Shown);
+        EXPECT_EQ(State().Edit8Hint, row.Hint);
+        EXPECT_EQ(State().Edit11Hint, "");
+        EXPECT_FALSE(logic.Modified());
+
+        State().Edit3 = "Changed";
+        const std::string saved = dir.File("saved.pdf");
+        ASSERT_EQ(logic.SaveAs(saved), TSaveOutcome::Saved);
+        EXPECT_NE(ReadFileBytes(saved).find("/CreationDate (" + std::string(row.Stored) + ")"), std::string::npos);
+    }
+    // A date set in the window is the machine zone's, and the note goes with the old value.
+    ASSERT_EQ(Open(TwelvePages("", "<< /CreationDate (D:20040704183600Z) >>")), TOpenOutcome::Shown);
+    State().Edit8 = "2004.07.05 03:37:00";
+    logic.ControlsChanged();
+    EXPECT_EQ(State().Edit8Hint, "");
+    TPDFDocInfo info;
+    logic.FillDocInfo(info);
+    EXPECT_EQ(info.CreationDate(), "20040705033700+09'00'");
+    State().Edit8 = "2004.07.05 03:36:00";
+    logic.ControlsChanged();
+    EXPECT_EQ(State().Edit8Hint, "ファイルの値: 2004.07.04 18:36:00 (UTC)");
+    EXPECT_FALSE(logic.Modified());
+}
+
 }  // namespace
 }  // namespace pdfparavel

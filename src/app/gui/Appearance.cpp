@@ -12,6 +12,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace pdfparavel {
@@ -132,6 +133,17 @@ void CentreOnScreen(QWidget& window)
         return;
     const QRect area = screen->availableGeometry();
     window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+void CentreOver(QWidget& window, const QWidget& owner)
+{
+    QPoint place = owner.frameGeometry().center() - QPoint(window.width() / 2, window.height() / 2);
+    if (const QScreen* screen = owner.screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - window.width())));
+        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - window.height())));
+    }
+    window.move(place);
 }
 
 bool InstallToolkitTranslations(QCoreApplication& application)

@@ -23,6 +23,8 @@ QIcon HelpPicture();
 void SetDialogFrame(QWidget& window);
 // Centres a window on the primary screen.
 void CentreOnScreen(QWidget& window);
+// Centres window over owner's frame, kept inside owner's screen.
+void CentreOver(QWidget& window, const QWidget& owner);
 
 // Qt's own texts (file dialogs, the overwrite question, message-box buttons) in
 // Japanese, as the rest of the program, whatever the desktop's language. False

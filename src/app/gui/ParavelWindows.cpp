@@ -59,7 +59,7 @@ void TParavelWindows::Run(const std::function<void()>& action)
         shell_->ReportError(error.what());
     }
     --runDepth_;
-    mainLogic_->RefreshCaption();
+    mainLogic_->ControlsChanged();
     PushAll();
 }
 
@@ -68,7 +68,7 @@ void TParavelWindows::NoteEdit()
     if (runDepth_ > 0 || pushing_ || !main_)
         return;
     main_->Pull(mainLogic_->State());
-    mainLogic_->RefreshCaption();
+    mainLogic_->ControlsChanged();
     main_->PushCaption(mainLogic_->State());
 }
 

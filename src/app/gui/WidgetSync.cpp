@@ -6,10 +6,13 @@
 
 namespace pdfparavel {
 
-void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl)
+void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl, const QWidget* owner)
 {
     if (visible && !dialog.isVisible()) {
-        CentreOnScreen(dialog);
+        if (owner && owner->isVisible())
+            CentreOver(dialog, *owner);
+        else
+            CentreOnScreen(dialog);
         firstControl.setFocus();
         dialog.show();
         dialog.raise();

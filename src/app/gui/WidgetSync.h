@@ -60,9 +60,9 @@ inline void SetItems(QListWidget& list, const std::vector<std::string>& items)
     list.addItems(wanted);
 }
 
-// Shows or hides a dialog as the logic says; a dialog comes up centred on the
-// screen with the focus on firstControl.
-void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl);
+// Shows or hides a dialog as the logic says; a dialog comes up centred on owner (on the
+// screen without one) with the focus on firstControl.
+void ShowDialogAs(QWidget& dialog, bool visible, QWidget& firstControl, const QWidget* owner = nullptr);
 
 // The keys of a dialog shown without a modal loop of its own: Enter presses the
 // push button that has the focus, else ok; Escape presses cancel. True when the

@@ -174,6 +174,8 @@ void TfrmMain::Pull(TMainFormState& state) const
 void TfrmMain::PushCaption(const TMainFormState& state)
 {
     setWindowTitle(ToQString(state.Caption));
+    ui_->Edit8->setToolTip(ToQString(state.Edit8Hint));
+    ui_->Edit11->setToolTip(ToQString(state.Edit11Hint));
 }
 
 void TfrmMain::ShowStatus()

@@ -3,10 +3,12 @@
 #include "app/gui/Appearance.h"
 #include "app/gui/ParavelWindows.h"
 #include "app/gui/WidgetSync.h"
+#include "app/gui/frm_Main.h"
 #include "ui_frm_Time.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 
 namespace pdfparavel {
 
@@ -20,6 +22,10 @@ TfrmTime::TfrmTime(TParavelWindows& windows) : windows_(windows), ui_(std::make_
     windows_.Bind(ui_->Button3, &QPushButton::clicked, this, [&logic] { logic.Button3Click(); });
     windows_.Bind(ui_->UpDown1Up, &QToolButton::clicked, this, [&logic] { logic.UpDown1Click(1); });
     windows_.Bind(ui_->UpDown1Down, &QToolButton::clicked, this, [&logic] { logic.UpDown1Click(-1); });
+    // The year is typed as digits; the day list follows the year and the month.
+    ui_->Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+    windows_.Bind(ui_->Edit1, &QLineEdit::textEdited, this, [&logic] { logic.DateChanged(); });
+    windows_.Bind(ui_->ComboBox1, &QComboBox::activated, this, [&logic] { logic.DateChanged(); });
     // The arrow keys in the year box work the up-down arrows.
     ui_->Edit1->installEventFilter(this);
 }
@@ -54,7 +60,7 @@ void TfrmTime::Push(const TTimeFormState& state)
     SetIndex(*ui_->ComboBox5, state.ComboBox5);
     ui_->CheckBox1->setChecked(state.CheckBox1);
     ui_->CheckBox2->setChecked(state.CheckBox2);
-    ShowDialogAs(*this, state.Visible, *ui_->Edit1);
+    ShowDialogAs(*this, state.Visible, *ui_->Edit1, &windows_.Main());
 }
 
 void TfrmTime::closeEvent(QCloseEvent* event)

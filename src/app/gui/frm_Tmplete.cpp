@@ -3,6 +3,7 @@
 #include "app/gui/Appearance.h"
 #include "app/gui/ParavelWindows.h"
 #include "app/gui/WidgetSync.h"
+#include "app/gui/frm_Main.h"
 #include "ui_frm_Tmplete.h"
 
 #include <QCloseEvent>
@@ -43,7 +44,7 @@ void TfrmTmpelete::Push(const TTemplateFormState& state)
     SetItems(*ui_->ListBox1, state.ListBox1Items);
     if (ui_->ListBox1->currentRow() != state.ListBox1)
         ui_->ListBox1->setCurrentRow(state.ListBox1);
-    ShowDialogAs(*this, state.Visible, *ui_->ListBox1);
+    ShowDialogAs(*this, state.Visible, *ui_->ListBox1, &windows_.Main());
 }
 
 void TfrmTmpelete::closeEvent(QCloseEvent* event)
