@@ -1023,6 +1023,29 @@ TEST_F(GuiTest, DialogsOpenOverTheMainWindowAndDatesNoteTheirZone)
     }
 }
 
+// Every caption fits its control at the window's size: no text is cut.
+TEST_F(GuiTest, EveryCaptionFitsItsControl)
+{
+    OpenSample();
+    for (QWidget* window : {static_cast<QWidget*>(&windows->Main()), static_cast<QWidget*>(&windows->Time()),
+                            static_cast<QWidget*>(&windows->Templates())}) {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                                   qobject_cast<QRadioButton*>(widget) || qobject_cast<QPushButton*>(widget);
+            if (!captioned || widget->objectName().isEmpty() || widget->objectName() == "StatusLabel")
+                continue;
+            SCOPED_TRACE(widget->objectName().toStdString() + " " + TextOf(*widget));
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                // A push button's hint has the style's least width; its text is what must fit.
+                const QString text = button->text().remove(QLatin1Char('&'));
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 8, button->width());
+            } else {
+                EXPECT_LE(widget->sizeHint().width(), widget->width());
+            }
+        }
+    }
+}
+
 // The leak counter over a whole session through the widgets.
 TEST(GuiMemCheck, SessionLeavesNoBlockOfTheProgramBehind)
 {

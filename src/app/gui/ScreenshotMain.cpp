@@ -1,6 +1,8 @@
 // paravel_screenshots SAMPLE.pdf FOLDER: renders the main window (both pages) and
 // the two dialogs with the sample open, the toolkit's file dialogs and overwrite
-// question, and the window after a failed open with its message, as PNG files in FOLDER.
+// question, the window after a failed open with its message, the question about unsaved
+// edits, and the status line after a save and after opening a repaired file, as PNG files
+// in FOLDER.
 
 #include "app/gui/Appearance.h"
 #include "app/gui/DialogEx.h"
@@ -18,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -147,5 +150,49 @@ int main(int argc, char** argv)
                      }) &&
         saved;
     saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-failed-open.png")) && saved;
+
+    // Unsaved edits: the caption's marker and the question when the window closes (answered
+    // キャンセル, so the window stays).
+    windows.Main().Form().Edit3->setText(QStringLiteral("変更したタイトル"));
+    saved = SaveModalBox([&] { windows.Main().close(); },
+                         [&](QWidget& box) {
+                             return SaveScreen({&windows.Main(), &box}, folder,
+                                               QStringLiteral("save-changes-question.png"));
+                         }) &&
+            saved;
+
+    // A save: the status line says where, the caption names the saved file.
+    const QString target = settings.filePath(QStringLiteral("保存した文書.pdf"));
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->selectFile(target);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(target).fileName());
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        }
+    });
+    answer.start(300);
+    windows.Run([&windows] { windows.MainLogic().Button3Click(); });
+    Settle();
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-saved.png")) && saved;
+
+    // A file the reader had to repair says so on the status line when it opens.
+    QFile source(arguments.at(1));
+    QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    const qsizetype at = bytes.lastIndexOf("startxref\n");
+    if (at < 0)
+        return 1;
+    const qsizetype end = bytes.indexOf('\n', at + 10);
+    const QByteArray offset = QByteArray::number(bytes.mid(at + 10, end - at - 10).toLongLong() + 1);
+    bytes.replace(at + 10, end - at - 10, offset);
+    const QString repaired = settings.filePath(QStringLiteral("repaired.pdf"));
+    QFile repairedFile(repaired);
+    if (!repairedFile.open(QIODevice::WriteOnly) || repairedFile.write(bytes) < 0)
+        return 1;
+    repairedFile.close();
+    windows.OpenFile(QFile::encodeName(repaired).toStdString());
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-repaired.png")) && saved;
     return saved ? 0 : 1;
 }
