@@ -366,6 +366,12 @@ void TSafeTarget::OverwriteInPlace()
         RaiseCreateError(shownName_, ESTALE);
     const int64_t size = finished.Size();
     FileStream target(targetPath_, FileStream::Mode::ReadWrite, shownName_);
+    // The new content goes over the old from its start: the room for all of it is reserved
+    // first, so that a full disk stops the save before a byte of the old content is touched.
+    // A file system that cannot reserve says so, and the copy goes ahead as it always did.
+    if (::fallocate(target.Handle(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        throw EWriteError(shownName_ + "\n" + WriteFailureText(errno));
     CopyFileStream(finished, target, size);
     target.Sync();
     target.Close();

@@ -187,6 +187,51 @@ TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
     EXPECT_EQ(FolderEntries(disk), (std::vector<std::string>{"filler", "out.pdf"}));
 }
 
+// A folder that takes no new file: the save writes over the target where it stands. The room
+// for the whole new content is taken first, so a full disk leaves the old content whole.
+TEST(SaveFaultTest, AFullDiskWhileOverwritingInPlaceLeavesTheOldContent)
+{
+    TempDir folder;
+    const std::string disk = folder.File("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    SmallFileSystem small(disk);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small tmpfs could not be mounted here (needs root or CAP_SYS_ADMIN)";
+    constexpr size_t kPage = 4096;
+    const std::string sealedFolder = disk + "/sealed";
+    ASSERT_EQ(::mkdir(sealedFolder.c_str(), 0755), 0);
+    const std::string old(2 * kPage, 'o');
+    const std::string target = sealedFolder + "/out.pdf";
+    {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+        ::close(fd);
+    }
+    const std::string source =
+        folder.Write("in.pdf", MinimalPdf("<< /Title (Test) /Padding (" + std::string(8 * kPage, 'x') + ") >>"));
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+    const size_t freePages = space.f_bavail * space.f_frsize / kPage;
+    ASSERT_GT(freePages, 4u);
+    {
+        const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string page(kPage, 'f');
+        for (size_t i = 0; i < freePages - 4; ++i)
+            ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+        ::close(fd);
+    }
+    SealedFolder sealed(sealedFolder);
+    if (!sealed.Sealed())
+        GTEST_SKIP() << "this file system cannot seal a folder against new files";
+    const SaveEnd end = SaveWith(source, target);
+    ASSERT_TRUE(end.Failed()) << "a save onto a full disk reported success";
+    EXPECT_TRUE(end.WriteError) << end.Message;
+    EXPECT_EQ(end.Message, target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
+    EXPECT_EQ(ReadFileBytes(target), old);
+}
+
 struct SourceFault {
     const char* Name;
     // Runs once the source's bytes are copied, with the source's and the target folder's paths.
