@@ -3,18 +3,55 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <utility>
 
 namespace pdfparavel::cli {
 
+const char* const FileListUsage =
+    "  show と set のファイル名の一覧 (find の出力などから):\n"
+    "      -                          ファイル名を標準入力から読みます (1 行に 1 つ)\n"
+    "      --files-from LIST          ファイル名をファイル LIST から読みます (1 行に 1 つ)\n"
+    "      -0                         一覧のファイル名は NUL 文字で区切られています (find -print0)\n";
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr auto kQuietTime = std::chrono::seconds(1);
+// A list is read whole before the first file is touched; past these it is no list of files.
+constexpr size_t kMaxNameBytes = 4096;
+constexpr size_t kMaxListBytes = 256u << 20;
+
+void ReadNames(std::istream& in, char separator, const std::string& source, std::vector<std::string>& names,
+               size_t& total)
+{
+    std::string name;
+    const auto finish = [&] {
+        if (!name.empty())
+            names.push_back(std::move(name));
+        name.clear();
+    };
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (static_cast<char>(c) == separator) {
+            finish();
+            continue;
+        }
+        if (name.size() >= kMaxNameBytes)
+            throw std::runtime_error(source + ": ファイル名が長すぎます (" + std::to_string(kMaxNameBytes) +
+                                     " バイトまで)。");
+        if (++total > kMaxListBytes)
+            throw std::runtime_error(source + ": ファイル名の一覧が大きすぎます。");
+        name += static_cast<char>(c);
+    }
+    if (in.bad())
+        throw std::runtime_error(source + ": ファイル名の一覧を読めません。");
+    finish();
+}
 
 bool HasPdfExtension(const fs::path& path)
 {
@@ -79,6 +116,56 @@ std::string SkippedText(const SkippedCounts& skipped)
 }
 
 }  // namespace
+
+bool FileArguments::Take(const std::vector<std::string>& args, size_t& at)
+{
+    const std::string& arg = args[at];
+    if (optionsEnded_) {
+        entries_.push_back({false, arg});
+    } else if (arg == "--") {
+        optionsEnded_ = true;
+    } else if (arg == "-") {
+        entries_.push_back({true, "-"});
+    } else if (arg == "-0") {
+        nulSeparated_ = true;
+    } else if (arg == "--files-from") {
+        if (at + 1 >= args.size())
+            throw UsageError(arg + " には値が必要です。");
+        entries_.push_back({true, args[++at]});
+    } else if (!arg.empty() && arg[0] != '-') {
+        entries_.push_back({false, arg});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FileArguments::ReadsStandardInput() const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.List && e.Value == "-"; });
+}
+
+std::vector<std::string> FileArguments::Resolve(std::istream& standardInput) const
+{
+    std::vector<std::string> names;
+    size_t total = 0;
+    bool standardInputRead = false;
+    const char separator = nulSeparated_ ? '\0' : '\n';
+    for (const Entry& entry : entries_) {
+        if (!entry.List) {
+            names.push_back(entry.Value);
+        } else if (entry.Value == "-") {
+            if (!std::exchange(standardInputRead, true))
+                ReadNames(standardInput, separator, "標準入力", names, total);
+        } else {
+            std::ifstream list(entry.Value, std::ios::binary);
+            if (!list)
+                throw std::runtime_error(entry.Value + ": ファイル名の一覧を開けません。");
+            ReadNames(list, separator, entry.Value, names, total);
+        }
+    }
+    return names;
+}
 
 std::vector<std::string> ExpandFiles(const std::vector<std::string>& arguments, bool recursive, std::string* skipped)
 {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,35 @@ namespace pdfparavel::cli {
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+extern const char* const FileListUsage;
+
+// The files a command names: its arguments, and lists of names read where they stand —
+// "-" (standard input) and --files-from LIST — one a line, or NUL-separated after -0, so
+// that `find ... -print0 | pdfparavel-cli set -0 - ...` saves what find found. "--" ends
+// the options: every argument after it is a name, one beginning with "-" too.
+class FileArguments {
+public:
+    // Takes args[at] (and a list's name after --files-from, advancing at) when it names
+    // files or is one of "--", "-", --files-from, -0; false for any other argument.
+    // Raises UsageError for --files-from without its value.
+    bool Take(const std::vector<std::string>& args, size_t& at);
+    // Neither a name nor a list was given.
+    bool Empty() const { return entries_.empty(); }
+    bool ReadsStandardInput() const;
+    // The names in order, each list read in its place (standard input once). Raises
+    // std::runtime_error when a list cannot be read, or holds a name or names beyond the caps.
+    std::vector<std::string> Resolve(std::istream& standardInput) const;
+
+private:
+    struct Entry {
+        bool List = false;
+        std::string Value;  // a name, or the list's file ("-" for standard input)
+    };
+    std::vector<Entry> entries_;
+    bool nulSeparated_ = false;
+    bool optionsEnded_ = false;
 };
 
 // The files the arguments name: files as given, folders (with recursive) replaced by

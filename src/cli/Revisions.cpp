@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "Password.h"
 #include "Properties.h"
+#include "Usage.h"
 
 #include "app/MainFormLogic.h"
 #include "model/PDFInfo.h"
@@ -232,7 +233,7 @@ struct RevisionsOptions {
 
 int UsageFailure(const std::string& problem, std::ostream& err)
 {
-    err << "pdfparavel-cli: " << problem << "\n使い方:\n" << RevisionsUsage;
+    err << UsageLine(problem);
     return 2;
 }
 
@@ -242,9 +243,14 @@ bool SeparatePasswordOptions(const std::vector<std::string>& args, PasswordOptio
                              std::vector<std::string>& rest, std::ostream& err)
 {
     try {
-        for (size_t i = 0; i < args.size(); ++i)
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") {
+                rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+                break;
+            }
             if (!TakePasswordOption(args, i, password))
                 rest.push_back(args[i]);
+        }
     } catch (const std::invalid_argument& error) {
         UsageFailure(error.what(), err);
         return false;
@@ -484,10 +490,13 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
     std::vector<std::string> rest;
     if (!SeparatePasswordOptions(args, password, rest, err))
         return 2;
+    bool optionsEnded = false;
     for (const std::string& arg : rest) {
-        if (arg == "--json")
+        if (!optionsEnded && arg == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && arg == "--json")
             options.Json = true;
-        else if (options.Path.empty() && !arg.empty() && arg[0] != '-')
+        else if (options.Path.empty() && (optionsEnded || (!arg.empty() && arg[0] != '-')))
             options.Path = arg;
         else
             return UsageFailure("不明な引数です: " + arg, err);
@@ -549,11 +558,18 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::vector<std::string> rest;
     if (!SeparatePasswordOptions(args, password, rest, err))
         return 2;
+    bool optionsEnded = false;
     for (size_t i = 0; i < rest.size(); ++i) {
         const std::string& arg = rest[i];
-        if ((arg == "--to" || arg == "-o") && i + 1 >= rest.size())
+        if (!optionsEnded && (arg == "--to" || arg == "-o" || arg == "--output") && i + 1 >= rest.size())
             return UsageFailure(arg + " には値が必要です。", err);
-        if (arg == "--to")
+        if (optionsEnded && path.empty())
+            path = arg;
+        else if (optionsEnded)
+            return UsageFailure("ファイルは 1 つだけ指定してください: " + arg, err);
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--to")
             number = StrToIntDef(rest[++i], -1);
         else if (arg == "-o" || arg == "--output")
             output = rest[++i];

@@ -6,6 +6,7 @@
 #include "FromJson.h"
 #include "Json.h"
 #include "Properties.h"
+#include "Usage.h"
 
 #include "app/MainFormLogic.h"
 #include "model/Signatures.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -240,6 +242,7 @@ Options ParseOptions(const std::vector<std::string>& args)
         {"display-doc-title", &TMainFormState::CheckBox11}, {"hide-menubar", &TMainFormState::CheckBox12},
         {"hide-toolbar", &TMainFormState::CheckBox13},      {"hide-window-ui", &TMainFormState::CheckBox14}};
     Options options;
+    FileArguments files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -247,6 +250,8 @@ Options ParseOptions(const std::vector<std::string>& args)
                 throw UsageError(arg + " には値が必要です。");
             return args[++i];
         };
+        if (files.Take(args, i))
+            continue;
         try {
             if (TakePasswordOption(args, i, options.PasswordSource))
                 continue;
@@ -320,14 +325,14 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.RemoveMetadata = true;
         } else if (arg == "--ignore-permissions") {
             options.IgnorePermissions = true;
-        } else if (!arg.empty() && arg[0] != '-') {
-            options.Inputs.push_back(arg);
         } else {
             throw UsageError("不明な引数です: " + arg);
         }
     }
-    if (options.Inputs.empty())
+    if (files.Empty())
         throw UsageError("ファイルを指定してください。");
+    if (files.ReadsStandardInput() && options.PasswordSource.Descriptor == 0)
+        throw UsageError("標準入力からはファイル名とパスワードの両方は読めません。");
     // A save that changes nothing would still add an update to every file; a rewrite alone drops the history.
     if (options.Edits.empty() && !options.PageMode && !options.NonFullScreenPageMode && !options.ClearInfo &&
         options.FromPdf.empty() && options.FromJson.empty() && !options.Rewrite)
@@ -336,7 +341,7 @@ Options ParseOptions(const std::vector<std::string>& args)
         throw UsageError("--from と --from-json は同時には指定できません。");
     if (!options.Output.empty() && options.BackupSuffix)
         throw UsageError("--backup は置き換えるとき (-o なし) だけ指定できます。");
-    options.Inputs = ExpandFiles(options.Inputs, options.Recursive, &options.Skipped);
+    options.Inputs = ExpandFiles(files.Resolve(std::cin), options.Recursive, &options.Skipped);
     if (!options.Output.empty() && options.Inputs.size() != 1)
         throw UsageError("-o は入力ファイルが 1 つのときだけ指定できます。");
     return options;
@@ -731,7 +736,7 @@ std::optional<PropertySource> LoadPropertySource(const Options& options)
 
 int UsageFailure(const std::string& problem, bool json, std::ostream& out, std::ostream& err)
 {
-    err << "pdfparavel-cli: " << problem << "\n使い方:\n" << SetUsage;
+    err << UsageLine(problem);
     if (json) {
         Json failure = Json::object();
         failure["error"] = problem;

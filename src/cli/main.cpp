@@ -5,6 +5,9 @@
 #include "Revisions.h"
 #include "Set.h"
 #include "Show.h"
+#include "Usage.h"
+
+#include "app/About.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -15,18 +18,9 @@
 
 namespace {
 
-const std::string kUsage = std::string("使い方:\n") + pdfparavel::cli::ShowUsage + pdfparavel::cli::SetUsage +
-                           pdfparavel::cli::RevisionsUsage + pdfparavel::cli::PasswordUsage +
-                           "  pdfparavel-cli --help\n"
-                           "      この説明を表示します。\n"
-                           "終了コード: 0 成功、1 失敗 (失敗ごとに 1 つのメッセージ)、2 使い方の誤り。\n"
-                           "--json のときは失敗も JSON で出力します ({\"file\", \"error\", \"exitReason\"})。\n";
-
 int Usage(const std::string& problem)
 {
-    if (!problem.empty())
-        std::clog << "pdfparavel-cli: " << problem << "\n";
-    std::clog << kUsage;
+    std::clog << pdfparavel::cli::UsageLine(problem);
     return 2;
 }
 
@@ -35,38 +29,41 @@ int RunShow(const std::vector<std::string>& args, bool terminal)
     pdfparavel::cli::ShowOptions options;
     options.Terminal = terminal;
     bool recursive = false;
-    std::vector<std::string> paths;
+    pdfparavel::cli::FileArguments files;
     pdfparavel::cli::PasswordOptions password;
-    for (size_t at = 0; at < args.size(); ++at) {
-        const std::string& arg = args[at];
-        try {
-            if (pdfparavel::cli::TakePasswordOption(args, at, password))
+    try {
+        for (size_t at = 0; at < args.size(); ++at) {
+            const std::string& arg = args[at];
+            if (files.Take(args, at) || pdfparavel::cli::TakePasswordOption(args, at, password))
                 continue;
-        } catch (const std::invalid_argument& error) {
-            return Usage(error.what());
+            if (arg == "--json")
+                options.Json = true;
+            else if (arg == "--history")
+                options.History = true;
+            else if (arg == "-r")
+                recursive = true;
+            else
+                return Usage("不明な引数です: " + arg);
         }
-        if (arg == "--json")
-            options.Json = true;
-        else if (arg == "--history")
-            options.History = true;
-        else if (arg == "-r")
-            recursive = true;
-        else if (!arg.empty() && arg[0] != '-')
-            paths.push_back(arg);
-        else
-            return Usage("不明な引数です: " + arg);
+    } catch (const std::invalid_argument& error) {
+        return Usage(error.what());
+    } catch (const pdfparavel::cli::UsageError& error) {
+        return Usage(error.what());
     }
-    if (paths.empty())
+    if (files.Empty())
         return Usage("ファイルを指定してください。");
-    options.Password = pdfparavel::cli::ResolvePassword(password);
+    if (files.ReadsStandardInput() && password.Descriptor == 0)
+        return Usage("標準入力からはファイル名とパスワードの両方は読めません。");
+    std::vector<std::string> paths;
     try {
         std::string skipped;
-        paths = pdfparavel::cli::ExpandFiles(paths, recursive, &skipped);
+        paths = pdfparavel::cli::ExpandFiles(files.Resolve(std::cin), recursive, &skipped);
         if (!skipped.empty())
             std::clog << "pdfparavel-cli: " << skipped << "\n";
     } catch (const pdfparavel::cli::UsageError& error) {
         return Usage(error.what());
     }
+    options.Password = pdfparavel::cli::ResolvePassword(password);
     return pdfparavel::cli::ShowFiles(paths, options, std::cout, std::clog);
 }
 
@@ -80,14 +77,20 @@ int main(int argc, char** argv)
     std::clog.tie(&std::cout);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
-        return Usage("");
+        return Usage("コマンドを指定してください (show、set、revisions、revert)。");
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::ios::sync_with_stdio(false);
+    // After "--" every argument is a file name, "--help" too.
+    const auto optionsEnd = std::find(rest.begin(), rest.end(), "--");
     const auto asksHelp = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
-    if (asksHelp(command) || std::any_of(rest.begin(), rest.end(), asksHelp)) {
-        std::cout << kUsage;
+    if (asksHelp(command) || std::any_of(rest.begin(), optionsEnd, asksHelp)) {
+        std::cout << pdfparavel::cli::CliUsage();
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << pdfparavel::VersionText("pdfparavel-cli", pdfparavel::LibraryVersions());
         return 0;
     }
     try {
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
             return pdfparavel::cli::RunRevisions(rest, std::cout, std::clog);
         if (command == "revert")
             return pdfparavel::cli::RunRevert(rest, std::cout, std::clog);
-        return Usage("不明なコマンドです: " + command);
+        return Usage((command.starts_with("-") ? "不明なオプションです: " : "不明なコマンドです: ") + command);
     } catch (const std::exception& error) {
         std::clog << "pdfparavel-cli: " << error.what() << "\n";
         return 1;
