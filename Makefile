@@ -15,7 +15,8 @@ endif
 
 APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libssl-dev zlib1g-dev libexempi-dev libqpdf-dev libimage-exiftool-perl libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
 	qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth time \
-	xdotool openbox nlohmann-json3-dev ghostscript xfsprogs libdeflate-dev
+	xdotool openbox nlohmann-json3-dev ghostscript xfsprogs libdeflate-dev \
+	librsvg2-bin desktop-file-utils appstream lintian man-db
 
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
@@ -26,7 +27,7 @@ TSAN_FLAGS := -DSANITIZE=thread -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_
 # The tests that save on several threads at once; only their programs are built.
 TSAN_TESTS := '^(CliBatch|CliConcurrent|XmpPacket)\.'
 
-.PHONY: deps configure build test run bench install screenshots fuzz fuzz-build fuzz-ci tsan clean
+.PHONY: deps configure build test run bench install package package-check screenshots fuzz fuzz-build fuzz-ci tsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -89,6 +90,15 @@ tsan: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# pdfparavel_VERSION_ARCH.deb in $(BUILD), from the same install rules as make install.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# As root: checks the package's files (desktop-file-validate, appstreamcli, lintian), installs
+# it with apt-get, uses both programs, removes it and checks that nothing is left behind.
+package-check: package
+	bash packaging/check-package.sh $(BUILD) $(SAMPLE)
 
 clean:
 	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD) $(TSAN_BUILD)
