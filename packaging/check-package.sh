@@ -79,9 +79,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 openbox --sm-disable 2>/dev/null &
 wm=$!
-HOME="$work" /usr/bin/pdfparavel "$sample" "$sample" 2>"$work/window.log" &
+# As a user runs it: not as root, who could write beside the program in /usr/bin.
+chmod 755 "$work"
+mkdir -m 777 "$work/home"
+install -m 644 "$sample" "$work/sample.pdf"
+runuser -u nobody -- env HOME="$work/home" DISPLAY="$DISPLAY" /usr/bin/pdfparavel "$work/sample.pdf" "$work/sample.pdf" \
+  2>"$work/window.log" &
 program=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" | head -1 || true)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "PDF Paravel" | head -1 || true)
 if [ -z "$window" ]; then
   echo "check-package: no window appeared" >&2
   cat "$work/window.log" >&2
@@ -115,5 +120,9 @@ left=0
 while read -r file; do
   if [ -e "$file" ]; then echo "check-package: left behind: $file" >&2; left=1; fi
 done <"$work/files"
+# Nothing written beside the program either (settings go to the user's folder).
+for stray in /usr/bin/pdfparavel.ini /usr/bin/readme.txt; do
+  if [ -e "$stray" ]; then echo "check-package: left behind: $stray" >&2; left=1; fi
+done
 [ "$left" = 0 ]
 step "passed"
