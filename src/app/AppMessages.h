@@ -9,7 +9,8 @@
 namespace pdfparavel::message {
 inline constexpr std::string_view kDamaged = "このファイルは破損しているか対応できない形式です。";
 inline constexpr std::string_view kReadFailed = "情報の読み取りに失敗しました。";
-inline constexpr std::string_view kPageNumber = "ページ番号が不正です。範囲内にしてください。";
+// "%s" the file's page count.
+inline constexpr std::string_view kPageNumber = "ページ番号が不正です。1 から %s までの範囲にしてください。";
 inline constexpr std::string_view kInfoNotWhole =
     "文書情報を最後まで読み込めませんでした。このまま保存すると読めなかった値が失われるため、"
     "文書情報を空から作り直して保存します。続けますか?";

@@ -878,8 +878,9 @@ bool TMainFormLogic::CheckPageNumber()
     const int32_t pageNumber = PageNumberOfText(state_.Edit1);
     if (pageNumber >= 1 && pageNumber <= PageCount())
         return true;
-    shell_.ShowError(message::kPageNumber);
+    shell_.ShowError(Formatted(message::kPageNumber, std::to_string(PageCount())));
     state_.ActivePage = PageDisplayOptions;
+    state_.FocusPageNumber = true;
     return false;
 }
 

@@ -193,6 +193,8 @@ struct TMainFormState {
     std::string PageModeName;
 
     bool Button3Enabled = false;  // save
+    // Once: the focus goes to the page number box (after its value was refused).
+    bool FocusPageNumber = false;
     // The value controls of both pages (boxes, lists, buttons beside them): off while no
     // document is shown, so nothing is typed that nothing could take.
     bool ValuesEnabled = false;

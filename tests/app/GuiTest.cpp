@@ -311,7 +311,7 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
     EXPECT_TRUE(Main<QLineEdit>("Edit8").isReadOnly());
     EXPECT_FALSE(Main<QLineEdit>("Edit8").hasFrame());
     EXPECT_TRUE(Main<QLineEdit>("Edit11").isReadOnly());
-    EXPECT_EQ(Main<QLineEdit>("Edit1").maxLength(), 5);
+    EXPECT_EQ(Main<QLineEdit>("Edit1").maxLength(), 10) << "any page number a file can have";
 }
 
 TEST_F(GuiTest, MainWindowStartsEmpty)
@@ -533,8 +533,8 @@ TEST_F(GuiTest, PageNumberBoxTakesDigitsAndFullStopsOnly)
     EXPECT_EQ(page.text(), "12.3");
     QTest::keyClick(&page, Qt::Key_Backspace);
     EXPECT_EQ(page.text(), "12.");
-    QTest::keyClicks(&page, QStringLiteral("456"));
-    EXPECT_EQ(page.text(), "12.45") << "five characters at most";
+    QTest::keyClicks(&page, QStringLiteral("4567890123"));
+    EXPECT_EQ(page.text(), "12.4567890") << "ten characters at most";
 }
 
 TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
@@ -553,8 +553,9 @@ TEST_F(GuiTest, SaveErrorsReachTheTopLevelReportAndTheProgramGoesOn)
 
     Main<QLineEdit>("Edit1").setText(QStringLiteral("9"));
     Click(Main<QPushButton>("Button3"));
-    EXPECT_EQ(shell->Errors, std::vector<std::string>{"ページ番号が不正です。範囲内にしてください。"});
+    EXPECT_EQ(shell->Errors, std::vector<std::string>{"ページ番号が不正です。1 から 1 までの範囲にしてください。"});
     EXPECT_EQ(Main<QTabWidget>("PageControl1").currentIndex(), 1);
+    EXPECT_EQ(windows->Main().focusWidget(), &Main<QWidget>("Edit1"));
 }
 
 QList<QUrl> LocalUrls(const std::vector<std::string>& paths)

@@ -283,7 +283,9 @@ TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
         EXPECT_EQ(FileExists(target), row.Accepted);
         EXPECT_EQ(State().ActivePage, row.Accepted ? 0 : 1);
         EXPECT_EQ(shell.Errors, row.Accepted ? std::vector<std::string>{}
-                                             : std::vector<std::string>{std::string(message::kPageNumber)});
+                                             : std::vector<std::string>{"ページ番号が不正です。1 から 12 までの範囲にしてください。"});
+        EXPECT_EQ(State().FocusPageNumber, !row.Accepted);
+        State().FocusPageNumber = false;
     }
 }
 
@@ -455,7 +457,7 @@ TEST_F(MainFormLogicTest, PageBeyondThePageListIsRefused)
     EXPECT_EQ(view.OpenAction.PageId, -1);
     EXPECT_EQ(view.OpenAction.Generation, -1);
     EXPECT_EQ(logic.SaveAs(dir.File("refused.pdf")), TSaveOutcome::PageNumberRefused);
-    EXPECT_EQ(shell.Errors, std::vector<std::string>{std::string(message::kPageNumber)});
+    EXPECT_EQ(shell.Errors, std::vector<std::string>{"ページ番号が不正です。1 から 2 までの範囲にしてください。"});
     State().Edit1 = "2";
     EXPECT_EQ(logic.SaveAs(dir.File("saved.pdf")), TSaveOutcome::Saved);
 }
@@ -900,7 +902,7 @@ TEST_F(MainFormLogicTest, FailedSaveFromTheQuestionKeepsTheWindow)
     State().Edit1 = "13";
     shell.SaveChangesAnswers = {TSaveChangesAnswer::Save};
     EXPECT_FALSE(logic.FormCloseQuery());
-    EXPECT_EQ(shell.Errors.back(), message::kPageNumber);
+    EXPECT_EQ(shell.Errors.back(), "ページ番号が不正です。1 から 12 までの範囲にしてください。");
 }
 
 // After a save the window shows the saved file: the caption names it, nothing is marked

@@ -293,7 +293,7 @@ TEST(CliSet, RefusesWhatItCannotWriteExactly)
 
     const CliRun page = RunSet({input, "-o", output, "--open-page", "7"});
     EXPECT_EQ(page.Status, 1);
-    EXPECT_NE(page.Err.find("ページ番号が不正です。範囲内にしてください。"), std::string::npos) << page.Err;
+    EXPECT_NE(page.Err.find("ページ番号が不正です。1 から 1 までの範囲にしてください。"), std::string::npos) << page.Err;
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 

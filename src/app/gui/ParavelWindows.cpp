@@ -89,8 +89,10 @@ void TParavelWindows::PushAll()
         bool& Flag;
         ~TEnd() { Flag = false; }
     } end{pushing_};
-    if (main_)
+    if (main_) {
         main_->Push(mainLogic_->State());
+        mainLogic_->State().FocusPageNumber = false;
+    }
     if (templates_)
         templates_->Push(templateLogic_->State());
     if (time_)

@@ -205,6 +205,10 @@ void TfrmMain::Push(const TMainFormState& state)
              ui_->CheckBox13, ui_->CheckBox14, ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton6,
              ui_->SpeedButton7})
         value->setEnabled(state.ValuesEnabled);
+    if (state.FocusPageNumber) {
+        ui_->Edit1->setFocus(Qt::OtherFocusReason);
+        ui_->Edit1->selectAll();
+    }
     ui_->PageControl1->setCurrentIndex(state.ActivePage);
     SetText(*ui_->Edit1, state.Edit1);
     SetText(*ui_->Edit2, state.Edit2);
