@@ -474,8 +474,9 @@ std::string SecurityHandler::ObjectKey(CryptMethod method, int32_t number, int32
     return key;
 }
 
-std::string SecurityHandler::DecryptWith(CryptMethod method, int32_t number, int32_t generation,
-                                         std::string_view data) const
+// The methods that work the same both ways: none, and RC4, its own inverse. None for AES.
+std::optional<std::string> SecurityHandler::SymmetricWith(CryptMethod method, int32_t number, int32_t generation,
+                                                          std::string_view data) const
 {
     switch (method) {
     case CryptMethod::Identity: return std::string(data);
@@ -483,6 +484,14 @@ std::string SecurityHandler::DecryptWith(CryptMethod method, int32_t number, int
     case CryptMethod::AesV2:
     case CryptMethod::AesV3: break;
     }
+    return std::nullopt;
+}
+
+std::string SecurityHandler::DecryptWith(CryptMethod method, int32_t number, int32_t generation,
+                                         std::string_view data) const
+{
+    if (std::optional<std::string> done = SymmetricWith(method, number, generation, data))
+        return std::move(*done);
     // Like other readers, a damaged tail is forgiven: a partial last block is dropped and
     // padding that does not look like padding is kept.
     if (data.size() < 2 * kAesBlock)
@@ -500,12 +509,8 @@ std::string SecurityHandler::DecryptWith(CryptMethod method, int32_t number, int
 std::string SecurityHandler::EncryptWith(CryptMethod method, int32_t number, int32_t generation,
                                          std::string_view data) const
 {
-    switch (method) {
-    case CryptMethod::Identity: return std::string(data);
-    case CryptMethod::Rc4: return ciphers_.Rc4(ObjectKey(method, number, generation), data);
-    case CryptMethod::AesV2:
-    case CryptMethod::AesV3: break;
-    }
+    if (std::optional<std::string> done = SymmetricWith(method, number, generation, data))
+        return std::move(*done);
     std::string iv = ciphers_.RandomBytes(kAesBlock);
     return iv + ciphers_.AesCbcEncrypt(ObjectKey(method, number, generation), iv, data, true);
 }

@@ -131,6 +131,8 @@ private:
     void Authenticate(const EncryptionValues& values, std::string_view firstId,
                       const std::optional<std::string>& password);
     std::string ObjectKey(CryptMethod method, int32_t number, int32_t generation) const;
+    std::optional<std::string> SymmetricWith(CryptMethod method, int32_t number, int32_t generation,
+                                             std::string_view data) const;
 
     CipherSuite ciphers_;
     int version_ = 0;
