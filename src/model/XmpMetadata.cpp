@@ -449,7 +449,13 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
     if (!xmp_serialize_and_format(xmp.get(), out.get(), 0, 0, "\n", " ", 0))
         return std::nullopt;
     std::string text = xmp_string_cstr(out.get());
-    return parked ? UnparkDefaultLanguage(std::move(text)) : text;
+    if (parked)
+        text = UnparkDefaultLanguage(std::move(text));
+    // The toolkit takes some packets it cannot write back readably (a namespace name that is
+    // no text): such a packet is left as it was rather than replaced by one nobody can read.
+    if (!ParsePacket(text))
+        return std::nullopt;
+    return text;
 }
 
 std::vector<std::string> SplitAuthors(std::string_view author)

@@ -285,6 +285,9 @@ void VerifySaved(const std::string& path, const FileIdentity& identity, const Wr
     const auto* file = dynamic_cast<const FileStream*>(check.Stream());
     if (!file || IdentityOfHandle(file->Handle()) != identity)
         fail("別のファイルです");
+    // The source opened with its key: the saved file must open with the same password too.
+    if (check.Encrypted() && !check.Security())
+        fail("encrypt");
     const auto offsetOf = [&check](int32_t id) {
         return check.IsValidId(id) ? check.ObjectOffsets()[static_cast<size_t>(id)] : -1;
     };

@@ -4,6 +4,7 @@
 #include "model/PDFDictionary.h"
 #include "model/Signatures.h"
 #include "model/XmpMetadata.h"
+#include "platform/ByteClass.h"
 #include "platform/Errors.h"
 #include "reader/DocumentSecurity.h"
 #include "reader/Lexer.h"
@@ -16,6 +17,7 @@
 #include "writer/PDFParavel.h"
 #include "writer/WriterSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -110,51 +112,33 @@ std::string OtherInfoLines(const std::vector<TPDFRawEntry>& entries)
 
 bool IsHexOrBlank(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ' ' || c == '\n' ||
-           c == '\r' || c == '\t' || c == '\f';
+    return IsHexDigit(static_cast<uint8_t>(c)) || IsBlank(static_cast<uint8_t>(c));
 }
 
-bool IsWhiteSpace(char c)
+// The first string of an /ID array as it stands; none for anything else. Where a hexadecimal
+// string holds stray bytes, which readers skip, an encrypted file's string is written anew from
+// the bytes readers take: its key follows from exactly those bytes, so it must never be dropped.
+std::optional<std::string> FirstIdString(const std::string& id, bool encrypted)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// The first string of an /ID array, as it stands: "<...>" or "(...)".
-std::optional<std::string> FirstIdString(std::string_view id)
-{
-    size_t i = 0;
-    while (i < id.size() && IsWhiteSpace(id[i]))
-        ++i;
-    if (i >= id.size() || id[i] != '[')
-        return std::nullopt;
-    ++i;
-    while (i < id.size() && IsWhiteSpace(id[i]))
-        ++i;
-    if (i >= id.size())
-        return std::nullopt;
-    const size_t start = i;
-    if (id[i] == '<') {
-        const size_t end = id.find('>', i);
-        if (end == std::string_view::npos)
+    try {
+        MemoryStream stream(id);
+        const PdfObject array = ObjectParser(stream, -1).ParseValue();
+        if (array.Type != PdfObject::Kind::Array || array.Items.empty() ||
+            array.Items[0].Type != PdfObject::Kind::String)
             return std::nullopt;
-        for (size_t k = start + 1; k < end; ++k)
-            if (!IsHexOrBlank(id[k]))
-                return std::nullopt;
-        return std::string(id.substr(start, end - start + 1));
-    }
-    if (id[i] != '(')
+        const std::string& written = array.Items[0].Text;
+        const std::optional<std::string> bytes = StringTokenBytes(written);
+        if (!bytes)
+            return std::nullopt;
+        const bool cleanHex = written.starts_with('<') && written.ends_with('>') &&
+                              std::all_of(written.begin() + 1, written.end() - 1, IsHexOrBlank);
+        const bool wholeLiteral = written.starts_with('(') && written.ends_with(')');
+        if (cleanHex || wholeLiteral)
+            return written;
+        return encrypted ? std::optional<std::string>(HexStringToken(*bytes)) : std::nullopt;
+    } catch (const EPdfError&) {
         return std::nullopt;
-    int depth = 0;
-    for (; i < id.size(); ++i) {
-        if (id[i] == '\\') {
-            ++i;
-        } else if (id[i] == '(') {
-            ++depth;
-        } else if (id[i] == ')' && --depth == 0) {
-            return std::string(id.substr(start, i - start + 1));
-        }
     }
-    return std::nullopt;
 }
 
 // What the catalog says about signatures: its form's /SigFlags, and whether it has
@@ -581,7 +565,7 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
         text += "/Encrypt " + analyst.EncryptEntry() + "\n";
     // The file keeps its permanent identifier; the changing half is new for this
     // update and follows from the old identifier and the new bytes alone.
-    if (const auto permanent = FirstIdString(analyst.TrailerId())) {
+    if (const auto permanent = FirstIdString(analyst.TrailerId(), analyst.Security() != nullptr)) {
         const int64_t end = output.Position();
         Md5 md5;
         md5.Update(analyst.TrailerId());
@@ -610,7 +594,7 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
     const int64_t offset = output.Position();
     RecordOffset(offset);
     std::string trailerId;
-    if (const auto permanent = FirstIdString(analyst.TrailerId())) {
+    if (const auto permanent = FirstIdString(analyst.TrailerId(), analyst.Security() != nullptr)) {
         Md5 md5;
         md5.Update(analyst.TrailerId());
         md5.Update(ReadRange(output, RecordedOffset(first - 1), offset));

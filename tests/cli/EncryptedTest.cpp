@@ -110,6 +110,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedCliTest, ::testing::ValuesIn(testing
 
 using testing::RestrictedCase;
 
+// Readers skip stray bytes in a hexadecimal /ID string, and the key follows from the bytes they
+// take: the saved file must keep those bytes as its permanent identifier, or nobody could
+// decrypt it again.
+TEST(EncryptedCliIdentifier, AStrayByteInTheIdentifierKeepsTheSavedFileReadable)
+{
+    if (!testing::ToolAvailable("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    for (const EncryptionCase& row : testing::EncryptionCases()) {
+        if (std::string_view(row.UserPassword) != "")
+            continue;
+        SCOPED_TRACE(row.Name);
+        testing::TempDir dir;
+        const testing::EncryptedFixture fixture = testing::MakeEncryptedFixture(dir, row);
+        std::string bytes = testing::ReadFileBytes(fixture.Path);
+        const size_t id = bytes.rfind("/ID [<");
+        ASSERT_NE(id, std::string::npos);
+        bytes.insert(id + 8, "'");
+        const std::string source = dir.Write("stray.pdf", bytes);
+        const std::string out = dir.File("saved.pdf");
+        const auto saved = RunCommand(kCli + " set " + Quote(source) + " -o " + Quote(out) + " --title " +
+                                      Quote(kNewTitle) + " 2>&1");
+        ASSERT_EQ(saved.Status, 0) << saved.Output;
+        const auto shown = RunCommand(kCli + " show --json " + Quote(out) + " 2>&1");
+        EXPECT_EQ(testing::FlattenJson(shown.Output)["info|Title"], kNewTitle) << shown.Output;
+        // qpdf warns about the kept stray byte of the old trailer, and decrypts the new title.
+        const auto checked = RunCommand("qpdf --check " + Quote(out) + " 2>&1");
+        EXPECT_NE(checked.Status, 2) << checked.Output;
+        const auto json = testing::FlattenJson(RunCommand("qpdf --json --json-key=qpdf " + Quote(out)).Output);
+        const auto trailerInfo = json.find("qpdf|1|trailer|value|/Info");
+        ASSERT_NE(trailerInfo, json.end());
+        EXPECT_EQ(json.at("qpdf|1|obj:" + trailerInfo->second + "|value|/Title"), std::string("u:") + kNewTitle);
+    }
+}
+
 // The history commands open an encrypted file as show and set do: the password message they
 // gave named options they refused.
 TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
