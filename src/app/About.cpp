@@ -12,7 +12,7 @@ const char* const WindowUsage =
     "      (いくつか指定したときは最初のファイル)。\n"
     "      --                         これより後の引数はすべてファイル名 (- で始まる名前のため)\n"
     "  pdfparavel --version\n"
-    "      プログラムと使っているライブラリ (zlib、Exempi、OpenSSL、Qt) の版を表示します。\n"
+    "      プログラムと使っているライブラリ (zlib、Exempi、OpenSSL、libqpdf、libdeflate、Qt) の版を表示します。\n"
     "  pdfparavel --help\n"
     "      この説明を表示します。\n";
 
@@ -25,7 +25,9 @@ std::vector<LibraryVersion> LibraryVersions()
 {
     return {{"zlib", zlibVersion()},
             {"Exempi", PARAVEL_EXEMPI_VERSION},
-            {"OpenSSL", OpenSSL_version(OPENSSL_VERSION_STRING)}};
+            {"OpenSSL", OpenSSL_version(OPENSSL_VERSION_STRING)},
+            {"libqpdf", PARAVEL_QPDF_VERSION},
+            {"libdeflate", PARAVEL_LIBDEFLATE_VERSION}};
 }
 
 std::string VersionText(std::string_view program, const std::vector<LibraryVersion>& libraries)

@@ -12,7 +12,7 @@ std::string CliUsage()
 {
     return std::string("使い方:\n") + ShowUsage + SetUsage + RevisionsUsage + PasswordUsage + FileListUsage +
            "  pdfparavel-cli --version\n"
-           "      プログラムと使っているライブラリ (zlib、Exempi、OpenSSL) の版を表示します。\n"
+           "      プログラムと使っているライブラリ (zlib、Exempi、OpenSSL、libqpdf、libdeflate) の版を表示します。\n"
            "  pdfparavel-cli --help\n"
            "      この説明を表示します。\n"
            "  どのコマンドでも -- より後の引数はすべてファイル名です (- で始まる名前のため)。\n"

@@ -116,7 +116,7 @@ TEST(CliConventions, HelpAndVersion)
     const std::string expectedFirst = "pdfparavel-cli " + std::string(ProgramVersion()) + "\n";
     EXPECT_EQ(version.Out.substr(0, expectedFirst.size()), expectedFirst);
     EXPECT_EQ(std::string(ProgramVersion()).substr(0, 2), "1.");
-    for (const char* library : {"zlib", "Exempi", "OpenSSL"}) {
+    for (const char* library : {"zlib", "Exempi", "OpenSSL", "libqpdf", "libdeflate"}) {
         SCOPED_TRACE(library);
         EXPECT_TRUE(std::regex_search(version.Out, std::regex(std::string("\n") + library + " [0-9]+\\.[0-9]+")))
             << version.Out;
