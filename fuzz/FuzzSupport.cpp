@@ -1,7 +1,10 @@
 #include "FuzzSupport.h"
 
+#include "model/PDFInfo.h"
+#include "model/PDFView.h"
 #include "platform/Errors.h"
 #include "platform/Stream.h"
+#include "writer/PDFParavel.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,24 @@ bool OpenBytes(TPDFAnalyst& analyst, const uint8_t* data, size_t size)
         analyst.OpenStream(std::make_unique<MemoryStream>(std::vector<uint8_t>(data, data + size)), "fuzz.pdf");
         return true;
     } catch (const EPdfError&) {
+        return false;
+    }
+}
+
+bool SaveWithNewTitle(TPDFAnalyst& analyst, const std::string& output)
+{
+    TPDFParavel maker;
+    maker.DocInfo.LoadFromAnalyst(&analyst, true);
+    maker.DocView.LoadFromAnalyst(&analyst);
+    maker.DocInfo.Title = "fuzz";
+    maker.Changes = TPDFChangeSet::Nothing();
+    maker.Changes.Title = true;
+    try {
+        maker.Save(analyst, output);
+        return true;
+    } catch (const EParavelError&) {
+        if (std::filesystem::exists(output))
+            std::abort();
         return false;
     }
 }

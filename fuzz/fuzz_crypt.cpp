@@ -5,10 +5,8 @@
 
 #include "FuzzSupport.h"
 #include "model/PDFInfo.h"
-#include "model/PDFView.h"
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
-#include "writer/PDFParavel.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,19 +34,8 @@ void SaveAndReopen(TPDFAnalyst& analyst, const std::optional<std::string>& passw
 {
     const std::string output = fuzz::ScratchFolder() + "/encrypted-out.pdf";
     std::filesystem::remove(output);
-    TPDFParavel maker;
-    maker.DocInfo.LoadFromAnalyst(&analyst, true);
-    maker.DocView.LoadFromAnalyst(&analyst);
-    maker.DocInfo.Title = "fuzz";
-    maker.Changes = TPDFChangeSet::Nothing();
-    maker.Changes.Title = true;
-    try {
-        maker.Save(analyst, output);
-    } catch (const EParavelError&) {
-        if (std::filesystem::exists(output))
-            std::abort();
+    if (!fuzz::SaveWithNewTitle(analyst, output))
         return;
-    }
     TPDFAnalyst reopened;
     reopened.SetPassword(password);
     try {

@@ -6,7 +6,6 @@
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 #include "platform/Errors.h"
-#include "writer/PDFParavel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,21 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (!ReadsCleanly(analyst))
             return 0;
-        TPDFParavel maker;
-        maker.DocInfo.LoadFromAnalyst(&analyst, true);
-        maker.DocView.LoadFromAnalyst(&analyst);
-        maker.DocInfo.Title = "fuzz";
-        maker.Changes = TPDFChangeSet::Nothing();
-        maker.Changes.Title = true;
-        try {
-            maker.Save(analyst, output);
-        } catch (const EParavelError&) {
-            // A refused save, also one whose written file failed the read-back check, must
-            // leave no output behind.
-            if (std::filesystem::exists(output))
-                std::abort();
+        if (!fuzz::SaveWithNewTitle(analyst, output))
             return 0;
-        }
     }
     TPDFAnalyst reopened;
     try {
