@@ -17,56 +17,7 @@ command -v qpdf >/dev/null || { echo "qpdf is needed" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/paravel-save-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A document whose pages carry incompressible content streams, classic xref table.
-make_pdf() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-out, mb = sys.argv[1], int(sys.argv[2])
-pages = max(1, mb * 10)              # about 100 KB per page
-chunk = os.urandom(100 * 1024).hex()[: 100 * 1024].encode()
-offsets = {}
-with open(out, "wb") as f:
-    def obj(n, body):
-        offsets[n] = f.tell()
-        f.write(b"%d 0 obj\n" % n + body + b"\nendobj\n")
-    f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    obj(1, b"<< /Type /Catalog /Pages 2 0 R >>")
-    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(pages))
-    obj(2, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages)
-    for i in range(pages):
-        page, content = 3 + 2 * i, 4 + 2 * i
-        obj(page, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>" % content)
-        data = b"% " + chunk + b"\n"
-        obj(content, b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
-    info = 3 + 2 * pages
-    obj(info, b"<< /Title (Big) /Producer (bench) >>")
-    xref = f.tell()
-    f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (info + 1))
-    for n in range(1, info + 1):
-        f.write(b"%010d 00000 n \n" % offsets[n])
-    f.write(b"trailer\n<< /Size %d /Root 1 0 R /Info %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (info + 1, info, xref))
-PY
-}
-
-# Runs a command under /usr/bin/time; prints "seconds peak_kb", the seconds to the
-# millisecond (time's own figure has only ten).
-measure() {
-  local log="$work/time.log" start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$log" "$@" >/dev/null
-  end=$(date +%s%N)
-  echo "$(echo "scale=3; ($end - $start) / 1000000000" | bc -l) $(cat "$log")"
-}
-
-best_of_five() {
-  local best="" line
-  for _ in 1 2 3 4 5; do
-    rm -f "$work/out.pdf"
-    line=$(measure "$@")
-    if [ -z "$best" ] || awk -v a="${line% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/common.bash"
 
 # report MB [stream]: "stream" turns the source into one with object streams and a
 # cross-reference stream (content streams left as they are), so the update writes a stream.
@@ -82,9 +33,9 @@ report() {
   fi
   cat "$in" >/dev/null  # everyone starts from a warm page cache
   local ours cp qp
-  ours=$(best_of_five "$save_once" "$in" "$work/out.pdf" x)
-  cp=$(best_of_five sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
-  qp=$(best_of_five qpdf "$in" "$work/out.pdf")
+  ours=$(best_of 5 "$save_once" "$in" "$work/out.pdf" x)
+  cp=$(best_of 5 sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
+  qp=$(best_of 5 qpdf "$in" "$work/out.pdf")
   echo "source: $(du -m "$in" | cut -f1) MB, newest cross-reference section: $kind"
   printf '  %-12s %8.3f s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
   printf '  %-12s %8.3f s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
@@ -111,8 +62,8 @@ reflink() {
   cp "$in" "$mnt/in.pdf" && sync
   cat "$in" "$mnt/in.pdf" >/dev/null
   local ours cp
-  ours=$(best_of_five sh -c "rm -f '$mnt/out.pdf'; exec '$save_once' '$mnt/in.pdf' '$mnt/out.pdf' x")
-  cp=$(best_of_five sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
+  ours=$(best_of 5 sh -c "rm -f '$mnt/out.pdf'; exec '$save_once' '$mnt/in.pdf' '$mnt/out.pdf' x")
+  cp=$(best_of 5 sh -c "cp '$in' '$work/out.pdf' && sync '$work/out.pdf'")
   echo "source: $(du -m "$in" | cut -f1) MB on XFS with reflinks, cp + sync on $(df -T "$work" | awk 'NR == 2 { print $2 }')"
   printf '  %-12s %8.3f s  peak RSS %8s kB\n' "save_once" "${ours% *}" "${ours#* }"
   printf '  %-12s %8.3f s  peak RSS %8s kB\n' "cp + sync" "${cp% *}" "${cp#* }"
