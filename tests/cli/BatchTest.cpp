@@ -22,6 +22,7 @@ namespace {
 using cli::Json;
 using testing::Cli;
 using testing::CliRun;
+using testing::FolderEntries;
 using testing::MinimalPdf;
 using testing::PdfTemplate;
 using testing::Quote;
@@ -52,14 +53,6 @@ std::vector<Json> JsonLines(const std::string& text)
         lines.push_back(Json::parse(text.substr(start, end - start)));
     EXPECT_EQ(start, text.size()) << "output does not end with a line end";
     return lines;
-}
-
-std::set<std::string> FolderEntries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 TEST(CliInPlace, ReplacesTheFileKeepingModeOwnerAndABackupWhenAsked)

@@ -22,6 +22,7 @@ namespace {
 using cli::Json;
 using testing::Cli;
 using testing::CliRun;
+using testing::FolderEntries;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -67,14 +68,6 @@ std::pair<std::string, std::string> Titles(const std::string& path)
     const std::optional<std::string> packet = ReadMetadataPacket(analyst);
     const std::optional<TXmpValues> xmp = packet ? ReadXmpValues(*packet) : std::nullopt;
     return {info.Title, xmp ? (*xmp)[static_cast<size_t>(TXmpField::Title)].value_or("") : "(no XMP)"};
-}
-
-std::set<std::string> FolderEntries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 // Every run ends, reports each file once, and leaves each file with the run's title in both
