@@ -25,12 +25,13 @@ bool OpenBytes(TPDFAnalyst& analyst, const uint8_t* data, size_t size)
 bool SaveWithNewTitle(TPDFAnalyst& analyst, const std::string& output)
 {
     TPDFParavel maker;
-    maker.DocInfo.LoadFromAnalyst(&analyst, true);
-    maker.DocView.LoadFromAnalyst(&analyst);
-    maker.DocInfo.Title = "fuzz";
-    maker.Changes = TPDFChangeSet::Nothing();
-    maker.Changes.Title = true;
     try {
+        // A catalog that opened but cannot be read again is a damaged file, refused like the window does.
+        maker.DocInfo.LoadFromAnalyst(&analyst, true);
+        maker.DocView.LoadFromAnalyst(&analyst);
+        maker.DocInfo.Title = "fuzz";
+        maker.Changes = TPDFChangeSet::Nothing();
+        maker.Changes.Title = true;
         maker.Save(analyst, output);
         return true;
     } catch (const EParavelError&) {

@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "model/PDFInfo.h"
+#include "model/PDFView.h"
 #include "model/XmpMetadata.h"
 #include "platform/Errors.h"
 
@@ -23,6 +24,8 @@ bool ReadsCleanly(TPDFAnalyst& analyst, TPDFDocInfo& info)
         StringList pages;
         analyst.ListPages(&pages);
         info.LoadFromAnalyst(&analyst, true);
+        TPDFDocView view;
+        view.LoadFromAnalyst(&analyst);
         ReadMetadataPacket(analyst);
         return true;
     } catch (const EPdfError&) {

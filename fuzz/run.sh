@@ -40,6 +40,10 @@ for target in ${FUZZ_TARGETS:-open strings save gui_open xmp json revisions cryp
   peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$log" | grep -o '[0-9]*$')
   found=$(find "$findings" -type f | wc -l)
   echo "$target: executions ${execs:-?}, features ${features:-?}, peak RSS ${peak:-?} MB, findings $found (exit $result)"
-  [ "$result" = 0 ] || status=1
+  # CI keeps only what is printed: the finding's cause and its first frames go with the verdict.
+  if [ "$result" != 0 ]; then
+    status=1
+    grep -m1 -A30 -E '^==[0-9]+==|^terminate called|ERROR: libFuzzer' "$log" | head -40
+  fi
 done
 exit $status
