@@ -15,7 +15,7 @@ endif
 
 APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libssl-dev zlib1g-dev libexempi-dev libqpdf-dev libimage-exiftool-perl libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
 	qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth time \
-	xdotool openbox nlohmann-json3-dev ghostscript xfsprogs libdeflate-dev \
+	xdotool openbox nlohmann-json3-dev ghostscript xfsprogs libdeflate-dev openssl \
 	librsvg2-bin desktop-file-utils appstream lintian man-db
 
 FUZZ_SECONDS ?= 300

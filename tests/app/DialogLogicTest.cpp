@@ -260,8 +260,8 @@ TEST_F(DialogLogicTest, TemplatePickerFillsCreatorOrProducer)
     EXPECT_FALSE(templates.State().Visible);
 }
 
-// Each name once and without trailing blanks (the list had "Adobe PageMaker 6.0" twice and
-// "Microsoft Word " with a space the saved value kept), in the list's order.
+// Each name once, not empty and without blanks around it (a blank would be kept in the saved
+// value), in the list's order.
 TEST(TemplatePresets, NoDuplicatesOrTrailingBlanks)
 {
     for (const auto presets : {CreatorPresets(), ProducerPresets()}) {

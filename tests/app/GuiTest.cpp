@@ -795,8 +795,8 @@ TEST_F(GuiTest, OpenDialogTakesItsCompletionListAlong)
 
 TEST_F(GuiTest, ToolkitDialogsSpeakJapanese)
 {
-    if (!QtEnvironment::Translated())
-        GTEST_SKIP() << "Qt's Japanese translations (qtbase_ja.qm) are not installed";
+    ASSERT_TRUE(QtEnvironment::Translated()) << "Qt's Japanese translations (qtbase_ja.qm, Debian qt6-translations-l10n) "
+                                                "are not installed";
     TSaveDialogEx save(&windows->Main());
     QFileDialog& dialog = ShowWithoutWaiting(save);
     auto* buttons = dialog.findChild<QDialogButtonBox*>();

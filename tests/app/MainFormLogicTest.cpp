@@ -439,8 +439,8 @@ TEST_F(MainFormLogicTest, FillsTheViewFromTheControls)
     EXPECT_EQ(unselected.OpenAction.Zoom, -1);
 }
 
-// /Count says 3, the tree holds 2 pages: page 3 has no page object, and a save with it used to
-// pass the check and quietly open the first page.
+// /Count says 3, the tree holds 2 pages: page 3 has no page object, so the check of the page
+// number refuses it rather than let the save quietly open the first page.
 TEST_F(MainFormLogicTest, PageBeyondThePageListIsRefused)
 {
     ASSERT_EQ(Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"

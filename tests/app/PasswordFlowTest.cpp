@@ -35,8 +35,7 @@ const std::string kOwnerAgain = std::to_string(static_cast<int>(TPasswordRequest
 
 TEST(PasswordFlowTest, OpenAsksUntilThePasswordFitsOrTheUserGivesUp)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     struct Row {
@@ -71,8 +70,7 @@ TEST(PasswordFlowTest, OpenAsksUntilThePasswordFitsOrTheUserGivesUp)
 // A cancelled password prompt leaves the shown document open, edits and all.
 TEST(PasswordFlowTest, CancelledPromptKeepsThePreviousDocument)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     testing::FakeShell shell;
@@ -92,8 +90,7 @@ TEST(PasswordFlowTest, CancelledPromptKeepsThePreviousDocument)
 // The saved file reopens with the password that opened its source: no second prompt.
 TEST(PasswordFlowTest, SaveReopensWithThePasswordGiven)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     testing::FakeShell shell;
@@ -118,8 +115,7 @@ TEST(PasswordFlowTest, SaveReopensWithThePasswordGiven)
 
 TEST(PasswordFlowTest, SavingWhatTheOwnerDeniedAsksForTheOwnerPassword)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     struct Row {

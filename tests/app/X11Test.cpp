@@ -88,14 +88,14 @@ public:
     {
         for (const char* tool : {"Xvfb", "xdotool", "openbox"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                missing_ = std::string(tool) + " is not installed";
+                missingTool_ = std::string(tool) + " is not installed (make deps installs it)";
                 return;
             }
         }
         int displayPipe[2];
         if (pipe(displayPipe) != 0 || !xvfb_.Start({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen",
                                                     "0", "1280x1024x24", "-nolisten", "tcp"})) {
-            missing_ = "Xvfb did not start";
+            unavailable_ = "Xvfb did not start";
             return;
         }
         close(displayPipe[1]);
@@ -105,7 +105,7 @@ public:
             display += digit;
         close(displayPipe[0]);
         if (display.empty()) {
-            missing_ = "Xvfb gave no display";
+            unavailable_ = "Xvfb gave no display";
             return;
         }
         setenv("DISPLAY", (":" + display).c_str(), 1);
@@ -113,7 +113,7 @@ public:
         const std::string ready = dir_.File("openbox-ready");
         if (!openbox_.Start({"openbox", "--sm-disable", "--startup", "touch " + ready}) ||
             !WaitFor([&] { return std::filesystem::exists(ready); }, 10000)) {
-            missing_ = "openbox did not start";
+            unavailable_ = "openbox did not start";
             return;
         }
         static int argc = 1;
@@ -123,14 +123,17 @@ public:
         InstallToolkitTranslations(*application_);
     }
     void TearDown() override { application_.reset(); }
-    static const std::string& Missing() { return missing_; }
+    // A tool that make deps installs is required; a display that does not start is a skip.
+    static const std::string& MissingTool() { return missingTool_; }
+    static const std::string& Unavailable() { return unavailable_; }
 
 private:
     TempDir dir_;
     Child xvfb_;
     Child openbox_;
     std::unique_ptr<QApplication> application_;
-    static inline std::string missing_;
+    static inline std::string missingTool_;
+    static inline std::string unavailable_;
 };
 
 const auto* const xEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
@@ -166,8 +169,9 @@ class X11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!XEnvironment::Missing().empty())
-            GTEST_SKIP() << XEnvironment::Missing();
+        ASSERT_TRUE(XEnvironment::MissingTool().empty()) << XEnvironment::MissingTool();
+        if (!XEnvironment::Unavailable().empty())
+            GTEST_SKIP() << XEnvironment::Unavailable();
         auto quiet = std::make_unique<QuietShell>(dir.File("pdfparavel.ini"), dir.File("readme.txt"));
         shell = quiet.get();
         windows = std::make_unique<TParavelWindows>(std::move(quiet));

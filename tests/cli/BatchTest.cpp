@@ -410,7 +410,7 @@ TEST(CliFrom, AValueWithNulIsRefusedNotCut)
 }
 
 // A layout or mode of a later PDF version that the lists have no code for comes across as
-// written (it used to become none, and the target lost its own entry); a layout or mode asked
+// written (not as none, which would take the target's own entry away); a layout or mode asked
 // for by option replaces it, none included.
 TEST(CliFrom, ViewValuesTheListsLackComeAcross)
 {
@@ -464,8 +464,7 @@ TEST(CliFrom, ViewValuesTheListsLackComeAcross)
 
 TEST(CliRevisions, ListsEachUpdateAndRevertsToItsExactPrefix)
 {
-    if (!testing::ToolAvailable("exiftool"))
-        GTEST_SKIP() << "exiftool is needed to add a revision written by another program";
+    ASSERT_TRUE(testing::ToolAvailable("exiftool"));
     TempDir dir;
     const std::string path = dir.Write("doc.pdf", MinimalPdf(kInfo));
     std::vector<int64_t> sizes = {static_cast<int64_t>(fs::file_size(path))};

@@ -59,8 +59,7 @@ class EncryptedCliTest : public ::testing::TestWithParam<EncryptionCase> {
 protected:
     void SetUp() override
     {
-        if (!testing::ToolAvailable("qpdf"))
-            GTEST_SKIP() << "qpdf is not installed";
+        ASSERT_TRUE(testing::ToolAvailable("qpdf"));
         fixture_ = testing::MakeEncryptedFixture(dir_, GetParam());
     }
 
@@ -87,10 +86,9 @@ TEST_P(EncryptedCliTest, SavedTitleReadsBackEncryptedTheSameWay)
     // The file's permanent identifier, on which the key depends, is kept.
     EXPECT_EQ(json.at("qpdf|1|trailer|value|/ID|0"), fixture_.Value("trailer|value|/ID|0"));
 
-    if (testing::ToolAvailable("pdfinfo")) {
-        const auto info = RunCommand("pdfinfo -upw " + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
-        EXPECT_NE(info.Output.find(std::string("Title:           ") + kNewTitle), std::string::npos) << info.Output;
-    }
+    ASSERT_TRUE(testing::ToolAvailable("pdfinfo"));
+    const auto info = RunCommand("pdfinfo -upw " + Quote(row.UserPassword) + " " + Quote(out) + " 2>&1");
+    EXPECT_NE(info.Output.find(std::string("Title:           ") + kNewTitle), std::string::npos) << info.Output;
     // Firefox's reader opens it with the same password and sees the new title.
     if (const auto pdfjs = testing::PdfjsFolder()) {
         EXPECT_EQ(testing::PdfjsValue(*pdfjs, out, "Title", row.UserPassword), kNewTitle);
@@ -115,8 +113,7 @@ using testing::RestrictedCase;
 // decrypt it again.
 TEST(EncryptedCliIdentifier, AStrayByteInTheIdentifierKeepsTheSavedFileReadable)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     for (const EncryptionCase& row : testing::EncryptionCases()) {
         if (std::string_view(row.UserPassword) != "")
             continue;
@@ -144,12 +141,11 @@ TEST(EncryptedCliIdentifier, AStrayByteInTheIdentifierKeepsTheSavedFileReadable)
     }
 }
 
-// The history commands open an encrypted file as show and set do: the password message they
-// gave named options they refused.
+// The history commands open an encrypted file as show and set do, and take the password the
+// same ways.
 TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     const std::string file = Quote(fixture.Path);
@@ -170,13 +166,12 @@ TEST(EncryptedCliPasswords, RevisionsAndRevertTakeThePassword)
     EXPECT_EQ(testing::ReadFileBytes(out), testing::ReadFileBytes(fixture.Path));
 }
 
-// Objects kept in object streams are encrypted with their stream. Without the password such a
-// file was reported as broken data, and with it a save failed its own check of the saved file
-// (which read it back without the password).
+// Objects kept in object streams are encrypted with their stream: without the password such a
+// file is reported as encrypted, not as broken data; with it, a save passes its own check of
+// the saved file, which reads it back with that password.
 TEST(EncryptedCliObjectStreams, AskForThePasswordAndSaveWithIt)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     for (const EncryptionCase& row : testing::EncryptionCases()) {
         if (std::string_view(row.UserPassword).empty())
             continue;
@@ -204,8 +199,7 @@ TEST(EncryptedCliObjectStreams, AskForThePasswordAndSaveWithIt)
 
 TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     const std::string file = Quote(fixture.Path);
@@ -224,8 +218,7 @@ TEST(EncryptedCliPasswords, EveryWayOfGivingThePasswordOpensAndAWrongOneIsSaid)
 
 TEST(EncryptedCliPasswords, ChangesTheOwnerDeniedNeedTheOwnerPasswordOrAnExplicitOverride)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     testing::TempDir dir;
     const auto fixture = testing::MakeEncryptedFixture(dir, RestrictedCase());
     struct Row {

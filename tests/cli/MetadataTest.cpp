@@ -194,13 +194,10 @@ TEST_P(TextRoundTrip, ReadsShowsAndSavesTheSameCharacters)
     const std::string text = c.text + " 2";
     ASSERT_EQ(RunSet({kept, "-o", saved, "--title", text}), 0);
     EXPECT_EQ(ReadInfo(saved)->Title, text);
-    if (ToolAvailable("pdfinfo")) {
-        EXPECT_EQ(PdfinfoValue(saved, "Title"), text);
-    }
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
+    EXPECT_EQ(PdfinfoValue(saved, "Title"), text);
     if (const auto pdfjs = PdfjsFolder()) {
         EXPECT_EQ(PdfjsValue(*pdfjs, saved, "Title"), text);
-    } else {
-        std::fprintf(stderr, "pdf.js check skipped: node, npm or the network is not available\n");
     }
 }
 
@@ -319,16 +316,15 @@ TEST_P(XmpInStep, ChangedFieldUpdatedEverythingElseKept)
     const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
 
-    if (ToolAvailable("exiftool")) {
-        const std::pair<const char*, const std::string*> tags[] = {
-            {"XMP-dc:Title", &info.Title},          {"XMP-dc:Creator", &info.Author},
-            {"XMP-dc:Description", &info.Subject},  {"XMP-pdf:Keywords", &info.Keywords},
-            {"XMP-xmp:CreatorTool", &info.Creator}, {"XMP-pdf:Producer", &info.Producer},
-        };
-        for (const auto& [tag, value] : tags)
-            EXPECT_EQ(ExiftoolValue(saved, tag), *value) << tag;
-        EXPECT_EQ(ExiftoolValue(saved, "XMP-pdfaid:Part"), "2");
-    }
+    ASSERT_TRUE(ToolAvailable("exiftool"));
+    const std::pair<const char*, const std::string*> tags[] = {
+        {"XMP-dc:Title", &info.Title},          {"XMP-dc:Creator", &info.Author},
+        {"XMP-dc:Description", &info.Subject},  {"XMP-pdf:Keywords", &info.Keywords},
+        {"XMP-xmp:CreatorTool", &info.Creator}, {"XMP-pdf:Producer", &info.Producer},
+    };
+    for (const auto& [tag, value] : tags)
+        EXPECT_EQ(ExiftoolValue(saved, tag), *value) << tag;
+    EXPECT_EQ(ExiftoolValue(saved, "XMP-pdfaid:Part"), "2");
     // Firefox's viewer shows the XMP title unless it is empty, then the information's.
     const auto pdfjs = c.field == TXmpField::Title ? PdfjsFolder() : std::nullopt;
     if (pdfjs) {
@@ -417,9 +413,8 @@ TEST(XmpInStep, AFileWithCrossReferenceStreamsGetsItsPacketUpdatedToo)
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "New");
     const testing::CommandResult check = RunCommand("qpdf --check " + testing::Quote(saved) + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
-    if (ToolAvailable("exiftool")) {
-        EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "New");
-    }
+    ASSERT_TRUE(ToolAvailable("exiftool"));
+    EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "New");
 }
 
 TEST(XmpShow, GivesThePropertiesAndMarksWhereTheyDisagree)
@@ -444,9 +439,8 @@ TEST(XmpShow, GivesThePropertiesAndMarksWhereTheyDisagree)
 // Ghostscript's PDF/A output, made readable for this reader by qpdf.
 TEST(XmpInStep, GhostscriptPdfA)
 {
-    if (!ToolAvailable("gs") || !ToolAvailable("qpdf")) {
-        GTEST_SKIP() << "Ghostscript or qpdf is not installed";
-    }
+    ASSERT_TRUE(ToolAvailable("gs"));
+    ASSERT_TRUE(ToolAvailable("qpdf"));
     TempDir dir;
     const std::string ps = dir.Write("a.ps",
                                      "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Hello) show "
@@ -469,10 +463,9 @@ TEST(XmpInStep, GhostscriptPdfA)
     ASSERT_TRUE(xmp);
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Title)], "新しい題名");
     EXPECT_EQ((*xmp)[static_cast<size_t>(TXmpField::Author)], "Carol; Dave");
-    if (ToolAvailable("exiftool")) {
-        EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "新しい題名");
-        EXPECT_EQ(ExiftoolValue(saved, "XMP-pdfaid:Part"), "2");
-    }
+    ASSERT_TRUE(ToolAvailable("exiftool"));
+    EXPECT_EQ(ExiftoolValue(saved, "XMP-dc:Title"), "新しい題名");
+    EXPECT_EQ(ExiftoolValue(saved, "XMP-pdfaid:Part"), "2");
     if (const auto pdfjs = PdfjsFolder()) {
         EXPECT_EQ(PdfjsValue(*pdfjs, saved, "viewerTitle"), "新しい題名");
     }
@@ -481,8 +474,7 @@ TEST(XmpInStep, GhostscriptPdfA)
 // A date the user sets carries the zone of the machine it was set on, as pdfinfo reads it.
 TEST(DateZone, FollowsTheMachineZone)
 {
-    if (!ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
     TempDir dir;
     const std::string source = dir.Write("in.pdf", DocumentWith(kInfoInStep));
     const std::string cli = std::string(PARAVEL_BINARY_DIR) + "/bin/pdfparavel-cli";

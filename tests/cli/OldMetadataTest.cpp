@@ -282,14 +282,12 @@ TEST(OldMetadata, RemoveMetadataLeavesNoneReadable)
     TPDFAnalyst analyst;
     analyst.Open(out);
     EXPECT_EQ(analyst.MetadataId(), -1);
-    if (testing::ToolAvailable("pdfinfo")) {
-        const auto info = RunCommand("pdfinfo " + Quote(out));
-        EXPECT_EQ(info.Output.find("Author"), std::string::npos) << info.Output;
-    }
-    if (testing::ToolAvailable("exiftool")) {
-        const auto xmp = RunCommand("exiftool -s3 -XMP-dc:all " + Quote(out));
-        EXPECT_EQ(xmp.Output, "");
-    }
+    ASSERT_TRUE(testing::ToolAvailable("pdfinfo"));
+    const auto info = RunCommand("pdfinfo " + Quote(out));
+    EXPECT_EQ(info.Output.find("Author"), std::string::npos) << info.Output;
+    ASSERT_TRUE(testing::ToolAvailable("exiftool"));
+    const auto xmp = RunCommand("exiftool -s3 -XMP-dc:all " + Quote(out));
+    EXPECT_EQ(xmp.Output, "");
     const nlohmann::json history = nlohmann::json::parse(History(out, true))["history"];
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0]["blanked"].get<bool>());

@@ -128,8 +128,8 @@ void ExpectCleanRewrite(const RewriteSource& source, const TempDir& dir)
 
 TEST(Rewrite, StoredFilesOfRealProducers)
 {
-    if (!testing::ToolAvailable("qpdf") || !testing::ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "qpdf or pdfinfo missing";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
+    ASSERT_TRUE(testing::ToolAvailable("pdfinfo"));
     const std::string folder = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/";
     TempDir dir;
     for (const char* file : {"libreoffice.pdf", "libreoffice-pdfa2b.pdf", "pdftex.pdf", "pdftex-hyperxmp.pdf",
@@ -160,8 +160,8 @@ TEST(Rewrite, StoredFilesOfRealProducers)
 
 TEST(Rewrite, EncryptedFilesKeepTheirEncryption)
 {
-    if (!testing::ToolAvailable("qpdf") || !testing::ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "qpdf or pdfinfo missing";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
+    ASSERT_TRUE(testing::ToolAvailable("pdfinfo"));
     TempDir dir;
     for (const testing::EncryptionCase& row : testing::EncryptionCases()) {
         for (const bool objectStreams : {false, true}) {
@@ -192,8 +192,7 @@ TEST(Rewrite, EncryptedFilesKeepTheirEncryption)
 // in the bytes or in any stream decoded.
 TEST(Rewrite, RemovedMetadataIsNowhere)
 {
-    if (!testing::ToolAvailable("qpdf"))
-        GTEST_SKIP() << "qpdf missing";
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
     const std::string source = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/pdftex-hyperxmp.pdf";
     TempDir dir;
     const std::string out = dir.File("out.pdf");
@@ -206,9 +205,8 @@ TEST(Rewrite, RemovedMetadataIsNowhere)
     const std::string bytes = ReadFileBytes(out) + ReadFileBytes(flat);
     for (const char* old : {"pdfTeX XMP Fixture", "Ann Author", "x:xmpmeta", "/Metadata", "/Producer"})
         EXPECT_EQ(Count(bytes, old), 0u) << old;
-    if (testing::ToolAvailable("exiftool")) {
-        EXPECT_EQ(RunCommand("exiftool -s3 -XMP-dc:all " + Quote(out)).Output, "");
-    }
+    ASSERT_TRUE(testing::ToolAvailable("exiftool"));
+    EXPECT_EQ(RunCommand("exiftool -s3 -XMP-dc:all " + Quote(out)).Output, "");
 }
 
 // A signed file is refused unless --force (every signature would be invalidated); a file the

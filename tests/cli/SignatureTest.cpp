@@ -39,14 +39,12 @@ class CliSignatures : public ::testing::TestWithParam<SignedCase> {};
 
 TEST_P(CliSignatures, SaveKeepsSignaturesValidOrIsRefusedForACertificationThatForbidsIt)
 {
-    if (!testing::ToolAvailable("pdfsig"))
-        GTEST_SKIP() << "pdfsig (poppler-utils) is needed to check signatures";
+    ASSERT_TRUE(testing::ToolAvailable("pdfsig"));
     const SignedCase& c = GetParam();
     TempDir dir;
     std::string why;
     const auto path = testing::MakeSignedPdf(dir, "signed.pdf", c.certification, why);
-    if (!path)
-        GTEST_SKIP() << why;
+    ASSERT_TRUE(path) << why;
     ASSERT_EQ(ValidSignatures(*path), 1u) << "the fixture itself is not validly signed";
     const std::string original = ReadFileBytes(*path);
 

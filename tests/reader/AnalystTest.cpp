@@ -194,7 +194,7 @@ TEST(Analyst, BytesBeforeTheHeaderMoveEveryOffset)
 }
 
 // A box given as a reference to an object the file does not hold, with no "]" anywhere after
-// it, used to be read on to the end of the file and make the open fail.
+// it, is no box: the reader neither reads on to the end of the file nor fails the open.
 TEST(Analyst, AMediaBoxReferenceToNothingGivesNoBoxAndTheFileOpens)
 {
     const std::string pdf = ReplaceOnce(MinimalPdf(), "/MediaBox [0 0 612 792]", "/MediaBox 9 0 R        ");

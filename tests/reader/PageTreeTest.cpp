@@ -70,8 +70,8 @@ const TreeCase kTrees[] = {
      -1,
      {"4"},
      {0, 0, 2, 4}},
-    // A reference is followed to its array; it used to be read as raw text up to the next "]" in
-    // the file ("4 0 R >> endobj 4 0 obj [0 0 10 20]" gave 4 0 4 0).
+    // A reference is followed to its array, not read as raw text up to the next "]" in the file
+    // (which in "4 0 R >> endobj 4 0 obj [0 0 10 20]" would give 4 0 4 0).
     {"box given as a reference",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page /MediaBox 4 0 R >>",
       "[0 0 10 20]"},

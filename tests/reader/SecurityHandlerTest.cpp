@@ -84,8 +84,7 @@ class QpdfEncryptionTest : public ::testing::TestWithParam<EncryptionCase> {
 protected:
     void SetUp() override
     {
-        if (!testing::ToolAvailable("qpdf"))
-            GTEST_SKIP() << "qpdf is not installed";
+        ASSERT_TRUE(testing::ToolAvailable("qpdf"));
         fixture_ = testing::MakeEncryptedFixture(dir_, GetParam());
         values_ = ValuesOf(fixture_);
         firstId_ = FirstId(fixture_);

@@ -75,7 +75,9 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 // The text as one word of a shell command, whatever it holds.
 std::string Quote(std::string_view text);
-// Fails the calling test loudly when a tool the test needs is missing.
+// Whether a program is on the PATH. A tool that make deps installs is required, so a test
+// asserts it, ASSERT_TRUE(ToolAvailable("qpdf")), and fails naming it where it is missing; a
+// test never skips or leaves a check out for one (docs/DEVELOPING.md, "Tests").
 bool ToolAvailable(const std::string& tool);
 
 }  // namespace pdfparavel::testing

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace pdfparavel::testing {
 
 std::optional<std::string> PdfjsFolder()
@@ -12,8 +14,10 @@ std::optional<std::string> PdfjsFolder()
     const CommandResult install =
         RunCommand("sh " + Quote(std::string(PARAVEL_SOURCE_DIR) + "/tests/support/install_pdfjs.sh") + " " +
                    Quote(folder) + " 2>&1");
-    if (install.Status != 0)
+    if (install.Status != 0) {
+        std::fprintf(stderr, "pdf.js checks left out: %s\n", install.Output.c_str());
         return std::nullopt;
+    }
     return folder;
 }
 

@@ -7,8 +7,9 @@
 
 namespace pdfparavel::testing {
 
-// pdf.js, installed on first use into the build folder; none when node, npm or the
-// network is missing.
+// pdf.js, installed from npm on first use into the build folder. make deps cannot install
+// it, so it is the one optional checker: none when node, npm or the network is missing, and
+// the reason is printed on standard error, so that a run shows the checks it left out.
 std::optional<std::string> PdfjsFolder();
 
 // One value of pdf.js's reading: a key of the information dictionary as pdf.js reports it

@@ -116,14 +116,16 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A small XFS file system on a loop device, where files can share blocks. Needs root and a
-// kernel that lets the sandbox mount; the tests that use it skip, saying why, otherwise.
+// A small XFS file system on a loop device, where files can share blocks. Needs mkfs.xfs (a
+// missing one fails the test), root and a kernel that lets the sandbox mount; the tests that
+// use it skip, saying why, where the mount is not possible.
 class LoopXfs {
 public:
     LoopXfs()
     {
         if (!testing::ToolAvailable("mkfs.xfs")) {
-            reason_ = "mkfs.xfs is missing (Debian xfsprogs)";
+            ADD_FAILURE() << "mkfs.xfs is missing (Debian xfsprogs, installed by make deps)";
+            reason_ = "mkfs.xfs is missing";
             return;
         }
         const std::string image = folder_.File("xfs.img");

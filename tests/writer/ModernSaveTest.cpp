@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -77,8 +76,8 @@ void SaveTitleAndCheck(const std::string& source, const std::string& target, Xre
 
 TEST(ModernSave, ACatalogFromAnObjectStreamIsWrittenAsAPlainObjectWithAStreamSection)
 {
-    if (!ToolAvailable("qpdf") || !ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "qpdf or pdfinfo missing";
+    ASSERT_TRUE(ToolAvailable("qpdf"));
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
     TempDir folder;
     const std::string source = folder.Write("in.pdf", CatalogInObjectStream());
     const std::string target = folder.File("out.pdf");
@@ -124,16 +123,13 @@ std::string Expand(std::string command, const std::string& input, const std::str
 
 TEST(ModernSave, FilesOfOtherProducersReadAndSave)
 {
-    if (!ToolAvailable("qpdf") || !ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "qpdf or pdfinfo missing";
+    ASSERT_TRUE(ToolAvailable("qpdf"));
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
     TempDir folder;
     const std::string source = folder.Write("in.pdf", MinimalPdf("<< /Title (Test) /Author (Ann) >>", "", 5));
     for (const Producer& producer : kProducers) {
         SCOPED_TRACE(producer.name);
-        if (!ToolAvailable(producer.tool)) {
-            std::clog << "skipped " << producer.name << ": " << producer.tool << " missing\n";
-            continue;
-        }
+        ASSERT_TRUE(ToolAvailable(producer.tool));
         const std::string made = folder.File("made.pdf");
         ASSERT_EQ(RunCommand(Expand(producer.command, source, made) + " >/dev/null 2>&1").Status, 0);
         // Ghostscript decides on its own kind of section; follow what it wrote.
@@ -177,11 +173,9 @@ std::string ExiftoolTag(const std::string& path, const std::string& tag)
 
 TEST(ModernSave, StoredFilesOfRealProducersReadAndSave)
 {
-    if (!ToolAvailable("qpdf") || !ToolAvailable("pdfinfo"))
-        GTEST_SKIP() << "qpdf or pdfinfo missing";
-    const bool exiftool = ToolAvailable("exiftool");
-    if (!exiftool)
-        std::clog << "XMP titles not checked: exiftool missing\n";
+    ASSERT_TRUE(ToolAvailable("qpdf"));
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
+    ASSERT_TRUE(ToolAvailable("exiftool"));
     const std::string folder = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/";
     TempDir temp;
     for (const StoredFixture& fixture : kStoredFixtures) {
@@ -209,11 +203,9 @@ TEST(ModernSave, StoredFilesOfRealProducersReadAndSave)
         EXPECT_NE(packet.find("<x:xmpmeta"), std::string::npos) << packet;
         EXPECT_NE(packet.find(">Paravel<"), std::string::npos) << packet;
         EXPECT_EQ(packet.find(fixture.title), std::string::npos) << packet;
-        if (exiftool) {
-            EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Title"), "Paravel");
-            EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Creator"), ExiftoolTag(source, "XMP-dc:Creator"));
-            EXPECT_EQ(ExiftoolTag(target, "XMP-pdf:Keywords"), ExiftoolTag(source, "XMP-pdf:Keywords"));
-        }
+        EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Title"), "Paravel");
+        EXPECT_EQ(ExiftoolTag(target, "XMP-dc:Creator"), ExiftoolTag(source, "XMP-dc:Creator"));
+        EXPECT_EQ(ExiftoolTag(target, "XMP-pdf:Keywords"), ExiftoolTag(source, "XMP-pdf:Keywords"));
     }
 }
 
