@@ -1011,7 +1011,7 @@ TEST_F(MainFormLogicTest, DatesShowInTheMachineZoneWithTheStoredValueNoted)
         {"D:20041231200000-05'00'", "2005.01.01 10:00:00", "ファイルの値: 2004.12.31 20:00:00 (UTC-05:00)"},
         {"D:20040229230000+05'30", "2004.03.01 02:30:00", "ファイルの値: 2004.02.29 23:00:00 (UTC+05:30)"},
         {"D:20040705033600", "2004.07.05 03:36:00", "ファイルの値: 2004.07.05 03:36:00 (時差の記録なし)"},
-        {"D:20041341033600Z", "2004.01.01 03:36:00", ""},  // no such day: shown as before
+        {"D:20041341033600Z", "2004.01.01 03:36:00", ""},  // no such day: not converted, no note
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Stored);

@@ -170,7 +170,7 @@ TEST(XrefChain, TrailerIdIsTheRawArrayOfTheNewestTrailer)
         TPDFAnalyst analyst;
         OpenBytes(analyst, BuildVariant(kTemplate, "@", row.id));
         EXPECT_EQ(analyst.TrailerId(), row.captured);
-        EXPECT_EQ(analyst.RootId(), 1);  // the trailer scan went on as before
+        EXPECT_EQ(analyst.RootId(), 1);  // the keys after /ID are read too
     }
     // Only the newest trailer counts, even when an older one has an /ID.
     std::string pdf = BuildRevisions(kRevisionStyles[0]);
