@@ -8,6 +8,7 @@
 #include "model/PDFView.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
+#include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/PDFParavel.h"
 
@@ -100,7 +101,10 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "オープンアクション : " << NameOf(DestinationKindNames, action.Kind);
     if (action.Kind == DestinationKindCode::XYZ)
         out << " 倍率 " << JsonNumber(action.Zoom);
-    out << "  ページ番号 : " << (pageNumber < 0 ? std::string("-") : std::to_string(pageNumber)) << "\n"
+    out << "  ページ番号 : " << (pageNumber < 0 ? std::string("-") : std::to_string(pageNumber));
+    if (!action.DestinationName.empty())
+        out << " (名前付きの移動先 " << DecodePdfText(action.DestinationName, false) << ")";
+    out << "\n"
         << "ページにウインドウサイズを合わせる : " << int(preferences.FitWindow) << "\n"
         << "ウインドウを画面中央に配置 : " << int(preferences.CenterWindow) << "\n"
         << "文書タイトルを表示 : " << int(preferences.DisplayDocTitle) << "\n"

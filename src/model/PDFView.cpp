@@ -4,11 +4,14 @@
 #include "platform/ByteClass.h"
 #include "platform/Errors.h"
 #include "reader/PDFAnalyst.h"
+#include "reader/PdfObject.h"
 #include "text/PDFCode.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
+#include <set>
 
 namespace pdfparavel {
 
@@ -101,6 +104,124 @@ bool IsPdfNumber(std::string_view text)
     return digits > 0 && points <= 1 && digits + points == text.size();
 }
 
+// ---- Named destinations ------------------------------------------------------
+
+// A name tree deeper than this, or one with more nodes, is forged: real trees of thousands of
+// names are three or four levels deep. Past either the lookup gives up and finds nothing.
+constexpr int kMaxNameTreeDepth = 64;
+constexpr size_t kMaxNameTreeNodes = 100'000;
+// References followed one after another to reach one value ("5 0 R" naming "6 0 R" ...).
+constexpr int kMaxReferenceChain = 8;
+
+// The lookup of one name: the objects it read, and how many, so that a cycle or a forged
+// tree ends the walk.
+class NamedDestinationLookup {
+public:
+    explicit NamedDestinationLookup(TPDFAnalyst& analyst) : analyst_(analyst) {}
+
+    // The object's value parsed with its strings decrypted; none when it cannot be read or
+    // the budget is spent.
+    std::optional<PdfObject> Parsed(int32_t id)
+    {
+        if (++reads_ > kMaxNameTreeNodes)
+            return std::nullopt;
+        const std::unique_ptr<MemoryStream> stream = OpenObjectValue(analyst_, id);
+        if (!stream)
+            return std::nullopt;
+        try {
+            return ObjectParser(*stream, id).ParseValue();
+        } catch (const EPdfError&) {
+            return std::nullopt;
+        }
+    }
+
+    // A value with its references followed to what they name; none for a reference to nothing.
+    std::optional<PdfObject> Followed(PdfObject value)
+    {
+        for (int step = 0; value.Type == PdfObject::Kind::Reference; ++step) {
+            if (step == kMaxReferenceChain || value.Integer <= 0 || value.Integer > INT32_MAX)
+                return std::nullopt;
+            auto target = Parsed(static_cast<int32_t>(value.Integer));
+            if (!target)
+                return std::nullopt;
+            value = std::move(*target);
+        }
+        return value;
+    }
+
+    // The value of `key` in an entry of a dictionary, followed.
+    std::optional<PdfObject> Entry(const PdfObject& dictionary, std::string_view key)
+    {
+        const PdfObject* value = dictionary.IsDictionary() ? dictionary.Get(key) : nullptr;
+        return value ? Followed(*value) : std::nullopt;
+    }
+
+    // The value the name tree rooted at `root` holds for the string `key`.
+    std::optional<PdfObject> InNameTree(const PdfObject& root, const std::string& key)
+    {
+        struct Node {
+            PdfObject Value;
+            int Depth;
+        };
+        std::vector<Node> pending{{root, 0}};
+        std::set<int64_t> seen;
+        while (!pending.empty()) {
+            Node node = std::move(pending.back());
+            pending.pop_back();
+            if (node.Value.Type == PdfObject::Kind::Reference && !seen.insert(node.Value.Integer).second)
+                continue;  // a cycle, or a node listed twice
+            const std::optional<PdfObject> dictionary = Followed(std::move(node.Value));
+            if (!dictionary || !dictionary->IsDictionary() || node.Depth > kMaxNameTreeDepth)
+                continue;
+            if (!WithinLimits(*dictionary, key))
+                continue;
+            if (const PdfObject* names = dictionary->Get("Names"); names && names->Type == PdfObject::Kind::Array) {
+                for (size_t i = 0; i + 1 < names->Items.size(); i += 2) {
+                    const PdfObject& name = names->Items[i];
+                    if (name.Type == PdfObject::Kind::String && PdfStringBytes(name.Text) == key)
+                        return Followed(names->Items[i + 1]);
+                }
+            }
+            if (const PdfObject* kids = dictionary->Get("Kids"); kids && kids->Type == PdfObject::Kind::Array) {
+                // Last kid first on the stack, so that the kids are read in their order.
+                for (auto kid = kids->Items.rbegin(); kid != kids->Items.rend(); ++kid) {
+                    if (pending.size() >= kMaxNameTreeNodes)
+                        return std::nullopt;
+                    pending.push_back({*kid, node.Depth + 1});
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // False only when the node's /Limits are two strings and the key lies outside them.
+    static bool WithinLimits(const PdfObject& node, const std::string& key)
+    {
+        const PdfObject* limits = node.Get("Limits");
+        if (!limits || limits->Type != PdfObject::Kind::Array || limits->Items.size() != 2 ||
+            limits->Items[0].Type != PdfObject::Kind::String || limits->Items[1].Type != PdfObject::Kind::String)
+            return true;
+        const std::optional<std::string> low = PdfStringBytes(limits->Items[0].Text);
+        const std::optional<std::string> high = PdfStringBytes(limits->Items[1].Text);
+        return !low || !high || *low > *high || (key >= *low && key <= *high);
+    }
+
+    TPDFAnalyst& analyst_;
+    size_t reads_ = 0;
+};
+
+// A PDF number operand of a destination, as ParsePdfNumber reads one as text.
+double OperandOf(const PdfObject& value)
+{
+    switch (value.Type) {
+    case PdfObject::Kind::Null: return PdfNull;
+    case PdfObject::Kind::Integer: return static_cast<double>(value.Integer);
+    case PdfObject::Kind::Real: return ParsePdfNumber(value.Text, -1);
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 bool IsPdfNameText(std::string_view text)
@@ -141,6 +262,7 @@ void TPDFOpenAction::Assign(const TPersistent& source)
     PageId = action->PageId;
     Generation = action->Generation;
     Kind = action->Kind;
+    DestinationName = action->DestinationName;
 }
 
 void TPDFViewerPreferences::Assign(const TPersistent& source)
@@ -203,6 +325,9 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
             } else if (const auto id = FollowedReference(*analyst, entry.Value)) {
                 ReadOpenActionObject(*analyst, *id);
             }
+            // A destination given by its name: found where the catalog keeps the names.
+            if (OpenAction.Kind == DestinationKindCode::None && OpenAction.PageId == -1)
+                ReadOpenActionValue(*analyst, entry.Value);
         } else if (StartsDictionary(entry.Value)) {
             MemoryStream value(entry.Value);
             value.Skip(2);
@@ -289,6 +414,72 @@ void TPDFDocView::ReadDestination(ByteStream& stream)
         for (double TPDFOpenAction::*operand : destination.Operands)
             OpenAction.*operand = ParsePdfNumber(ReadArrayElement(stream), -1);
     }
+}
+
+}  // namespace pdfparavel
+
+namespace pdfparavel {
+
+void TPDFDocView::ReadOpenActionValue(TPDFAnalyst& analyst, std::string_view text)
+{
+    NamedDestinationLookup lookup(analyst);
+    std::optional<PdfObject> value;
+    try {
+        MemoryStream stream(text);
+        value = lookup.Followed(ObjectParser(stream, analyst.RootId()).ParseValue());
+    } catch (const EPdfError&) {
+        return;
+    }
+    // An action's destination is its /D.
+    if (value && value->IsDictionary())
+        value = lookup.Entry(*value, "D");
+    if (!value || (value->Type != PdfObject::Kind::Name && value->Type != PdfObject::Kind::String))
+        return;
+    const bool byName = value->Type == PdfObject::Kind::Name;
+    std::string name = byName ? value->Text : PdfStringBytes(value->Text).value_or(std::string());
+    if (name.empty())
+        return;
+
+    const std::optional<PdfObject> catalog = lookup.Parsed(analyst.RootId());
+    if (!catalog || !catalog->IsDictionary())
+        return;
+    // A name is looked up in /Dests, a string in the name tree; each falls back on the other
+    // place, as viewers do.
+    const auto inDests = [&]() -> std::optional<PdfObject> {
+        const std::optional<PdfObject> dests = lookup.Entry(*catalog, "Dests");
+        return dests ? lookup.Entry(*dests, name) : std::nullopt;
+    };
+    const auto inTree = [&]() -> std::optional<PdfObject> {
+        const std::optional<PdfObject> names = lookup.Entry(*catalog, "Names");
+        const PdfObject* tree = names && names->IsDictionary() ? names->Get("Dests") : nullptr;
+        return tree ? lookup.InNameTree(*tree, name) : std::nullopt;
+    };
+    std::optional<PdfObject> destination = byName ? inDests() : inTree();
+    if (!destination)
+        destination = byName ? inTree() : inDests();
+    if (destination && destination->IsDictionary())
+        destination = lookup.Entry(*destination, "D");
+    if (!destination || destination->Type != PdfObject::Kind::Array || destination->Items.size() < 2)
+        return;
+
+    // As ReadDestination reads an array given as it is.
+    const std::vector<PdfObject>& items = destination->Items;
+    if (items[0].Type == PdfObject::Kind::Reference && items[0].Integer > 0 && items[0].Integer <= INT32_MAX) {
+        OpenAction.PageId = static_cast<int32_t>(items[0].Integer);
+        OpenAction.Generation = items[0].Generation;
+    }
+    OpenAction.Kind = DestinationKindCode::None;
+    if (items[1].Type == PdfObject::Kind::Name) {
+        for (const DestinationKind& kind : DestinationKinds) {
+            if (kind.Name.substr(1) != items[1].Text)
+                continue;
+            OpenAction.Kind = kind.Code;
+            size_t at = 2;
+            for (double TPDFOpenAction::*operand : kind.Operands)
+                OpenAction.*operand = at < items.size() ? OperandOf(items[at++]) : -1;
+        }
+    }
+    OpenAction.DestinationName = std::move(name);
 }
 
 }  // namespace pdfparavel

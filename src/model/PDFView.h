@@ -63,6 +63,9 @@ public:
     int32_t PageId = -1;
     int32_t Generation = -1;
     uint8_t Kind = 0;
+    // The name of a named destination as the file gives it (the bytes of the name or string),
+    // whose target the other fields hold; empty for a destination given as it is.
+    std::string DestinationName;
 };
 
 class TPDFViewerPreferences : public TPersistent {
@@ -111,6 +114,10 @@ public:
     void ReadOpenActionObject(TPDFAnalyst& analyst, int32_t id);
     // With the stream just after "["; reads no further than the array's closing "]".
     void ReadDestination(ByteStream& stream);
+    // The open action's value (a destination, an action, a destination's name or a reference
+    // to one of them), parsed: a named destination is looked up in the catalog's /Dests and in
+    // the /Names /Dests tree.
+    void ReadOpenActionValue(TPDFAnalyst& analyst, std::string_view value);
 
     uint8_t PageLayout = 0;
     uint8_t PageMode = 0;

@@ -9,6 +9,8 @@
 #include "writer/WriterSupport.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -37,12 +39,36 @@ constexpr std::array<ZoomText, 10> kZoomTexts = {{{16, "16"},
                                                   {0.5, "0.5"},
                                                   {0.25, "0.25"}}};
 
-std::string_view ZoomTextOf(double zoom)
+// The largest zoom written: far beyond what viewers show (64 is 6400 %), small enough that its
+// digits stay a handful.
+constexpr double kLargestZoom = 1000;
+
+// A zoom as a PDF number: the list's own spelling, else the shortest plain decimal that reads
+// back as the same value (a zoom the file gave, such as 0.66). Empty for no usable zoom.
+std::string ZoomTextOf(double zoom)
 {
     for (const auto& row : kZoomTexts)
         if (row.Zoom == zoom)
-            return row.Text;
-    return {};
+            return std::string(row.Text);
+    if (!std::isfinite(zoom) || zoom <= 0 || zoom > kLargestZoom)
+        return {};
+    char digits[64];
+    const std::to_chars_result written =
+        std::to_chars(std::begin(digits), std::end(digits), zoom, std::chars_format::fixed);
+    return written.ec == std::errc() ? std::string(digits, written.ptr) : std::string();
+}
+
+// A coordinate of a kept /FitR rectangle; none for null or no number.
+std::optional<std::string> CoordinateText(double value)
+{
+    if (!std::isfinite(value) || value == PdfNull || std::fabs(value) > 1e7)
+        return std::nullopt;
+    char digits[64];
+    const std::to_chars_result written =
+        std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return std::nullopt;
+    return std::string(digits, written.ptr);
 }
 
 // The page a new /OpenAction points at: the chosen page, else the first page; none when
@@ -71,16 +97,30 @@ std::string OpenActionEntry(TPDFAnalyst& analyst, const TPDFOpenAction& action)
     const std::string head = "/OpenAction [" + Decimal(reference.Page) + " " + Decimal(reference.Generation) + " R ";
     switch (action.Kind) {
     case DestinationKindCode::XYZ: {
-        const std::string_view zoom = ZoomTextOf(action.Zoom);
+        const std::string zoom = ZoomTextOf(action.Zoom);
         if (zoom.empty())
             return {};
         // null keeps the viewer's current position; a number such as -32768 would be taken
         // as a coordinate far below the page.
-        return head + "/XYZ null null " + std::string(zoom) + " ]\n";
+        return head + "/XYZ null null " + zoom + " ]\n";
     }
     case DestinationKindCode::Fit: return head + "/Fit]\n";
     case DestinationKindCode::FitH: return head + "/FitH null]\n";
     case DestinationKindCode::FitBH: return head + "/FitBH null ]\n";
+    // The kinds the window's list lacks, kept as the file gave them while the page changes.
+    case DestinationKindCode::FitV: return head + "/FitV null]\n";
+    case DestinationKindCode::FitB: return head + "/FitB]\n";
+    case DestinationKindCode::FitBV: return head + "/FitBV null]\n";
+    case DestinationKindCode::FitR: {
+        const auto left = CoordinateText(action.Left);
+        const auto bottom = CoordinateText(action.Bottom);
+        const auto right = CoordinateText(action.Right);
+        const auto top = CoordinateText(action.Top);
+        // A rectangle needs its four numbers and some area; without them the page is shown whole.
+        if (!left || !bottom || !right || !top || action.Right <= action.Left || action.Top <= action.Bottom)
+            return head + "/Fit]\n";
+        return head + "/FitR " + *left + " " + *bottom + " " + *right + " " + *top + "]\n";
+    }
     default:
         if (reference.Page == analyst.FirstPageId())
             return {};

@@ -82,7 +82,61 @@ const OpenActionCase OpenActionCases[] = {
     {"indirect array", "5 0 R", {"[3 0 R /Fit]"}, {3, 0, 2}},
     {"indirect string", "5 0 R", {"(chapter1)"}, {}},
     {"indirect outside the table", "99 0 R", {}, {}},
+    // Named destinations, found where the catalog keeps the names (the catalog's entries follow
+    // the open action's value).
+    {"name in /Dests", "/chap1 /Dests << /chap1 [3 0 R /FitV 20] >>", {}, {3, 0, 4, 20}},
+    {"name in /Dests by reference, as an action", "/chap1 /Dests 5 0 R",
+     {"<< /chap1 << /D [3 0 R /XYZ null null 0.66] >> >>"}, {3, 0, 1, PdfNull, PdfNull, -1, -1, 0.66}},
+    {"name with an escaped byte", "/ch#61p /Dests << /chap [3 0 R /Fit] >>", {}, {3, 0, 2}},
+    {"string in the name tree", "(b) /Names << /Dests 5 0 R >>",
+     {"<< /Kids [6 0 R 7 0 R] >>", "<< /Limits [(a) (a)] /Names [(a) [3 0 R /Fit]] >>",
+      "<< /Limits [(b) (c)] /Names [(b) 8 0 R (c) [3 0 R /Fit]] >>", "[3 0 R /FitB]"},
+     {3, 0, 6}},
+    {"hexadecimal string in the name tree", "<62> /Names << /Dests << /Names [(a) [3 0 R /Fit] (b) [3 0 R /FitBH 7]] >> >>",
+     {}, {3, 0, 7, -1, 7}},
+    {"GoTo action with a named destination found", "<< /S /GoTo /D (b) >> /Names << /Dests << /Names [(b) [3 0 R /FitH 5]] >> >>",
+     {}, {3, 0, 3, -1, 5}},
+    {"indirect string found", "5 0 R /Dests << /chapter1 [3 0 R /Fit] >>", {"(chapter1)"}, {3, 0, 2}},
+    {"a string falls back on /Dests", "(chap1) /Dests << /chap1 [3 0 R /Fit] >>", {}, {3, 0, 2}},
+    {"name not listed", "/other /Dests << /chap1 [3 0 R /Fit] >>", {}, {}},
+    {"limits that leave the name out", "(b) /Names << /Dests << /Kids [5 0 R] >> >>",
+     {"<< /Limits [(c) (d)] /Names [(b) [3 0 R /Fit]] >>"}, {}},
+    {"cycle of kids", "(x) /Names << /Dests 5 0 R >>", {"<< /Kids [6 0 R] >>", "<< /Kids [5 0 R 6 0 R] >>"}, {}},
+    {"reference cycle as the value", "(x) /Names << /Dests << /Names [(x) 5 0 R] >> >>", {"6 0 R", "5 0 R"}, {}},
+    {"tree of strings that are not names", "(x) /Names << /Dests << /Names [1 [3 0 R /Fit] /x [3 0 R /Fit]] >> >>",
+     {}, {}},
+    {"destination that is no array", "/a /Dests << /a (text) >>", {}, {}},
 };
+
+// A name tree deeper than real ones (each node one kid of the next): the lookup stops.
+TEST(ViewLoad, NameTreeTooDeepFindsNothing)
+{
+    std::vector<std::string> nodes;
+    constexpr int kDepth = 80;
+    for (int i = 0; i < kDepth; ++i)
+        nodes.push_back("<< /Kids [" + std::to_string(6 + i) + " 0 R] >>");
+    nodes.push_back("<< /Names [(x) [3 0 R /Fit]] >>");
+    const LoadedView deep("/OpenAction (x) /Names << /Dests 5 0 R >>", nodes);
+    EXPECT_EQ(DestinationOf(deep.view.OpenAction), Destination{});
+    nodes.erase(nodes.begin(), nodes.begin() + kDepth - 10);
+    for (int i = 0; i < 10; ++i)
+        nodes[static_cast<size_t>(i)] = "<< /Kids [" + std::to_string(6 + i) + " 0 R] >>";
+    const LoadedView shallow("/OpenAction (x) /Names << /Dests 5 0 R >>", nodes);
+    EXPECT_EQ(DestinationOf(shallow.view.OpenAction), (Destination{3, 0, 2}));
+    EXPECT_EQ(shallow.view.OpenAction.DestinationName, "x");
+}
+
+// The name of a named destination is kept beside its target; a destination given as it is has none.
+TEST(ViewLoad, NamedDestinationKeepsItsName)
+{
+    EXPECT_EQ(LoadedView("/OpenAction /ch#61p /Dests << /chap [3 0 R /Fit] >>").view.OpenAction.DestinationName,
+              "chap");
+    EXPECT_EQ(LoadedView("/OpenAction [3 0 R /Fit]").view.OpenAction.DestinationName, "");
+    // The raw entry stays as the file wrote it: an unchanged save copies it.
+    const LoadedView named("/OpenAction (b) /Names << /Dests << /Names [(b) [3 0 R /Fit]] >> >>");
+    ASSERT_FALSE(named.view.RawEntries.empty());
+    EXPECT_EQ(named.view.RawEntries.front().Value, "(b)");
+}
 
 class OpenActionTest : public ::testing::TestWithParam<OpenActionCase> {};
 

@@ -140,10 +140,17 @@ const CatalogCase kCatalogCases[] = {
     {"StringWithNestedParenthesesIsNotScanned", "<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) >>",
      [](TPDFParavel& w) { w.DocView.PageMode = 2; },
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /Lang (x(y /PageMode)z) \n/PageMode /UseOutlines\n>>\nendobj\n"},
-    {"ZoomOutsideTheTableDropsTheEntry", "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>",
+    {"ZoomOutsideTheListIsWrittenAsGiven", "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>",
      [](TPDFParavel& w) {
          w.DocView.OpenAction.Kind = 1;
          w.DocView.OpenAction.Zoom = 0.3;
+         w.DocView.OpenAction.PageId = 4;
+     },
+     "20 0 obj\n<< /Type /Catalog /Pages 2 0 R /OpenAction [4 0 R /XYZ null null 0.3 ]\n \n>>\nendobj\n"},
+    {"ZoomThatIsNoViewDropsTheEntry", "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>",
+     [](TPDFParavel& w) {
+         w.DocView.OpenAction.Kind = 1;
+         w.DocView.OpenAction.Zoom = 0;
          w.DocView.OpenAction.PageId = 4;
      },
      "20 0 obj\n<< /Type /Catalog /Pages 2 0 R  \n>>\nendobj\n"},
@@ -256,15 +263,22 @@ TEST(CatalogOpenActionTest, EachKindOnAnotherPage)
         {1, 0.75, "/OpenAction [4 0 R /XYZ null null 0.75 ]\n"},
         {1, 0.5, "/OpenAction [4 0 R /XYZ null null 0.5 ]\n"},
         {1, 0.25, "/OpenAction [4 0 R /XYZ null null 0.25 ]\n"},
-        {1, 3, ""},
+        // A zoom the list lacks, as a file gave it; none that is no zoom, or past any viewer's.
+        {1, 3, "/OpenAction [4 0 R /XYZ null null 3 ]\n"},
+        {1, 0.66, "/OpenAction [4 0 R /XYZ null null 0.66 ]\n"},
+        {1, 0.123456, "/OpenAction [4 0 R /XYZ null null 0.123456 ]\n"},
+        {1, 0, ""},
+        {1, -2, ""},
+        {1, 5000, ""},
         {2, -1, "/OpenAction [4 0 R /Fit]\n"},
         {3, -1, "/OpenAction [4 0 R /FitH null]\n"},
         {7, -1, "/OpenAction [4 0 R /FitBH null ]\n"},
         {0, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
-        {4, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
-        {5, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
-        {6, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
-        {8, -1, "/OpenAction [4 0 R /XYZ null null null ]\n"},
+        // The kinds the list lacks, kept; a rectangle without area shows the page whole.
+        {4, -1, "/OpenAction [4 0 R /FitV null]\n"},
+        {5, -1, "/OpenAction [4 0 R /Fit]\n"},
+        {6, -1, "/OpenAction [4 0 R /FitB]\n"},
+        {8, -1, "/OpenAction [4 0 R /FitBV null]\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.Kind) + " zoom " + std::to_string(row.Zoom));
