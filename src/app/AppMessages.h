@@ -26,6 +26,16 @@ inline constexpr std::string_view kOldMetadataKept =
     "ファイルに残っています。";
 inline constexpr std::string_view kOldMetadataKeptSigned =
     "署名されたファイルのため、以前の版の XMP メタデータはそのまま残しました (古い値が読める形で残っています)。";
+// The window's words after those two: how the old values go.
+inline constexpr std::string_view kOldValuesRemedy =
+    "「履歴を残さずに保存」にチェックを付けて保存し直すと、古い値はファイルから消えます。";
+inline constexpr std::string_view kOldValuesRemedySigned =
+    "「履歴を残さずに保存」にチェックを付けて保存し直すと古い値は消えますが、署名はすべて無効になります。";
+// The status line's short form of them, after the saved note.
+inline constexpr std::string_view kOldValuesLeftStatus = "以前の版に古い値が残っています。";
+inline constexpr std::string_view kRewriteSignedQuestion =
+    "署名されたファイルです。履歴を残さずに保存するとファイル全体を書き直すため、すべての署名が無効になります。"
+    "\n\n保存を続けますか?";
 inline constexpr std::string_view kRewriteSigned =
     "署名されたファイルです。履歴を残さずに書き直すとすべての署名が無効になるため、書き直しませんでした。";
 inline constexpr std::string_view kModifyDenied =
@@ -37,8 +47,16 @@ inline constexpr std::string_view kNotOpenable =
 inline constexpr std::string_view kSaveChanges = "変更を保存しますか?";
 // The status line: after a save ("%s" the file's name), and after an open that has something to say.
 inline constexpr std::string_view kSavedStatus = "「%s」に保存しました。";
+inline constexpr std::string_view kRewrittenStatus = "「%s」に履歴を残さずに保存しました。";
+// While the removal of every metadata value is ticked.
+inline constexpr std::string_view kRemoveMetadataStatus = "保存するとメタデータをすべて削除します。";
+inline constexpr std::string_view kRemoveMetadataDetail =
+    "文書情報の値をすべて消し、XMP メタデータをカタログから外して保存します。以前の版に残る古い値は、"
+    "消去できるものを消去します。チェックを外すと値が戻ります。";
 inline constexpr std::string_view kRepairedStatus = "壊れた箇所を修復して読み込みました。";
 inline constexpr std::string_view kRepairedDetail =
     "ファイルの相互参照情報が壊れていたため、修復して読み込みました。保存すると修復した内容で書き込みます。";
+// The tool tip of the zoom list while it shows a value of the file that the list lacks.
+inline constexpr std::string_view kZoomOfFile = "ファイルの値です (一覧にない値のため、変更しなければそのまま残ります)。";
 inline constexpr std::string_view kChangesDeniedStatus = "作成者が変更を禁止しています。";
 }  // namespace pdfparavel::message

@@ -42,6 +42,11 @@ constexpr std::array<TTextField, 6> TextFields = {{
     {&TMainFormState::Edit7, &TPDFDocInfo::Producer, "/Producer"},
 }};
 
+// Every box of "文書情報" that shows an information value: the six texts and the two dates.
+constexpr std::array<std::string TMainFormState::*, 8> InfoBoxes = {
+    &TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5, &TMainFormState::Edit6,
+    &TMainFormState::Edit2, &TMainFormState::Edit7, &TMainFormState::Edit8, &TMainFormState::Edit11};
+
 std::string Formatted(const char* pattern, int value)
 {
     char buffer[32];
@@ -310,6 +315,43 @@ void ApplyZoomIndex(int index, TPDFOpenAction& action)
     }
 }
 
+std::string ExtraZoomItem(const TPDFOpenAction& action)
+{
+    switch (action.Kind) {
+    case DestinationKindCode::XYZ: {
+        // A zoom of null or 0 keeps the viewer's: the list's デフォルト. Past the largest zoom a
+        // save can write, the list's デフォルト too.
+        if (!(action.Zoom > 0 && action.Zoom <= 1000) || ZoomIndexOfAction(action) != ZoomDefaultIndex)
+            return {};
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.2f", action.Zoom * 100);
+        std::string text = percent;
+        while (text.ends_with('0'))
+            text.pop_back();
+        if (text.ends_with('.'))
+            text.pop_back();
+        return text + "%";
+    }
+    case DestinationKindCode::FitV: return "高さに合わせる";
+    case DestinationKindCode::FitR: return "指定範囲に合わせる";
+    case DestinationKindCode::FitB: return "描画領域の全体表示";
+    case DestinationKindCode::FitBV: return "描画領域の高さに合わせる";
+    default: return {};
+    }
+}
+
+void ShowZoom(const TPDFOpenAction& action, TMainFormState& state)
+{
+    state.ComboBox4Extra = ExtraZoomItem(action);
+    if (state.ComboBox4Extra.empty()) {
+        state.ComboBox4Value = TZoomValue{};
+        state.ComboBox4 = ZoomIndexOfAction(action);
+        return;
+    }
+    state.ComboBox4Value = {action.Kind, action.Zoom, action.Left, action.Top, action.Right, action.Bottom};
+    state.ComboBox4 = ZoomExtraIndex;
+}
+
 int32_t PageNumberOfText(std::string_view text)
 {
     return StrToIntDef(text, -1);
@@ -443,7 +485,8 @@ bool TMainFormLogic::Modified() const
     const TPDFChangeSet changes = Changes();
     return changes.Title || changes.Subject || changes.Author || changes.Keywords || changes.Creator ||
            changes.Producer || changes.CreationDate || changes.ModDate || changes.PageLayout || changes.PageMode ||
-           changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_;
+           changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_ ||
+           state_.CheckBoxRemoveMetadata || state_.CheckBoxRewrite;
 }
 
 void TMainFormLogic::ControlsChanged()
@@ -556,11 +599,15 @@ TOpenOutcome TMainFormLogic::OpenDocumentWith(const std::string& fileName, std::
 
 TOpenOutcome TMainFormLogic::OpenPath(const std::string& path, std::optional<std::string> password)
 {
-    state_.Caption = std::string(BaseTitle) + " - " + std::string(FileNamePart(path));
+    state_.Caption = FileCaption(FileNamePart(path), "");
     state_.Status.clear();
     state_.StatusDetail.clear();
     keepOtherInfoEntries_ = true;
     ClearEdits();
+    // What the check boxes ask of a save belongs to the document they were ticked for.
+    state_.CheckBoxRemoveMetadata = false;
+    state_.CheckBoxRewrite = false;
+    state_.InfoBeforeRemoval.clear();
     state_.Button3Enabled = false;
     state_.ValuesEnabled = false;
     openFailure_.clear();
@@ -575,7 +622,7 @@ TOpenOutcome TMainFormLogic::OpenPath(const std::string& path, std::optional<std
     } catch (const EPdfError&) {
         pageList_.clear();
     }
-    state_.Caption += CaptionDetails();
+    state_.Caption = FileCaption(FileNamePart(path), CaptionDetails());
     if (analyst_->ObjectCount() == 0)
         return TOpenOutcome::NoObjects;
 
@@ -634,9 +681,15 @@ void TMainFormLogic::ShowOpenStatus()
 std::string TMainFormLogic::CaptionDetails() const
 {
     char details[160];
-    std::snprintf(details, sizeof details, " ( 総ページ数 : %dページ PDFのバージョン : %s )", PageCount(),
-                  analyst_->Version().c_str());
+    std::snprintf(details, sizeof details, " (%dページ, PDF %s)", PageCount(), analyst_->Version().c_str());
     return details;
+}
+
+std::string FileCaption(std::string_view fileName, std::string_view details)
+{
+    // The file first: a title bar too narrow for the whole caption cuts the program's name,
+    // never the file's or its page count.
+    return std::string(fileName) + std::string(details) + " - " + std::string(BaseTitle);
 }
 
 void TMainFormLogic::BeginBusy()
@@ -688,7 +741,7 @@ std::optional<TOpenOutcome> TMainFormLogic::OpenAnalyst(const std::string& path,
             BeginBusy();
         } catch (const EEncryptionError& error) {
             // Encrypted in a way this program does not read: the message names the way.
-            state_.Caption += CaptionDetails();
+            state_.Caption = FileCaption(FileNamePart(path), CaptionDetails());
             ShowOpenError(error.what());
             return TOpenOutcome::Encrypted;
         } catch (const EFileOpenError& error) {
@@ -789,7 +842,7 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     state_.CheckBox12 = preferences.HideMenubar != 0;
     state_.CheckBox13 = preferences.HideToolbar != 0;
     state_.CheckBox14 = preferences.HideWindowUI != 0;
-    state_.ComboBox4 = ZoomIndexOfAction(view.OpenAction);
+    ShowZoom(view.OpenAction, state_);
     const int32_t pageNumber =
         view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
     state_.Edit1 = pageNumber == -1 ? "1" : std::to_string(pageNumber);
@@ -831,6 +884,16 @@ void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view)
     preferences.HideToolbar = state.CheckBox13 ? 1 : 0;
     preferences.HideWindowUI = state.CheckBox14 ? 1 : 0;
     ApplyZoomIndex(state.ComboBox4, view.OpenAction);
+    if (state.ComboBox4 == ZoomExtraIndex && !state.ComboBox4Extra.empty()) {
+        const TZoomValue& value = state.ComboBox4Value;
+        TPDFOpenAction& action = view.OpenAction;
+        action.Kind = value.Kind;
+        action.Zoom = value.Zoom;
+        action.Left = value.Left;
+        action.Top = value.Top;
+        action.Right = value.Right;
+        action.Bottom = value.Bottom;
+    }
     view.OpenAction.PageId = PageObjectOfNumber(PageNumberOfText(state.Edit1), pageList_);
     if (view.OpenAction.PageId != -1 && analyst_)
         view.OpenAction.Generation = analyst_->GetGeneration(view.OpenAction.PageId);
@@ -868,8 +931,8 @@ TPDFChangeSet TMainFormLogic::Changes() const
         changes.PageMode && (now.PageMode == PageModeCode::FullScreen || before.PageMode == PageModeCode::FullScreen);
     changes.ViewerPreferences =
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
-    changes.KeepOtherInfoEntries = keepOtherInfoEntries_;
-    changes.RemoveMetadata = removeMetadata_;
+    changes.KeepOtherInfoEntries = keepOtherInfoEntries_ && !state_.CheckBoxRemoveMetadata;
+    changes.RemoveMetadata = RemovingMetadata();
     return changes;
 }
 
@@ -914,6 +977,14 @@ bool TMainFormLogic::SaveWithDialog()
 {
     if (!CheckPageNumber() || !ConfirmCertifiedChange() || !ConfirmFreshInformation())
         return false;
+    // A rewrite invalidates every signature: asked before anything else is.
+    const bool rewriteSigned = rewriteSigned_;
+    TFinally restoreRewriteSigned([this, rewriteSigned] { rewriteSigned_ = rewriteSigned; });
+    if (Rewriting() && !rewriteSigned_ && analyst_ && ReadSignatureFacts(*analyst_).Signed()) {
+        if (!shell_.ConfirmWarning(message::kRewriteSignedQuestion))
+            return false;
+        rewriteSigned_ = true;
+    }
     // The owner's password, where changes are denied, before the user chooses where to save.
     if (analyst_)
         CheckModifyPermission();
@@ -927,11 +998,36 @@ bool TMainFormLogic::SaveWithDialog()
     // ones a later question about unsaved edits compares with, and a later save builds on it.
     const std::optional<std::string> password = documentPassword_;
     OpenDocumentWith(fileName, password);
-    state_.Status = Formatted(message::kSavedStatus, FileNamePart(fileName));
+    state_.Status =
+        Formatted(lastSaveRewrote_ ? message::kRewrittenStatus : message::kSavedStatus, FileNamePart(fileName));
     state_.StatusDetail = fileName;
+    // Old values still readable in the file: on the status line always, and in a message when
+    // the user removed values and so expects them gone.
+    if (const std::string note = SaveNote(); !note.empty()) {
+        state_.Status += " ";
+        state_.Status += message::kOldValuesLeftStatus;
+        state_.StatusDetail += "\n" + note;
+        if (lastSaveRemovedValues_) {
+            shell_.ShowControls(state_);
+            shell_.ShowInformation(note);
+        }
+    }
     if (metadataLeftAsItWas_)
         shell_.ShowInformation(message::kMetadataLeftAsItWas);
     return true;
+}
+
+std::string TMainFormLogic::SaveNote() const
+{
+    if (lastSaveRewrote_ || lastSaveChangedNothing_)
+        return {};
+    switch (lastMetadataBlankResult_) {
+    case TBlankResult::LeftAlone:
+        return std::string(message::kOldMetadataKept) + "\n" + std::string(message::kOldValuesRemedy);
+    case TBlankResult::LeftAloneSigned:
+        return std::string(message::kOldMetadataKeptSigned) + "\n" + std::string(message::kOldValuesRemedySigned);
+    default: return {};
+    }
 }
 
 TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSource)
@@ -964,11 +1060,20 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     maker->Changes = Changes();
     maker->ReplaceSource = replaceSource;
     maker->Batch = saveBatch_;
+    // What the user expects gone: the metadata, or a value a box held when the file was shown.
+    lastSaveRemovedValues_ = RemovingMetadata();
+    for (std::string TMainFormState::*box : InfoBoxes) {
+        if (shown_ && (state_.*box).empty() && !((*shown_).*box).empty())
+            lastSaveRemovedValues_ = true;
+    }
+    lastSaveRewrote_ = Rewriting();
+    lastBlankResult_ = TBlankResult::NoOldInfo;
+    lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     // A rewrite is asked for its own sake and goes ahead with no value changed.
-    lastSaveChangedNothing_ = !rewrite_ && maker->Changes.ChangesNothing();
+    lastSaveChangedNothing_ = !lastSaveRewrote_ && maker->Changes.ChangesNothing();
     if (lastSaveChangedNothing_) {
         maker->SaveUnchanged(*analyst_, fileName);
-    } else if (!rewrite_) {
+    } else if (!lastSaveRewrote_) {
         maker->Save(*analyst_, fileName);
     } else {
         // A rewrite invalidates every signature of the file.
@@ -1031,6 +1136,26 @@ void TMainFormLogic::SpeedButton7Click()
 void TMainFormLogic::SpeedButton8Click()
 {
     shell_.OpenWithApplication(shell_.HelpFileName());
+}
+
+void TMainFormLogic::CheckBoxRemoveMetadataClick()
+{
+    std::vector<std::string>& kept = state_.InfoBeforeRemoval;
+    if (state_.CheckBoxRemoveMetadata && kept.empty()) {
+        for (std::string TMainFormState::*box : InfoBoxes) {
+            kept.push_back(state_.*box);
+            (state_.*box).clear();
+        }
+        state_.Status = message::kRemoveMetadataStatus;
+        state_.StatusDetail = message::kRemoveMetadataDetail;
+    } else if (!state_.CheckBoxRemoveMetadata && kept.size() == InfoBoxes.size()) {
+        for (size_t i = 0; i < InfoBoxes.size(); ++i)
+            state_.*InfoBoxes[i] = std::move(kept[i]);
+        kept.clear();
+        if (analyst_)
+            ShowOpenStatus();
+    }
+    ControlsChanged();
 }
 
 }  // namespace pdfparavel

@@ -56,6 +56,19 @@ inline constexpr std::array<std::string_view, 14> ZoomItems = {"1600%",
 // The magnifications of the first ten zoom items (1 means 100 %).
 inline constexpr std::array<double, 10> ZoomFactors = {16, 8, 4, 2, 1.5, 1.25, 1, 0.75, 0.5, 0.25};
 inline constexpr int ZoomDefaultIndex = 13;
+// ComboBox4's extra last item: a view of the file's open action that the list has no item for.
+inline constexpr int ZoomExtraIndex = static_cast<int>(ZoomItems.size());
+
+// An open action's view as a destination gives it: its kind and operands.
+struct TZoomValue {
+    uint8_t Kind = 0;
+    double Zoom = -1;
+    double Left = -1;
+    double Top = -1;
+    double Right = -1;
+    double Bottom = -1;
+    bool operator==(const TZoomValue&) const = default;
+};
 
 // A rectangle in screen pixels.
 struct TScreenRect {
@@ -73,6 +86,9 @@ enum class TPasswordRequest {
     Owner,       // the owner denies changes: saving needs the owner password
     OwnerAgain,  // the password given is not the owner password
 };
+
+// The caption for a shown file: its name, details (page count and version, when known), the program.
+std::string FileCaption(std::string_view fileName, std::string_view details);
 
 // The text of the password dialog for a request about the file named fileName.
 std::string PasswordPrompt(TPasswordRequest request, std::string_view fileName);
@@ -178,7 +194,11 @@ struct TMainFormState {
     TPageModeRadio PageModeRadio = TPageModeRadio::RadioButton3;
     std::string Edit1;             // page number
     std::string Label1 = "/ 123";  // page count
-    int ComboBox4 = -1;            // ZoomItems
+    int ComboBox4 = -1;            // ZoomItems, or ZoomExtraIndex
+    // A view the zoom list has no item for (66 %, /FitV), as the file gave it: ComboBox4 then
+    // has one more item, ComboBox4Extra, and a save writes ComboBox4Value back while it is chosen.
+    std::string ComboBox4Extra;
+    TZoomValue ComboBox4Value;
     int ComboBox5 = -1;            // LayoutItems
     bool CheckBox8 = false;        // FitWindow
     bool CheckBox9 = false;        // CenterWindow
@@ -187,6 +207,14 @@ struct TMainFormState {
     bool CheckBox12 = false;       // HideMenubar
     bool CheckBox13 = false;       // HideToolbar
     bool CheckBox14 = false;       // HideWindowUI
+
+    // "文書情報", for the next save: remove every metadata value (the information boxes empty and
+    // off, the XMP packet dropped), and write the file anew without its earlier revisions.
+    bool CheckBoxRemoveMetadata = false;
+    bool CheckBoxRewrite = false;
+    // The information boxes as they stood when the removal was ticked: they come back when it is
+    // taken off again. Empty while the removal is not ticked.
+    std::vector<std::string> InfoBeforeRemoval;
     // A layout or mode the lists have no code for ("/TwoPageRight"), as the file or a copied
     // document gave it: saved as it stands while its control shows none.
     std::string PageLayoutName;
@@ -206,6 +234,13 @@ struct TMainFormState {
 
     bool operator==(const TMainFormState&) const = default;
 };
+
+// The information boxes and the buttons beside them take input: a document is shown and its
+// metadata is not being removed.
+inline bool InfoBoxesEnabled(const TMainFormState& state)
+{
+    return state.ValuesEnabled && !state.CheckBoxRemoveMetadata;
+}
 
 // How an OpenDocument ended. Every outcome but Shown leaves the previously shown document
 // (or the empty window) as it was, once the message has been answered.
@@ -234,6 +269,11 @@ std::optional<uint8_t> LayoutCodeOfIndex(int index);
 int ZoomIndexOfAction(const TPDFOpenAction& action);
 // Sets Kind and Zoom for a zoom index; any other index leaves the action as it is.
 void ApplyZoomIndex(int index, TPDFOpenAction& action);
+// The text of ComboBox4's extra item for an open action the list has no item for ("66%",
+// "高さに合わせる"); empty when the list has one, or the action gives no usable view.
+std::string ExtraZoomItem(const TPDFOpenAction& action);
+// Puts an open action's view into ComboBox4: its list item, or the extra item with the value.
+void ShowZoom(const TPDFOpenAction& action, TMainFormState& state);
 // The page number box as the window reads it: a decimal integer, or -1.
 int32_t PageNumberOfText(std::string_view text);
 
@@ -276,6 +316,9 @@ public:
     void SpeedButton6Click();  // creator templates
     void SpeedButton7Click();  // producer templates
     void SpeedButton8Click();  // help
+    // The removal check box was ticked or taken off: empties the information boxes (keeping
+    // what they held) or puts back what they held.
+    void CheckBoxRemoveMetadataClick();
     // Files dropped on the window; only the first one is opened.
     void DropFiles(const std::vector<std::string>& paths);
     // Whether the controls hold edits no save has written. Compared with the values the open
@@ -330,6 +373,9 @@ public:
     TBlankResult LastMetadataBlankResult() const { return lastMetadataBlankResult_; }
     // The last save left the XMP metadata unedited (see TPDFParavel::MetadataLeftAsItWas).
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
+    // What the window says about the last save beyond having saved: the old values a save could
+    // not blank (LastMetadataBlankResult); empty when there is nothing to say.
+    std::string SaveNote() const;
     // The last save had nothing to change: in place it wrote nothing, to another file it copied
     // the source exactly (see TPDFParavel::SaveUnchanged).
     bool LastSaveChangedNothing() const { return lastSaveChangedNothing_; }
@@ -361,6 +407,9 @@ public:
     bool DocumentShown() const { return shown_.has_value(); }
 
 private:
+    // The removal and the rewrite as asked for: by the setters (command line) or the check boxes.
+    bool RemovingMetadata() const { return removeMetadata_ || state_.CheckBoxRemoveMetadata; }
+    bool Rewriting() const { return rewrite_ || state_.CheckBoxRewrite; }
     TOpenOutcome OpenDocumentWith(const std::string& fileName, std::optional<std::string> password);
     // The open itself, once the shown document has been taken out.
     TOpenOutcome OpenPath(const std::string& path, std::optional<std::string> password);
@@ -426,6 +475,10 @@ private:
     TBlankResult lastBlankResult_ = TBlankResult::NoOldInfo;
     TBlankResult lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     bool metadataLeftAsItWas_ = false;
+    // The last save emptied a value that the file held, or removed the metadata: what the user
+    // expects gone.
+    bool lastSaveRemovedValues_ = false;
+    bool lastSaveRewrote_ = false;
     bool lastSaveChangedNothing_ = false;
     TTemplateFormLogic* templates_ = nullptr;
     TTimeFormLogic* time_ = nullptr;

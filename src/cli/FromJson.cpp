@@ -90,9 +90,13 @@ void ApplyOpenAction(TMainFormState& state, const Json& action)
     if (action.contains("Kind")) {
         TPDFOpenAction open;
         open.Kind = static_cast<uint8_t>(Integer(action, "Kind", 0, 255));
-        if (action.contains("Zoom") && action["Zoom"].is_number())
-            open.Zoom = action["Zoom"].get<double>();
-        state.ComboBox4 = ZoomIndexOfAction(open);
+        // The view as show wrote it, a zoom or kind the window's list lacks included.
+        for (const auto& [key, operand] : {std::pair{"Zoom", &TPDFOpenAction::Zoom}, std::pair{"Left", &TPDFOpenAction::Left},
+                                           std::pair{"Top", &TPDFOpenAction::Top}, std::pair{"Right", &TPDFOpenAction::Right},
+                                           std::pair{"Bottom", &TPDFOpenAction::Bottom}})
+            if (action.contains(key) && action[key].is_number())
+                open.*operand = action[key].get<double>();
+        ShowZoom(open, state);
     }
     if (action.contains("PageNumber") && !action["PageNumber"].is_null())
         state.Edit1 = std::to_string(Integer(action, "PageNumber", 1, INT32_MAX));

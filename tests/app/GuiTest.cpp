@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 
 namespace pdfparavel {
 namespace {
@@ -212,7 +213,13 @@ void ExpectFixedDialogFrame(QWidget& window, int width, int height)
 
 TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
 {
-    ExpectFixedDialogFrame(windows->Main(), 548, 386);
+    // The main window starts at its design size, its least size; it may grow.
+    QWidget& main = windows->Main();
+    EXPECT_EQ(main.size(), QSize(548, 386));
+    EXPECT_EQ(main.minimumSize(), QSize(548, 386));
+    EXPECT_GT(main.maximumWidth(), 548);
+    EXPECT_TRUE(main.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(main.font().pixelSize(), 12);
     EXPECT_EQ(windows->Main().objectName(), "frmMain");
     constexpr ControlPlace Places[] = {
         {"PageControl1", 10, 10, 529, 335, nullptr},
@@ -234,6 +241,8 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
         {"SpeedButton1", 240, 185, 23, 22, "<<<"},
         {"SpeedButton2", 240, 217, 23, 22, "<<<"},
         {"SpeedButton8", 472, 252, 23, 21, nullptr},
+        {"CheckBoxRemoveMetadata", 288, 192, 209, 17, "メタデータをすべて削除(&D)"},
+        {"CheckBoxRewrite", 288, 224, 209, 17, "履歴を残さずに保存(&H)"},
         {"GroupBox5", 7, 16, 506, 113, "初期表示"},
         {"Edit1", 287, 20, 90, 20, ""},
         {"ComboBox4", 288, 52, 193, 20, nullptr},
@@ -363,8 +372,9 @@ TEST_F(GuiTest, TabWalksEveryWindowInScreenOrder)
     tabs.setCurrentIndex(0);
     EXPECT_EQ(TabWalk(main, tabs),
               (std::vector<std::string>{"PageControl1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2", "SpeedButton6",
-                                        "Edit7", "SpeedButton7", "Edit8", "SpeedButton1", "Edit11", "SpeedButton2",
-                                        "ComboBox1", "SpeedButton8", "Button2", "Button3", "Button1"}));
+                                        "Edit7", "SpeedButton7", "Edit8", "SpeedButton1", "CheckBoxRemoveMetadata",
+                                        "Edit11", "SpeedButton2", "CheckBoxRewrite", "ComboBox1", "SpeedButton8",
+                                        "Button2", "Button3", "Button1"}));
     tabs.setCurrentIndex(1);
     EXPECT_EQ(TabWalk(main, tabs),
               (std::vector<std::string>{"PageControl1", "RadioButton3", "RadioButton4", "RadioButton1", "Edit1", "ComboBox4", "ComboBox5",
@@ -438,7 +448,7 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     shell->OpenAnswers = {source};
     Click(Main<QPushButton>("Button2"));
     EXPECT_EQ(windows->Main().windowTitle(),
-              "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 3ページ PDFのバージョン : 1.4 )");
+              "report.pdf (3ページ, PDF 1.4) - PDF Paravel v1.20");
     ASSERT_TRUE(Main<QPushButton>("Button3").isEnabled());
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Old");
 
@@ -602,7 +612,7 @@ TEST_F(GuiTest, DroppedFilesAndShortcutsOpen)
     const std::string link = dir.Write("Second.LNK", testing::BuildShortcut({.LocalBasePath = second}));
     Drop(windows->Main(), {link});
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Second");
-    EXPECT_EQ(windows->Main().windowTitle().toStdString().rfind("PDF Paravel v1.20 - second.pdf (", 0), 0u);
+    EXPECT_EQ(windows->Main().windowTitle().toStdString().rfind("second.pdf (", 0), 0u);
 
     // What does not open says so, and the shown document stays.
     const std::string broken = dir.Write("broken.lnk", "garbage");
@@ -683,7 +693,7 @@ TEST_F(GuiTest, OpenMessagesComeAfterTheNewCaptionEmptyBoxesAndNormalCursor)
     shell->OpenAnswers = {dir.Write("bad.pdf", "garbage")};
     Click(Main<QPushButton>("Button2"));
     ASSERT_EQ(shell->SeenAtMessage.size(), 1u);
-    EXPECT_EQ(shell->SeenAtMessage[0].Caption, "PDF Paravel v1.20 - bad.pdf");
+    EXPECT_EQ(shell->SeenAtMessage[0].Caption, "bad.pdf - PDF Paravel v1.20");
     EXPECT_EQ(shell->SeenAtMessage[0].Title, "");
     EXPECT_FALSE(shell->SeenAtMessage[0].Busy);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -1024,12 +1034,102 @@ TEST_F(GuiTest, DialogsOpenOverTheMainWindowAndDatesNoteTheirZone)
     }
 }
 
-// Every caption fits its control at the window's size: no text is cut.
+// The removal and rewrite check boxes through the widgets: the removal empties and locks the
+// information boxes at once and gives them back; either tick marks the caption; the save
+// writes what they ask and leaves them unticked, with the status line saying what was done.
+TEST_F(GuiTest, RemovalAndRewriteBoxesBindToTheSave)
+{
+    windows->OpenFile(dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Ann Oldname) >>", "", 2)));
+    QWidget& main = windows->Main();
+    const QString caption = main.windowTitle();
+    auto& remove = Main<QCheckBox>("CheckBoxRemoveMetadata");
+    auto& rewrite = Main<QCheckBox>("CheckBoxRewrite");
+    ASSERT_TRUE(remove.isEnabled());
+    Click(remove);
+    EXPECT_EQ(Main<QLineEdit>("Edit5").text(), "");
+    EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "");
+    for (const char* name : {"Edit3", "Edit8", "SpeedButton1", "SpeedButton6"})
+        EXPECT_FALSE(Main<QWidget>(name).isEnabled()) << name;
+    EXPECT_TRUE(Main<QWidget>("Edit1").isEnabled());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("*") + caption);
+    EXPECT_EQ(Main<QLabel>("StatusLabel").toolTip().toStdString(), message::kRemoveMetadataDetail);
+    Click(remove);
+    EXPECT_EQ(Main<QLineEdit>("Edit5").text(), "Ann Oldname");
+    EXPECT_TRUE(Main<QLineEdit>("Edit5").isEnabled());
+    EXPECT_EQ(main.windowTitle(), caption);
+
+    Click(rewrite);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("*") + caption);
+    shell->SaveChangesAnswers = {TSaveChangesAnswer::Cancel};
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(shell->Questions, 1);
+
+    // Alt+D ticks the removal from the keyboard.
+    Activate(main);
+    QTest::keyClick(&main, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remove.isChecked(); }, 2000));
+    EXPECT_EQ(Main<QLineEdit>("Edit5").text(), "");
+    const std::string target = dir.File("saved.pdf");
+    shell->SaveAnswers = {target};
+    Click(Main<QPushButton>("Button3"));
+    ASSERT_TRUE(shell->Reports.empty()) << shell->Reports.front();
+    EXPECT_FALSE(remove.isChecked());
+    EXPECT_FALSE(rewrite.isChecked());
+    EXPECT_TRUE(Main<QLineEdit>("Edit5").isEnabled());
+    EXPECT_FALSE(main.windowTitle().startsWith(QStringLiteral("*")));
+    EXPECT_EQ(Main<QLabel>("StatusLabel").text(), "「saved.pdf」に履歴を残さずに保存しました。");
+    const std::string bytes = ReadFileBytes(target);
+    EXPECT_EQ(bytes.find("Ann Oldname"), std::string::npos);
+    EXPECT_EQ(bytes.find("startxref"), bytes.rfind("startxref")) << "one revision";
+}
+
+// Growing the main window widens the text boxes and moves the controls right of and below
+// them with the window's edge; the rest keep their place, and shrinking gives the design back.
+TEST_F(GuiTest, GrowingTheWindowGivesTheTextBoxesTheRoom)
+{
+    OpenSample();
+    QWidget& main = windows->Main();
+    const auto geometryOf = [&](const char* name) { return Main<QWidget>(name).geometry(); };
+    const std::vector<const char*> names = {"PageControl1", "GroupBox8", "Edit3", "Edit7", "SpeedButton6",
+                                            "SpeedButton8", "Edit8", "CheckBoxRewrite", "Label10", "Button2",
+                                            "StatusLabel", "Button1", "GroupBox5", "ComboBox4", "GroupBox7"};
+    std::map<std::string, QRect> design;
+    for (const char* name : names)
+        design[name] = geometryOf(name);
+    main.resize(548 + 300, 386 + 100);
+    struct Row {
+        const char* Name;
+        int Wider, Right, Higher, Down;
+    };
+    const Row rows[] = {
+        {"PageControl1", 300, 0, 100, 0}, {"GroupBox8", 300, 0, 100, 0}, {"Edit3", 300, 0, 0, 0},
+        {"Edit7", 300, 0, 0, 0},          {"SpeedButton6", 0, 300, 0, 0}, {"SpeedButton8", 0, 300, 0, 100},
+        {"Edit8", 0, 0, 0, 0},            {"CheckBoxRewrite", 0, 0, 0, 0}, {"Label10", 0, 0, 0, 0},
+        {"Button2", 0, 0, 0, 100},        {"StatusLabel", 300, 0, 0, 100}, {"Button1", 0, 300, 0, 100},
+        {"GroupBox5", 300, 0, 0, 0},      {"ComboBox4", 0, 0, 0, 0},       {"GroupBox7", 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QRect was = design[row.Name];
+        EXPECT_EQ(geometryOf(row.Name),
+                  QRect(was.x() + row.Right, was.y() + row.Down, was.width() + row.Wider, was.height() + row.Higher));
+    }
+    main.resize(548, 386);
+    for (const char* name : names)
+        EXPECT_EQ(geometryOf(name), design[name]) << name;
+    main.resize(400, 300);
+    EXPECT_EQ(main.size(), QSize(548, 386)) << "never below the design size";
+}
+
+// Every caption fits its control at the window's least size and when it has grown: no text is cut.
 TEST_F(GuiTest, EveryCaptionFitsItsControl)
 {
     OpenSample();
+    for (const QSize size : {QSize(548, 386), QSize(1000, 700)})
     for (QWidget* window : {static_cast<QWidget*>(&windows->Main()), static_cast<QWidget*>(&windows->Time()),
                             static_cast<QWidget*>(&windows->Templates())}) {
+        SCOPED_TRACE(size.width());
+        windows->Main().resize(size);
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
                                    qobject_cast<QRadioButton*>(widget) || qobject_cast<QPushButton*>(widget);

@@ -65,7 +65,7 @@ TEST_F(MainFormLogicTest, StartsEmptyWithItsCaption)
 TEST_F(MainFormLogicTest, CaptionNamesFilePageCountAndVersion)
 {
     ASSERT_EQ(Open(TwelvePages()), TOpenOutcome::Shown);
-    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_EQ(State().Caption, "report.pdf (12ページ, PDF 1.4) - PDF Paravel v1.20");
     EXPECT_TRUE(State().Button3Enabled);
     EXPECT_EQ(State().Label1, "/ 12");
     EXPECT_EQ(State().Edit3, "Report");
@@ -93,14 +93,14 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
         {"notes.txt", TwelvePages(), TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
         {"folder.pdf", "", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
         {"broken.lnk", "not a shortcut", TOpenOutcome::Ignored, "", "PDF Paravel v1.20"},
-        {"empty.pdf", std::string("\0", 0), TOpenOutcome::Damaged, message::kDamaged, "PDF Paravel v1.20 - empty.pdf"},
-        {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, message::kDamaged, "PDF Paravel v1.20 - text.pdf"},
+        {"empty.pdf", std::string("\0", 0), TOpenOutcome::Damaged, message::kDamaged, "empty.pdf - PDF Paravel v1.20"},
+        {"text.pdf", "hello, world\n", TOpenOutcome::Damaged, message::kDamaged, "text.pdf - PDF Paravel v1.20"},
         {"nostartxref.pdf", "%PDF-1.4\n%%EOF\n", TOpenOutcome::Damaged, message::kDamaged,
-         "PDF Paravel v1.20 - nostartxref.pdf"},
+         "nostartxref.pdf - PDF Paravel v1.20"},
         {"secret.pdf", encrypted, TOpenOutcome::Encrypted, kOwnerEntryTooShort,
-         "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )"},
+         "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20"},
         {"Upper.PDF", TwelvePages(), TOpenOutcome::Shown, "",
-         "PDF Paravel v1.20 - Upper.PDF ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )"},
+         "Upper.PDF (12ページ, PDF 1.4) - PDF Paravel v1.20"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -154,7 +154,7 @@ TEST_F(MainFormLogicTest, ShortcutOpensItsTargetUnderTheTargetsName)
     const std::string target = Write("target.pdf", TwelvePages());
     const std::string link = Write("REPORT.LNK", testing::BuildShortcut({.LocalBasePath = target}));
     ASSERT_EQ(logic.OpenDocument(link), TOpenOutcome::Shown);
-    EXPECT_EQ(State().Caption.rfind("PDF Paravel v1.20 - target.pdf (", 0), 0u) << State().Caption;
+    EXPECT_EQ(State().Caption.rfind("target.pdf (", 0), 0u) << State().Caption;
 
     const std::string toFolder = Write("folder.lnk", testing::BuildShortcut({.LocalBasePath = dir.Path()}));
     const std::string toMissing = Write("missing.lnk", testing::BuildShortcut({.LocalBasePath = dir.File("gone.pdf")}));
@@ -178,10 +178,11 @@ TEST_F(MainFormLogicTest, ShowsViewSettings)
     constexpr Row Rows[] = {
         {"nothing", "", TPageModeRadio::RadioButton3, false, 0, 13, "1"},
         {"xyz 100%", "/OpenAction [5 0 R /XYZ null null 1]", TPageModeRadio::RadioButton3, false, 0, 6, "3"},
-        {"xyz 1.3", "/OpenAction [5 0 R /XYZ null null 1.3]", TPageModeRadio::RadioButton3, false, 0, 13, "3"},
+        {"xyz 1.3", "/OpenAction [5 0 R /XYZ null null 1.3]", TPageModeRadio::RadioButton3, false, 0, ZoomExtraIndex,
+         "3"},
         {"xyz 0", "/OpenAction [14 0 R /XYZ 0 0 0]", TPageModeRadio::RadioButton3, false, 0, 13, "12"},
         {"fith", "/OpenAction [3 0 R /FitH 100]", TPageModeRadio::RadioButton3, false, 0, 11, "1"},
-        {"fitv", "/OpenAction [3 0 R /FitV 100]", TPageModeRadio::RadioButton3, false, 0, 13, "1"},
+        {"fitv", "/OpenAction [3 0 R /FitV 100]", TPageModeRadio::RadioButton3, false, 0, ZoomExtraIndex, "1"},
         {"fitbh", "/OpenAction [4 0 R /FitBH 100]", TPageModeRadio::RadioButton3, false, 0, 12, "2"},
         {"fit", "/OpenAction [4 0 R /Fit]", TPageModeRadio::RadioButton3, false, 0, 10, "2"},
         {"not a page", "/OpenAction [15 0 R /Fit]", TPageModeRadio::RadioButton3, false, 0, 10, "1"},
@@ -205,6 +206,77 @@ TEST_F(MainFormLogicTest, ShowsViewSettings)
         EXPECT_EQ(State().ComboBox4, row.Zoom);
         EXPECT_EQ(State().Edit1, row.Page);
         EXPECT_EQ(State().ComboBox1, 0);
+    }
+}
+
+// An open action's real view and page: a zoom or kind the list lacks is its extra item, a
+// named destination shows its target's page. Unchanged, the save copies the file's bytes; with
+// only the page changed the view is written back as the file gave it; a list item replaces it.
+TEST_F(MainFormLogicTest, ShowsTheOpenActionAsTheFileGivesIt)
+{
+    const std::string names = " /Names << /Dests << /Names [(intro) [7 0 R /XYZ null null 0.66]] >> >>";
+    struct Row {
+        const char* Name;
+        std::string Catalog;
+        int Zoom;
+        std::string Extra;
+        std::string Page;
+        std::string AfterPageChange;  // the open action written when only the page goes to 2
+    };
+    const Row rows[] = {
+        {"zoom 66 %", "/OpenAction [5 0 R /XYZ null null 0.66]", ZoomExtraIndex, "66%", "3",
+         "/OpenAction [4 0 R /XYZ null null 0.66 ]"},
+        {"zoom 33.33 %", "/OpenAction [5 0 R /XYZ 0 0 .3333]", ZoomExtraIndex, "33.33%", "3",
+         "/OpenAction [4 0 R /XYZ null null 0.3333 ]"},
+        {"zoom of the list", "/OpenAction [5 0 R /XYZ null null 1.25]", 5, "", "3",
+         "/OpenAction [4 0 R /XYZ null null 1.25 ]"},
+        {"zoom null", "/OpenAction [5 0 R /XYZ null null null]", ZoomDefaultIndex, "", "3",
+         "/OpenAction [4 0 R /XYZ null null null ]"},
+        {"zoom beyond any viewer", "/OpenAction [5 0 R /XYZ null null 5000]", ZoomDefaultIndex, "", "3",
+         "/OpenAction [4 0 R /XYZ null null null ]"},
+        {"fit height", "/OpenAction [5 0 R /FitV 30]", ZoomExtraIndex, "高さに合わせる", "3",
+         "/OpenAction [4 0 R /FitV null]"},
+        {"fit rectangle", "/OpenAction [5 0 R /FitR 10 20 300.5 400]", ZoomExtraIndex, "指定範囲に合わせる", "3",
+         "/OpenAction [4 0 R /FitR 10 20 300.5 400]"},
+        {"fit bounding box", "/OpenAction << /S /GoTo /D [6 0 R /FitB] >>", ZoomExtraIndex, "描画領域の全体表示", "4",
+         "/OpenAction [4 0 R /FitB]"},
+        {"fit bounding box height", "/OpenAction [5 0 R /FitBV null]", ZoomExtraIndex, "描画領域の高さに合わせる", "3",
+         "/OpenAction [4 0 R /FitBV null]"},
+        {"named in /Dests", "/OpenAction /intro /Dests << /intro [8 0 R /Fit] >>", 10, "", "6",
+         "/OpenAction [4 0 R /Fit]"},
+        {"named in the name tree", "/OpenAction (intro)" + names, ZoomExtraIndex, "66%", "5",
+         "/OpenAction [4 0 R /XYZ null null 0.66 ]"},
+        {"named, not found", "/OpenAction (other)" + names, ZoomDefaultIndex, "", "1",
+         "/OpenAction [4 0 R /XYZ null null null ]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string source = TwelvePages(row.Catalog);
+        ASSERT_EQ(Open(source), TOpenOutcome::Shown);
+        EXPECT_EQ(State().ComboBox4, row.Zoom);
+        EXPECT_EQ(State().ComboBox4Extra, row.Extra);
+        EXPECT_EQ(State().Edit1, row.Page);
+        EXPECT_FALSE(logic.Modified());
+        ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
+        EXPECT_TRUE(logic.LastSaveChangedNothing());
+        EXPECT_EQ(ReadFileBytes(dir.File("same.pdf")), source);
+
+        State().Edit1 = "2";
+        EXPECT_TRUE(logic.Changes().OpenAction);
+        ASSERT_EQ(logic.SaveAs(dir.File("page.pdf")), TSaveOutcome::Saved);
+        const std::string page = ReadFileBytes(dir.File("page.pdf")).substr(source.size());
+        EXPECT_NE(page.find(row.AfterPageChange), std::string::npos) << page;
+        TMainFormLogic reopened(shell, &clock);
+        ASSERT_EQ(reopened.OpenDocument(dir.File("page.pdf")), TOpenOutcome::Shown);
+        EXPECT_EQ(reopened.State().ComboBox4, row.Zoom);
+        EXPECT_EQ(reopened.State().ComboBox4Extra, row.Extra);
+        EXPECT_EQ(reopened.State().Edit1, "2");
+
+        // Another item of the list replaces the file's view.
+        State().ComboBox4 = 6;
+        ASSERT_EQ(logic.SaveAs(dir.File("zoom.pdf")), TSaveOutcome::Saved);
+        EXPECT_NE(ReadFileBytes(dir.File("zoom.pdf")).find("/OpenAction [4 0 R /XYZ null null 1 ]", source.size()),
+                  std::string::npos);
     }
 }
 
@@ -251,7 +323,7 @@ TEST_F(MainFormLogicTest, FailedOpenAfterSuccessKeepsTheFirstDocumentSavable)
     EXPECT_EQ(State().ComboBox5, 2);
     EXPECT_EQ(State().Edit1, "1");
     EXPECT_EQ(State().Edit3, "Report");
-    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_EQ(State().Caption, "report.pdf (12ページ, PDF 1.4) - PDF Paravel v1.20");
     EXPECT_TRUE(logic.DocumentShown());
 }
 
@@ -299,7 +371,7 @@ TEST_F(MainFormLogicTest, PageTreeWithoutCountStillSaves)
               TOpenOutcome::Shown);
     ASSERT_EQ(logic.Analyst()->PageCount(), -1);
     EXPECT_EQ(State().Label1, "/ 2");
-    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 2ページ PDFのバージョン : 1.4 )");
+    EXPECT_EQ(State().Caption, "report.pdf (2ページ, PDF 1.4) - PDF Paravel v1.20");
     State().Edit1 = "2";
     EXPECT_EQ(logic.SaveAs(dir.File("saved.pdf")), TSaveOutcome::Saved);
     State().Edit1 = "3";
@@ -450,7 +522,7 @@ TEST_F(MainFormLogicTest, PageBeyondThePageListIsRefused)
                                       "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n")),
               TOpenOutcome::Shown);
     EXPECT_EQ(State().Label1, "/ 2");
-    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - report.pdf ( 総ページ数 : 2ページ PDFのバージョン : 1.4 )");
+    EXPECT_EQ(State().Caption, "report.pdf (2ページ, PDF 1.4) - PDF Paravel v1.20");
     State().Edit1 = "3";
     TPDFDocView view;
     logic.FillDocView(view);
@@ -673,11 +745,11 @@ TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
         std::string_view Message;
     };
     const Row rows[] = {
-        {"bad.pdf", "garbage", false, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
-        {"bad.pdf", "garbage", true, "PDF Paravel v1.20 - bad.pdf", message::kDamaged},
+        {"bad.pdf", "garbage", false, "bad.pdf - PDF Paravel v1.20", message::kDamaged},
+        {"bad.pdf", "garbage", true, "bad.pdf - PDF Paravel v1.20", message::kDamaged},
         {"secret.pdf", encrypted, false,
-         "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )", kOwnerEntryTooShort},
-        {"secret.pdf", encrypted, true, "PDF Paravel v1.20 - secret.pdf ( 総ページ数 : 1ページ PDFのバージョン : 1.4 )",
+         "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20", kOwnerEntryTooShort},
+        {"secret.pdf", encrypted, true, "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20",
          kOwnerEntryTooShort},
     };
     for (const Row& row : rows) {
@@ -915,11 +987,11 @@ TEST_F(MainFormLogicTest, SaveShowsTheSavedFileAndSaysSo)
     ASSERT_TRUE(logic.DocumentShown());
     State().Edit3 = "Edited";
     logic.RefreshCaption();
-    ASSERT_EQ(State().Caption.rfind("*PDF Paravel v1.20 - report.pdf", 0), 0u);
+    ASSERT_EQ(State().Caption.rfind("*report.pdf", 0), 0u);
     const std::string target = dir.File("saved.pdf");
     shell.SaveAnswers = {target};
     logic.Button3Click();
-    EXPECT_EQ(State().Caption, "PDF Paravel v1.20 - saved.pdf ( 総ページ数 : 12ページ PDFのバージョン : 1.4 )");
+    EXPECT_EQ(State().Caption, "saved.pdf (12ページ, PDF 1.4) - PDF Paravel v1.20");
     EXPECT_FALSE(logic.Modified());
     EXPECT_EQ(State().Edit3, "Edited");
     EXPECT_EQ(State().Status, "「saved.pdf」に保存しました。");
@@ -941,6 +1013,180 @@ TEST_F(MainFormLogicTest, SaveShowsTheSavedFileAndSaysSo)
     ASSERT_EQ(reopened.OpenDocument(target), TOpenOutcome::Shown);
     EXPECT_EQ(reopened.State().Edit3, "Again");
     EXPECT_EQ(reopened.State().Edit5, "Author");
+}
+
+// A document whose author stands in the information dictionary and in an XMP packet, the
+// packet compressed or not; a signed one has a signature dictionary and append-only flags.
+std::string DocumentWithXmp(bool flate, bool signedFile = false)
+{
+    const std::string catalogExtra = signedFile ? " /AcroForm << /Fields [] /SigFlags 3 >>" : "";
+    const std::string signature =
+        signedFile ? "{{obj 6 0}}\n<< /Type /Sig /ByteRange [0 10 20 10] /Contents <00> >>\nendobj\n" : "";
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq><rdf:li>Ann Oldname</rdf:li></rdf:Seq>"
+        "</dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>\n" +
+        std::string(400, ' ') + "\n<?xpacket end=\"w\"?>";
+    const std::string data = flate ? testing::Deflate(packet) : packet;
+    return PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R" + std::string(catalogExtra) +
+        " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
+        std::string(flate ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(data.size()) +
+        " >>\nstream\n" + data +
+        "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Kept) /Author (Ann Oldname) >>\nendobj\n" + signature +
+        "{{xref}}trailer\n<< /Size " + (signedFile ? "7" : "6") +
+        " /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+}
+
+// What the window says after a save about old values still in the file: the status line
+// always, a message when the user removed values (and so expects them gone); a rewrite leaves
+// none, and a signed file is asked about before it is rewritten.
+TEST_F(MainFormLogicTest, SaveSaysWhereOldValuesAreStillReadable)
+{
+    const std::string kept = std::string(message::kOldMetadataKept) + "\n" + std::string(message::kOldValuesRemedy);
+    const std::string keptSigned =
+        std::string(message::kOldMetadataKeptSigned) + "\n" + std::string(message::kOldValuesRemedySigned);
+    const std::string left = " " + std::string(message::kOldValuesLeftStatus);
+    enum class Edit { RemoveAuthor, ChangeTitle, RemoveMetadata };
+    struct Row {
+        const char* Name;
+        std::string Source;
+        Edit What;
+        bool Rewrite;
+        bool ConfirmSigned;  // the answer to the question before a signed file is rewritten
+        bool Saved;
+        std::string Status;  // after "「saved.pdf」に"
+        std::string Message;
+        bool OldAuthorInBytes;  // as plain bytes (a compressed packet keeps it out of sight)
+    };
+    const Row rows[] = {
+        {"plain packet, author removed", DocumentWithXmp(false), Edit::RemoveAuthor, false, true, true, "保存しました。",
+         "", false},
+        {"compressed packet, author removed", DocumentWithXmp(true), Edit::RemoveAuthor, false, true, true,
+         "保存しました。" + left, kept, false},
+        {"compressed packet, title changed", DocumentWithXmp(true), Edit::ChangeTitle, false, true, true,
+         "保存しました。" + left, "", true},
+        {"signed, author removed", DocumentWithXmp(false, true), Edit::RemoveAuthor, false, true, true,
+         "保存しました。" + left, keptSigned, true},
+        {"compressed packet, metadata removed", DocumentWithXmp(true), Edit::RemoveMetadata, false, true, true,
+         "保存しました。" + left, kept, false},
+        {"plain packet, metadata removed", DocumentWithXmp(false), Edit::RemoveMetadata, false, true, true,
+         "保存しました。", "", false},
+        {"rewrite, author removed", DocumentWithXmp(false), Edit::RemoveAuthor, true, true, true,
+         "履歴を残さずに保存しました。", "", false},
+        {"rewrite, signed, confirmed", DocumentWithXmp(false, true), Edit::RemoveAuthor, true, true, true,
+         "履歴を残さずに保存しました。", "", false},
+        {"rewrite, signed, declined", DocumentWithXmp(false, true), Edit::RemoveAuthor, true, false, false,
+         "", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FakeShell rowShell;
+        TMainFormLogic form(rowShell, &clock);
+        const std::string source = Write("report.pdf", row.Source);
+        ASSERT_EQ(form.OpenDocument(source), TOpenOutcome::Shown);
+        TMainFormState& state = form.State();
+        ASSERT_EQ(state.Edit5, "Ann Oldname");
+        switch (row.What) {
+        case Edit::RemoveAuthor: state.Edit5.clear(); break;
+        case Edit::ChangeTitle: state.Edit3 = "New"; break;
+        case Edit::RemoveMetadata:
+            state.CheckBoxRemoveMetadata = true;
+            form.CheckBoxRemoveMetadataClick();
+            break;
+        }
+        state.CheckBoxRewrite = row.Rewrite;
+        rowShell.ConfirmAnswer = row.ConfirmSigned;
+        const std::string target = dir.File("saved.pdf");
+        std::filesystem::remove(target);
+        rowShell.SaveAnswers = {target};
+        form.Button3Click();
+        EXPECT_TRUE(rowShell.Errors.empty()) << rowShell.Errors.front();
+        const bool signedRewrite = row.Rewrite && row.Source.find("/ByteRange") != std::string::npos;
+        EXPECT_EQ(rowShell.Warnings, signedRewrite ? std::vector<std::string>{std::string(
+                                                         message::kRewriteSignedQuestion)}
+                                                   : std::vector<std::string>{});
+        ASSERT_EQ(FileExists(target), row.Saved);
+        if (!row.Saved) {
+            EXPECT_TRUE(form.Modified()) << "the ticked boxes wait for the next save";
+            EXPECT_TRUE(state.CheckBoxRewrite);
+            continue;
+        }
+        EXPECT_EQ(state.Status, "「saved.pdf」に" + row.Status);
+        EXPECT_EQ(rowShell.Informations,
+                  row.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.Message});
+        EXPECT_EQ(ReadFileBytes(target).find("Ann Oldname") != std::string::npos, row.OldAuthorInBytes);
+        // The saved file is shown, with nothing ticked for the next save.
+        EXPECT_FALSE(state.CheckBoxRemoveMetadata);
+        EXPECT_FALSE(state.CheckBoxRewrite);
+        EXPECT_TRUE(state.InfoBeforeRemoval.empty());
+        EXPECT_FALSE(form.Modified());
+        if (row.What == Edit::RemoveMetadata) {
+            EXPECT_FALSE(form.Analyst()->IsValidId(form.Analyst()->MetadataId())) << "no XMP packet";
+            EXPECT_EQ(state.Edit3, "");
+        }
+    }
+}
+
+// The removal empties the information boxes and takes them off while it is ticked, says on
+// the status line what the save will do, and gives the values back when it is taken off. Both
+// check boxes are unsaved edits until a save or another file.
+TEST_F(MainFormLogicTest, RemovalAndRewriteBoxesAreEditsOfTheShownDocument)
+{
+    ASSERT_EQ(Open(DocumentWithXmp(false)), TOpenOutcome::Shown);
+    const TMainFormState opened = State();
+    State().Edit3 = "Typed";
+    State().CheckBoxRemoveMetadata = true;
+    logic.CheckBoxRemoveMetadataClick();
+    logic.CheckBoxRemoveMetadataClick();  // once more changes nothing
+    for (std::string TMainFormState::*box : {&TMainFormState::Edit3, &TMainFormState::Edit5, &TMainFormState::Edit8})
+        EXPECT_EQ(State().*box, "");
+    EXPECT_FALSE(InfoBoxesEnabled(State()));
+    EXPECT_TRUE(State().ValuesEnabled) << "the view stays editable";
+    EXPECT_EQ(State().Status, message::kRemoveMetadataStatus);
+    EXPECT_TRUE(logic.Modified());
+    EXPECT_EQ(State().Caption, "*" + opened.Caption);
+    TPDFChangeSet changes = logic.Changes();
+    EXPECT_TRUE(changes.RemoveMetadata);
+    EXPECT_FALSE(changes.KeepOtherInfoEntries);
+
+    State().CheckBoxRemoveMetadata = false;
+    logic.CheckBoxRemoveMetadataClick();
+    EXPECT_EQ(State().Edit3, "Typed") << "what the box held, the user's edit included";
+    EXPECT_EQ(State().Edit5, "Ann Oldname");
+    EXPECT_EQ(State().Status, "");
+    EXPECT_TRUE(InfoBoxesEnabled(State()));
+    State().Edit3 = opened.Edit3;
+    logic.RefreshCaption();
+    EXPECT_FALSE(logic.Modified());
+    changes = logic.Changes();
+    EXPECT_FALSE(changes.RemoveMetadata);
+    EXPECT_TRUE(changes.KeepOtherInfoEntries);
+
+    // The rewrite alone is an edit: closing asks, and 保存しない lets the window go.
+    State().CheckBoxRewrite = true;
+    EXPECT_TRUE(logic.Modified());
+    shell.SaveChangesAnswers = {TSaveChangesAnswer::Cancel, TSaveChangesAnswer::Discard};
+    EXPECT_FALSE(logic.FormCloseQuery());
+    EXPECT_TRUE(logic.FormCloseQuery());
+    EXPECT_EQ(std::count(shell.Log.begin(), shell.Log.end(), "question: 変更を保存しますか?"), 2);
+
+    // A file that fails to open leaves the ticks of the shown one; another file clears them.
+    State().CheckBoxRemoveMetadata = true;
+    logic.CheckBoxRemoveMetadataClick();
+    EXPECT_NE(logic.OpenDocument(Write("broken.pdf", "%PDF-1.4\nnothing\n")), TOpenOutcome::Shown);
+    EXPECT_TRUE(State().CheckBoxRemoveMetadata);
+    EXPECT_TRUE(State().CheckBoxRewrite);
+    EXPECT_EQ(State().InfoBeforeRemoval.size(), 8u);
+    ASSERT_EQ(logic.OpenDocument(Write("other.pdf", MinimalPdf("<< /Title (Other) >>"))), TOpenOutcome::Shown);
+    EXPECT_FALSE(State().CheckBoxRemoveMetadata);
+    EXPECT_FALSE(State().CheckBoxRewrite);
+    EXPECT_TRUE(State().InfoBeforeRemoval.empty());
+    EXPECT_TRUE(InfoBoxesEnabled(State()));
+    EXPECT_FALSE(logic.Modified());
 }
 
 // A file that does not open leaves the shown document as it was, edits included; its
@@ -965,7 +1211,7 @@ TEST_F(MainFormLogicTest, FailedOpenKeepsTheShownDocument)
         shell.Screen.reset();
         EXPECT_EQ(Open(row.Bytes, row.Name), row.Outcome);
         ASSERT_TRUE(shell.Screen.has_value());
-        EXPECT_EQ(shell.Screen->Caption, "PDF Paravel v1.20 - " + std::string(row.Name));
+        EXPECT_EQ(shell.Screen->Caption, std::string(row.Name) + " - PDF Paravel v1.20");
         EXPECT_EQ(State(), before);
         EXPECT_TRUE(logic.DocumentShown());
         EXPECT_EQ(logic.Analyst()->FileName(), dir.File("report.pdf"));

@@ -105,7 +105,8 @@ TEST(PasswordFlowTest, SaveReopensWithThePasswordGiven)
     EXPECT_EQ(PasswordQuestions(shell), (std::vector<std::string>{kOpen, kOwner}));
     EXPECT_EQ(logic.State().Edit3, "Changed");
     EXPECT_EQ(logic.Analyst()->FileName(), dir.File("saved.pdf"));
-    EXPECT_EQ(logic.State().Status, "「saved.pdf」に保存しました。");
+    // (What follows, if anything, is about old values the save could not blank.)
+    EXPECT_EQ(logic.State().Status.rfind("「saved.pdf」に保存しました。", 0), 0u) << logic.State().Status;
     // Opened with the owner's password, the saved file allows the next save without asking.
     logic.State().Edit3 = "Again";
     shell.SaveAnswers = {dir.File("saved.pdf")};

@@ -227,7 +227,7 @@ TEST_F(X11Test, FileDraggedFromAnotherProgramOntoATextBoxOpensAsACopy)
     EXPECT_TRUE(WaitFor([&] { return title.text() == QStringLiteral("Report"); }, 5000)) << title.text().toStdString();
     source.kill();
     source.waitForFinished();
-    EXPECT_TRUE(windows->Main().windowTitle().startsWith(QStringLiteral("PDF Paravel v1.20 - report.pdf (")))
+    EXPECT_TRUE(windows->Main().windowTitle().startsWith(QStringLiteral("report.pdf (")))
         << windows->Main().windowTitle().toStdString();
     EXPECT_TRUE(shell->Messages.empty());
 }

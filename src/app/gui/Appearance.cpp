@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTranslator>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -124,6 +125,46 @@ void SetDialogFrame(QWidget& window)
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window.setFixedSize(window.size());
     window.setFont(FormFont());
+}
+
+void SetResizableFrame(QWidget& window)
+{
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window.setMinimumSize(window.size());
+    window.setFont(FormFont());
+}
+
+TAnchors::TAnchors(QWidget& window) : window_(window), design_(window.size())
+{
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const QVariant anchors = control->property("anchors");
+        if (!anchors.isValid())
+            continue;
+        const QStringList sides = anchors.toString().split(QLatin1Char('|'));
+        anchored_.push_back({control, control->geometry(), sides.contains(QStringLiteral("left")),
+                             sides.contains(QStringLiteral("top")), sides.contains(QStringLiteral("right")),
+                             sides.contains(QStringLiteral("bottom"))});
+    }
+}
+
+void TAnchors::Apply() const
+{
+    // The growth past the design size; a window is never smaller than that.
+    const int wider = std::max(0, window_.width() - design_.width());
+    const int higher = std::max(0, window_.height() - design_.height());
+    for (const TAnchored& anchored : anchored_) {
+        QRect place = anchored.Design;
+        if (anchored.Right && anchored.Left)
+            place.setWidth(place.width() + wider);
+        else if (anchored.Right)
+            place.translate(wider, 0);
+        if (anchored.Bottom && anchored.Top)
+            place.setHeight(place.height() + higher);
+        else if (anchored.Bottom)
+            place.translate(0, higher);
+        anchored.Control->setGeometry(place);
+    }
 }
 
 void CentreOnScreen(QWidget& window)

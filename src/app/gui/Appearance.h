@@ -4,6 +4,10 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
 
 class QCoreApplication;
 class QWidget;
@@ -21,6 +25,30 @@ QIcon HelpPicture();
 // A fixed dialog frame: the client area's size, a title bar with the system
 // menu and close box, no resizing, no minimise or maximise box.
 void SetDialogFrame(QWidget& window);
+// A main window's frame: a title bar with the system menu, minimise, maximise and close
+// boxes; it may grow, never below the size it was designed at.
+void SetResizableFrame(QWidget& window);
+
+// Controls that follow a window as it grows: each keeps its design geometry and moves or
+// widens by the window's growth along the sides its "anchors" property names ("left|right":
+// wider; "right": moved; "bottom", "top|bottom" likewise down). Controls without the property
+// stay where they were designed. Made while the window still has its design size.
+class TAnchors {
+public:
+    explicit TAnchors(QWidget& window);
+    // Places every anchored control for the window's size now.
+    void Apply() const;
+
+private:
+    struct TAnchored {
+        QWidget* Control;
+        QRect Design;
+        bool Left, Top, Right, Bottom;
+    };
+    QWidget& window_;
+    QSize design_;
+    std::vector<TAnchored> anchored_;
+};
 // Centres a window on the primary screen.
 void CentreOnScreen(QWidget& window);
 // Centres window over owner's frame, kept inside owner's screen.

@@ -2,7 +2,7 @@
 // the two dialogs with the sample open, the toolkit's file dialogs and overwrite
 // question, the window after a failed open with its message, the question about unsaved
 // edits, and the status line after a save and after opening a repaired file, as PNG files
-// in FOLDER.
+// in FOLDER; also the main window grown, and with every metadata value to be removed.
 
 #include "app/gui/Appearance.h"
 #include "app/gui/DialogEx.h"
@@ -111,6 +111,20 @@ int main(int argc, char** argv)
     bool saved = Save(windows.Main(), folder, QStringLiteral("main-info.png"));
     windows.Main().Form().PageControl1->setCurrentIndex(1);
     saved = Save(windows.Main(), folder, QStringLiteral("main-view.png")) && saved;
+    // Grown: the text boxes take the room, the caption shows whole.
+    windows.Main().resize(820, 460);
+    windows.Main().Form().PageControl1->setCurrentIndex(0);
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-info-grown.png")) && saved;
+    windows.Main().Form().PageControl1->setCurrentIndex(1);
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-view-grown.png")) && saved;
+    windows.Main().resize(windows.Main().minimumSize());
+    windows.Main().Form().PageControl1->setCurrentIndex(0);
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-caption.png")) && saved;
+    // Removing every metadata value: the boxes empty and off, the status line says what the save does.
+    windows.Main().Form().CheckBoxRemoveMetadata->click();
+    saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-remove-metadata.png")) && saved;
+    windows.Main().Form().CheckBoxRemoveMetadata->click();
+    windows.Main().Form().PageControl1->setCurrentIndex(1);
     windows.Run([&windows] { windows.MainLogic().SpeedButton1Click(); });
     saved = SaveScreen({&windows.Time()}, folder, QStringLiteral("time.png")) && saved;
     saved = Save(windows.Main(), folder, QStringLiteral("main-disabled.png")) && saved;

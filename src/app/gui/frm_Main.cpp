@@ -70,7 +70,9 @@ QString PageNumberCharacters(const QString& text)
 TfrmMain::TfrmMain(TParavelWindows& windows) : windows_(windows), ui_(std::make_unique<Ui::TfrmMain>())
 {
     ui_->setupUi(this);
-    SetDialogFrame(*this);
+    SetResizableFrame(*this);
+    // Growing the window widens the text boxes and moves what stands right of and below them.
+    anchors_ = std::make_unique<TAnchors>(*this);
     setWindowIcon(ApplicationIcon());
     ui_->SpeedButton6->setIcon(TemplatePicture());
     ui_->SpeedButton7->setIcon(TemplatePicture());
@@ -107,6 +109,8 @@ void TfrmMain::Connect()
     windows_.Bind(ui_->SpeedButton6, &QToolButton::clicked, this, [&logic] { logic.SpeedButton6Click(); });
     windows_.Bind(ui_->SpeedButton7, &QToolButton::clicked, this, [&logic] { logic.SpeedButton7Click(); });
     windows_.Bind(ui_->SpeedButton8, &QToolButton::clicked, this, [&logic] { logic.SpeedButton8Click(); });
+    windows_.Bind(ui_->CheckBoxRemoveMetadata, &QCheckBox::clicked, this,
+                  [&logic] { logic.CheckBoxRemoveMetadataClick(); });
     // The buttons' keys: open, save, and Escape for the cancel button (which closes).
     const auto shortcut = [this](const QKeySequence& keys, QAbstractButton* button) {
         connect(new QShortcut(keys, this), &QShortcut::activated, button, [button] {
@@ -169,6 +173,8 @@ void TfrmMain::Pull(TMainFormState& state) const
     state.CheckBox12 = ui_->CheckBox12->isChecked();
     state.CheckBox13 = ui_->CheckBox13->isChecked();
     state.CheckBox14 = ui_->CheckBox14->isChecked();
+    state.CheckBoxRemoveMetadata = ui_->CheckBoxRemoveMetadata->isChecked();
+    state.CheckBoxRewrite = ui_->CheckBoxRewrite->isChecked();
 }
 
 void TfrmMain::PushCaption(const TMainFormState& state)
@@ -187,6 +193,7 @@ void TfrmMain::ShowStatus()
 void TfrmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    anchors_->Apply();
     ShowStatus();
 }
 
@@ -199,12 +206,14 @@ void TfrmMain::Push(const TMainFormState& state)
     setEnabled(state.Enabled);
     ui_->Button3->setEnabled(state.Button3Enabled);
     for (QWidget* value : std::initializer_list<QWidget*>{
-             ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4, ui_->Edit5, ui_->Edit6, ui_->Edit7, ui_->Edit8,
-             ui_->Edit11, ui_->ComboBox1, ui_->ComboBox4, ui_->ComboBox5, ui_->RadioButton3, ui_->RadioButton4,
+             ui_->Edit1, ui_->ComboBox1, ui_->ComboBox4, ui_->ComboBox5, ui_->RadioButton3, ui_->RadioButton4,
              ui_->RadioButton1, ui_->CheckBox8, ui_->CheckBox9, ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12,
-             ui_->CheckBox13, ui_->CheckBox14, ui_->SpeedButton1, ui_->SpeedButton2, ui_->SpeedButton6,
-             ui_->SpeedButton7})
+             ui_->CheckBox13, ui_->CheckBox14, ui_->CheckBoxRemoveMetadata, ui_->CheckBoxRewrite})
         value->setEnabled(state.ValuesEnabled);
+    for (QWidget* value : std::initializer_list<QWidget*>{ui_->Edit2, ui_->Edit3, ui_->Edit4, ui_->Edit5, ui_->Edit6,
+                                                         ui_->Edit7, ui_->Edit8, ui_->Edit11, ui_->SpeedButton1,
+                                                         ui_->SpeedButton2, ui_->SpeedButton6, ui_->SpeedButton7})
+        value->setEnabled(InfoBoxesEnabled(state));
     if (state.FocusPageNumber) {
         ui_->Edit1->setFocus(Qt::OtherFocusReason);
         ui_->Edit1->selectAll();
@@ -221,7 +230,19 @@ void TfrmMain::Push(const TMainFormState& state)
     SetText(*ui_->Edit11, state.Edit11);
     ui_->Label1->setText(ToQString(state.Label1));
     SetIndex(*ui_->ComboBox1, state.ComboBox1);
-    SetIndex(*ui_->ComboBox4, state.ComboBox4);
+    // The list's own items, and one more for a value of the file the list lacks.
+    QComboBox& zoom = *ui_->ComboBox4;
+    if (state.ComboBox4Extra.empty()) {
+        if (zoom.count() > ZoomExtraIndex)
+            zoom.removeItem(ZoomExtraIndex);
+        zoom.setToolTip(QString());
+    } else {
+        if (zoom.count() == ZoomExtraIndex)
+            zoom.addItem(QString());
+        zoom.setItemText(ZoomExtraIndex, ToQString(state.ComboBox4Extra));
+        zoom.setToolTip(ToQString(message::kZoomOfFile));
+    }
+    SetIndex(zoom, state.ComboBox4);
     SetIndex(*ui_->ComboBox5, state.ComboBox5);
     switch (state.PageModeRadio) {
     case TPageModeRadio::RadioButton3: ui_->RadioButton3->setChecked(true); break;
@@ -235,6 +256,8 @@ void TfrmMain::Push(const TMainFormState& state)
     ui_->CheckBox12->setChecked(state.CheckBox12);
     ui_->CheckBox13->setChecked(state.CheckBox13);
     ui_->CheckBox14->setChecked(state.CheckBox14);
+    ui_->CheckBoxRemoveMetadata->setChecked(state.CheckBoxRemoveMetadata);
+    ui_->CheckBoxRewrite->setChecked(state.CheckBoxRewrite);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

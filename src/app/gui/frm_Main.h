@@ -14,6 +14,7 @@ class TfrmMain;
 
 namespace pdfparavel {
 
+class TAnchors;
 class TParavelWindows;
 
 class TfrmMain : public QWidget {
@@ -47,6 +48,7 @@ private:
 
     TParavelWindows& windows_;
     std::unique_ptr<Ui::TfrmMain> ui_;
+    std::unique_ptr<TAnchors> anchors_;
     QString status_;
 };
 
