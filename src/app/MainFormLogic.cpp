@@ -7,6 +7,7 @@
 #include "reader/SecurityHandler.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Rewrite.h"
 
@@ -496,6 +497,7 @@ void TMainFormLogic::ControlsChanged()
     if (shown_) {
         state_.Edit8Hint = state_.Edit8 == shown_->Edit8 ? shown_->Edit8Hint : std::string();
         state_.Edit11Hint = state_.Edit11 == shown_->Edit11 ? shown_->Edit11Hint : std::string();
+        state_.Edit1Hint = state_.Edit1 == shown_->Edit1 ? shown_->Edit1Hint : std::string();
     }
 }
 
@@ -846,6 +848,9 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     const int32_t pageNumber =
         view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
     state_.Edit1 = pageNumber == -1 ? "1" : std::to_string(pageNumber);
+    state_.Edit1Hint.clear();
+    if (pageNumber != -1 && !view.OpenAction.DestinationName.empty())
+        state_.Edit1Hint = "名前付きの移動先「" + DecodePdfText(view.OpenAction.DestinationName, false) + "」のページ";
 }
 
 void TMainFormLogic::FillDocInfo(TPDFDocInfo& info) const

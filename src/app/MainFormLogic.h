@@ -193,6 +193,8 @@ struct TMainFormState {
     // "表示オプション"
     TPageModeRadio PageModeRadio = TPageModeRadio::RadioButton3;
     std::string Edit1;             // page number
+    // The page box's tool tip while it shows the page of a named destination: the name.
+    std::string Edit1Hint;
     std::string Label1 = "/ 123";  // page count
     int ComboBox4 = -1;            // ZoomItems, or ZoomExtraIndex
     // A view the zoom list has no item for (66 %, /FitV), as the file gave it: ComboBox4 then

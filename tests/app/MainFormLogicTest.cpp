@@ -256,12 +256,16 @@ TEST_F(MainFormLogicTest, ShowsTheOpenActionAsTheFileGivesIt)
         EXPECT_EQ(State().ComboBox4, row.Zoom);
         EXPECT_EQ(State().ComboBox4Extra, row.Extra);
         EXPECT_EQ(State().Edit1, row.Page);
+        EXPECT_EQ(!State().Edit1Hint.empty(), std::string(row.Name).starts_with("named,") == false &&
+                                                   std::string(row.Name).starts_with("named"));
         EXPECT_FALSE(logic.Modified());
         ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
         EXPECT_TRUE(logic.LastSaveChangedNothing());
         EXPECT_EQ(ReadFileBytes(dir.File("same.pdf")), source);
 
         State().Edit1 = "2";
+        logic.ControlsChanged();
+        EXPECT_EQ(State().Edit1Hint, "") << "the name was the shown page's";
         EXPECT_TRUE(logic.Changes().OpenAction);
         ASSERT_EQ(logic.SaveAs(dir.File("page.pdf")), TSaveOutcome::Saved);
         const std::string page = ReadFileBytes(dir.File("page.pdf")).substr(source.size());

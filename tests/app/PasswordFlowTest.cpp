@@ -155,5 +155,31 @@ TEST(PasswordFlowTest, SavingWhatTheOwnerDeniedAsksForTheOwnerPassword)
     }
 }
 
+// A named destination of an encrypted file: the name and the tree's strings are decrypted
+// before they are compared, in the file and in object streams, for every method.
+TEST(PasswordFlowTest, NamedDestinationOfAnEncryptedFileShowsItsPage)
+{
+    testing::TempDir dir;
+    const std::string source = testing::MinimalPdf(
+        "<< /Title (Named) >>",
+        "/OpenAction (intro) /Names << /Dests << /Names [(a) [3 0 R /Fit] (intro) [5 0 R /XYZ null null 0.66]] >> >>",
+        4);
+    for (const testing::EncryptionCase& row : testing::EncryptionCases()) {
+        for (const bool objectStreams : {false, true}) {
+            SCOPED_TRACE(std::string(row.Name) + (objectStreams ? ", object streams" : ""));
+            const auto fixture = testing::MakeEncryptedFixture(dir, row, source, objectStreams);
+            testing::FakeShell shell;
+            testing::FixedClock clock;
+            TMainFormLogic logic(shell, &clock);
+            logic.SetOpenPassword(std::string(row.OwnerPassword));
+            ASSERT_EQ(logic.OpenDocument(fixture.Path), TOpenOutcome::Shown);
+            EXPECT_EQ(logic.State().Edit1, "3");
+            EXPECT_EQ(logic.State().ComboBox4, ZoomExtraIndex);
+            EXPECT_EQ(logic.State().ComboBox4Extra, "66%");
+            EXPECT_EQ(logic.State().Edit1Hint, "名前付きの移動先「intro」のページ");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pdfparavel

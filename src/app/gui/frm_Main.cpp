@@ -182,6 +182,7 @@ void TfrmMain::PushCaption(const TMainFormState& state)
     setWindowTitle(ToQString(state.Caption));
     ui_->Edit8->setToolTip(ToQString(state.Edit8Hint));
     ui_->Edit11->setToolTip(ToQString(state.Edit11Hint));
+    ui_->Edit1->setToolTip(ToQString(state.Edit1Hint));
 }
 
 void TfrmMain::ShowStatus()
