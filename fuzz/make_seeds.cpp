@@ -39,8 +39,9 @@ std::vector<std::string> Documents()
                    2),
         MinimalPdf("<< /Title (Short) >>", "/OpenAction 5 0 R", 1, "1.3"),
         // A named destination, looked up in /Dests and in the /Names tree.
-        MinimalPdf("", "/OpenAction (b) /Dests << /a [3 0 R /Fit] >> /Names << /Dests << /Kids [<< /Limits [(a) (c)] "
-                       "/Names [(a) [3 0 R /FitV 5] (b) [4 0 R /XYZ null null 0.66]] >>] >> >>",
+        MinimalPdf("",
+                   "/OpenAction (b) /Dests << /a [3 0 R /Fit] >> /Names << /Dests << /Kids [<< /Limits [(a) (c)] "
+                   "/Names [(a) [3 0 R /FitV 5] (b) [4 0 R /XYZ null null 0.66]] >>] >> >>",
                    2),
         PdfTemplate::Build(
             "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"

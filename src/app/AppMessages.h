@@ -57,6 +57,7 @@ inline constexpr std::string_view kRepairedStatus = "壊れた箇所を修復し
 inline constexpr std::string_view kRepairedDetail =
     "ファイルの相互参照情報が壊れていたため、修復して読み込みました。保存すると修復した内容で書き込みます。";
 // The tool tip of the zoom list while it shows a value of the file that the list lacks.
-inline constexpr std::string_view kZoomOfFile = "ファイルの値です (一覧にない値のため、変更しなければそのまま残ります)。";
+inline constexpr std::string_view kZoomOfFile =
+    "ファイルの値です (一覧にない値のため、変更しなければそのまま残ります)。";
 inline constexpr std::string_view kChangesDeniedStatus = "作成者が変更を禁止しています。";
 }  // namespace pdfparavel::message

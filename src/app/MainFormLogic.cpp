@@ -4,9 +4,9 @@
 #include "app/TimeFormLogic.h"
 #include "app/m_Link.h"
 #include "model/Signatures.h"
-#include "reader/SecurityHandler.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "reader/SecurityHandler.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/Rewrite.h"
@@ -486,8 +486,8 @@ bool TMainFormLogic::Modified() const
     const TPDFChangeSet changes = Changes();
     return changes.Title || changes.Subject || changes.Author || changes.Keywords || changes.Creator ||
            changes.Producer || changes.CreationDate || changes.ModDate || changes.PageLayout || changes.PageMode ||
-           changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_ ||
-           state_.CheckBoxRemoveMetadata || state_.CheckBoxRewrite;
+           changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_ || state_.CheckBoxRemoveMetadata ||
+           state_.CheckBoxRewrite;
 }
 
 void TMainFormLogic::ControlsChanged()

@@ -91,9 +91,10 @@ void ApplyOpenAction(TMainFormState& state, const Json& action)
         TPDFOpenAction open;
         open.Kind = static_cast<uint8_t>(Integer(action, "Kind", 0, 255));
         // The view as show wrote it, a zoom or kind the window's list lacks included.
-        for (const auto& [key, operand] : {std::pair{"Zoom", &TPDFOpenAction::Zoom}, std::pair{"Left", &TPDFOpenAction::Left},
-                                           std::pair{"Top", &TPDFOpenAction::Top}, std::pair{"Right", &TPDFOpenAction::Right},
-                                           std::pair{"Bottom", &TPDFOpenAction::Bottom}})
+        for (const auto& [key, operand] :
+             {std::pair{"Zoom", &TPDFOpenAction::Zoom}, std::pair{"Left", &TPDFOpenAction::Left},
+              std::pair{"Top", &TPDFOpenAction::Top}, std::pair{"Right", &TPDFOpenAction::Right},
+              std::pair{"Bottom", &TPDFOpenAction::Bottom}})
             if (action.contains(key) && action[key].is_number())
                 open.*operand = action[key].get<double>();
         ShowZoom(open, state);

@@ -371,10 +371,11 @@ TEST_F(GuiTest, TabWalksEveryWindowInScreenOrder)
     auto& tabs = Main<QTabWidget>("PageControl1");
     tabs.setCurrentIndex(0);
     EXPECT_EQ(TabWalk(main, tabs),
-              (std::vector<std::string>{"PageControl1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2", "SpeedButton6",
-                                        "Edit7", "SpeedButton7", "Edit8", "SpeedButton1", "CheckBoxRemoveMetadata",
-                                        "Edit11", "SpeedButton2", "CheckBoxRewrite", "ComboBox1", "SpeedButton8",
-                                        "Button2", "Button3", "Button1"}));
+              (std::vector<std::string>{"PageControl1", "Edit3",        "Edit4",           "Edit5",
+                                        "Edit6",        "Edit2",        "SpeedButton6",    "Edit7",
+                                        "SpeedButton7", "Edit8",        "SpeedButton1",    "CheckBoxRemoveMetadata",
+                                        "Edit11",       "SpeedButton2", "CheckBoxRewrite", "ComboBox1",
+                                        "SpeedButton8", "Button2",      "Button3",         "Button1"}));
     tabs.setCurrentIndex(1);
     EXPECT_EQ(TabWalk(main, tabs),
               (std::vector<std::string>{"PageControl1", "RadioButton3", "RadioButton4", "RadioButton1", "Edit1", "ComboBox4", "ComboBox5",
@@ -447,8 +448,7 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     const std::string source = dir.Write("report.pdf", MinimalPdf("<< /Title (Old) /Author (Me) >>", "", 3));
     shell->OpenAnswers = {source};
     Click(Main<QPushButton>("Button2"));
-    EXPECT_EQ(windows->Main().windowTitle(),
-              "report.pdf (3ページ, PDF 1.4) - PDF Paravel v1.20");
+    EXPECT_EQ(windows->Main().windowTitle(), "report.pdf (3ページ, PDF 1.4) - PDF Paravel v1.20");
     ASSERT_TRUE(Main<QPushButton>("Button3").isEnabled());
     EXPECT_EQ(Main<QLineEdit>("Edit3").text(), "Old");
 
@@ -1090,9 +1090,9 @@ TEST_F(GuiTest, GrowingTheWindowGivesTheTextBoxesTheRoom)
     OpenSample();
     QWidget& main = windows->Main();
     const auto geometryOf = [&](const char* name) { return Main<QWidget>(name).geometry(); };
-    const std::vector<const char*> names = {"PageControl1", "GroupBox8", "Edit3", "Edit7", "SpeedButton6",
-                                            "SpeedButton8", "Edit8", "CheckBoxRewrite", "Label10", "Button2",
-                                            "StatusLabel", "Button1", "GroupBox5", "ComboBox4", "GroupBox7"};
+    const std::vector<const char*> names = {"PageControl1", "GroupBox8", "Edit3",           "Edit7",     "SpeedButton6",
+                                            "SpeedButton8", "Edit8",     "CheckBoxRewrite", "Label10",   "Button2",
+                                            "StatusLabel",  "Button1",   "GroupBox5",       "ComboBox4", "GroupBox7"};
     std::map<std::string, QRect> design;
     for (const char* name : names)
         design[name] = geometryOf(name);
@@ -1102,11 +1102,21 @@ TEST_F(GuiTest, GrowingTheWindowGivesTheTextBoxesTheRoom)
         int Wider, Right, Higher, Down;
     };
     const Row rows[] = {
-        {"PageControl1", 300, 0, 100, 0}, {"GroupBox8", 300, 0, 100, 0}, {"Edit3", 300, 0, 0, 0},
-        {"Edit7", 300, 0, 0, 0},          {"SpeedButton6", 0, 300, 0, 0}, {"SpeedButton8", 0, 300, 0, 100},
-        {"Edit8", 0, 0, 0, 0},            {"CheckBoxRewrite", 0, 0, 0, 0}, {"Label10", 0, 0, 0, 0},
-        {"Button2", 0, 0, 0, 100},        {"StatusLabel", 300, 0, 0, 100}, {"Button1", 0, 300, 0, 100},
-        {"GroupBox5", 300, 0, 0, 0},      {"ComboBox4", 0, 0, 0, 0},       {"GroupBox7", 0, 0, 0, 0},
+        {"PageControl1", 300, 0, 100, 0},
+        {"GroupBox8", 300, 0, 100, 0},
+        {"Edit3", 300, 0, 0, 0},
+        {"Edit7", 300, 0, 0, 0},
+        {"SpeedButton6", 0, 300, 0, 0},
+        {"SpeedButton8", 0, 300, 0, 100},
+        {"Edit8", 0, 0, 0, 0},
+        {"CheckBoxRewrite", 0, 0, 0, 0},
+        {"Label10", 0, 0, 0, 0},
+        {"Button2", 0, 0, 0, 100},
+        {"StatusLabel", 300, 0, 0, 100},
+        {"Button1", 0, 300, 0, 100},
+        {"GroupBox5", 300, 0, 0, 0},
+        {"ComboBox4", 0, 0, 0, 0},
+        {"GroupBox7", 0, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -1125,10 +1135,14 @@ TEST_F(GuiTest, GrowingTheWindowGivesTheTextBoxesTheRoom)
 TEST_F(GuiTest, EveryCaptionFitsItsControl)
 {
     OpenSample();
-    for (const QSize size : {QSize(548, 386), QSize(1000, 700)})
-    for (QWidget* window : {static_cast<QWidget*>(&windows->Main()), static_cast<QWidget*>(&windows->Time()),
-                            static_cast<QWidget*>(&windows->Templates())}) {
-        SCOPED_TRACE(size.width());
+    const std::vector<std::pair<QSize, QWidget*>> windowsAtSizes = {
+        {QSize(548, 386), &windows->Main()},
+        {QSize(1000, 700), &windows->Main()},
+        {QSize(548, 386), &windows->Time()},
+        {QSize(548, 386), &windows->Templates()},
+    };
+    for (const auto& [size, window] : windowsAtSizes) {
+        SCOPED_TRACE(window->objectName().toStdString() + " at " + std::to_string(size.width()));
         windows->Main().resize(size);
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||

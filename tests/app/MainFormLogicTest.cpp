@@ -99,8 +99,7 @@ TEST_F(MainFormLogicTest, OpenRefusesWhatItCannotShow)
          "nostartxref.pdf - PDF Paravel v1.20"},
         {"secret.pdf", encrypted, TOpenOutcome::Encrypted, kOwnerEntryTooShort,
          "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20"},
-        {"Upper.PDF", TwelvePages(), TOpenOutcome::Shown, "",
-         "Upper.PDF (12ページ, PDF 1.4) - PDF Paravel v1.20"},
+        {"Upper.PDF", TwelvePages(), TOpenOutcome::Shown, "", "Upper.PDF (12ページ, PDF 1.4) - PDF Paravel v1.20"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -256,8 +255,8 @@ TEST_F(MainFormLogicTest, ShowsTheOpenActionAsTheFileGivesIt)
         EXPECT_EQ(State().ComboBox4, row.Zoom);
         EXPECT_EQ(State().ComboBox4Extra, row.Extra);
         EXPECT_EQ(State().Edit1, row.Page);
-        EXPECT_EQ(!State().Edit1Hint.empty(), std::string(row.Name).starts_with("named,") == false &&
-                                                   std::string(row.Name).starts_with("named"));
+        // The page box names a destination it found.
+        EXPECT_EQ(!State().Edit1Hint.empty(), std::string_view(row.Name).starts_with("named in"));
         EXPECT_FALSE(logic.Modified());
         ASSERT_EQ(logic.SaveAs(dir.File("same.pdf")), TSaveOutcome::Saved);
         EXPECT_TRUE(logic.LastSaveChangedNothing());
@@ -751,10 +750,8 @@ TEST_F(MainFormLogicTest, OpenMessagesFollowTheShownControlsAndTheNormalCursor)
     const Row rows[] = {
         {"bad.pdf", "garbage", false, "bad.pdf - PDF Paravel v1.20", message::kDamaged},
         {"bad.pdf", "garbage", true, "bad.pdf - PDF Paravel v1.20", message::kDamaged},
-        {"secret.pdf", encrypted, false,
-         "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20", kOwnerEntryTooShort},
-        {"secret.pdf", encrypted, true, "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20",
-         kOwnerEntryTooShort},
+        {"secret.pdf", encrypted, false, "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20", kOwnerEntryTooShort},
+        {"secret.pdf", encrypted, true, "secret.pdf (1ページ, PDF 1.4) - PDF Paravel v1.20", kOwnerEntryTooShort},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.Name) + (row.Dropped ? " dropped" : " chosen"));
@@ -1033,16 +1030,16 @@ std::string DocumentWithXmp(bool flate, bool signedFile = false)
         "</dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>\n" +
         std::string(400, ' ') + "\n<?xpacket end=\"w\"?>";
     const std::string data = flate ? testing::Deflate(packet) : packet;
-    return PdfTemplate::Build(
-        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R" + std::string(catalogExtra) +
-        " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
-        "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
-        std::string(flate ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(data.size()) +
-        " >>\nstream\n" + data +
-        "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Kept) /Author (Ann Oldname) >>\nendobj\n" + signature +
-        "{{xref}}trailer\n<< /Size " + (signedFile ? "7" : "6") +
-        " /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+    return PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R" +
+                              std::string(catalogExtra) +
+                              " >>\nendobj\n{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                              "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+                              "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML" +
+                              std::string(flate ? " /Filter /FlateDecode" : "") + " /Length " +
+                              std::to_string(data.size()) + " >>\nstream\n" + data +
+                              "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Kept) /Author (Ann Oldname) >>\nendobj\n" +
+                              signature + "{{xref}}trailer\n<< /Size " + (signedFile ? "7" : "6") +
+                              " /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
 }
 
 // What the window says after a save about old values still in the file: the status line
@@ -1067,8 +1064,8 @@ TEST_F(MainFormLogicTest, SaveSaysWhereOldValuesAreStillReadable)
         bool OldAuthorInBytes;  // as plain bytes (a compressed packet keeps it out of sight)
     };
     const Row rows[] = {
-        {"plain packet, author removed", DocumentWithXmp(false), Edit::RemoveAuthor, false, true, true, "保存しました。",
-         "", false},
+        {"plain packet, author removed", DocumentWithXmp(false), Edit::RemoveAuthor, false, true, true,
+         "保存しました。", "", false},
         {"compressed packet, author removed", DocumentWithXmp(true), Edit::RemoveAuthor, false, true, true,
          "保存しました。" + left, kept, false},
         {"compressed packet, title changed", DocumentWithXmp(true), Edit::ChangeTitle, false, true, true,
@@ -1083,8 +1080,8 @@ TEST_F(MainFormLogicTest, SaveSaysWhereOldValuesAreStillReadable)
          "履歴を残さずに保存しました。", "", false},
         {"rewrite, signed, confirmed", DocumentWithXmp(false, true), Edit::RemoveAuthor, true, true, true,
          "履歴を残さずに保存しました。", "", false},
-        {"rewrite, signed, declined", DocumentWithXmp(false, true), Edit::RemoveAuthor, true, false, false,
-         "", "", false},
+        {"rewrite, signed, declined", DocumentWithXmp(false, true), Edit::RemoveAuthor, true, false, false, "", "",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -1110,9 +1107,9 @@ TEST_F(MainFormLogicTest, SaveSaysWhereOldValuesAreStillReadable)
         form.Button3Click();
         EXPECT_TRUE(rowShell.Errors.empty()) << rowShell.Errors.front();
         const bool signedRewrite = row.Rewrite && row.Source.find("/ByteRange") != std::string::npos;
-        EXPECT_EQ(rowShell.Warnings, signedRewrite ? std::vector<std::string>{std::string(
-                                                         message::kRewriteSignedQuestion)}
-                                                   : std::vector<std::string>{});
+        EXPECT_EQ(rowShell.Warnings, signedRewrite
+                                         ? std::vector<std::string>{std::string(message::kRewriteSignedQuestion)}
+                                         : std::vector<std::string>{});
         ASSERT_EQ(FileExists(target), row.Saved);
         if (!row.Saved) {
             EXPECT_TRUE(form.Modified()) << "the ticked boxes wait for the next save";

@@ -129,8 +129,8 @@ void SetDialogFrame(QWidget& window)
 
 void SetResizableFrame(QWidget& window)
 {
-    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint);
     window.setMinimumSize(window.size());
     window.setFont(FormFont());
 }

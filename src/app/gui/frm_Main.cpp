@@ -212,8 +212,8 @@ void TfrmMain::Push(const TMainFormState& state)
              ui_->CheckBox13, ui_->CheckBox14, ui_->CheckBoxRemoveMetadata, ui_->CheckBoxRewrite})
         value->setEnabled(state.ValuesEnabled);
     for (QWidget* value : std::initializer_list<QWidget*>{ui_->Edit2, ui_->Edit3, ui_->Edit4, ui_->Edit5, ui_->Edit6,
-                                                         ui_->Edit7, ui_->Edit8, ui_->Edit11, ui_->SpeedButton1,
-                                                         ui_->SpeedButton2, ui_->SpeedButton6, ui_->SpeedButton7})
+                                                          ui_->Edit7, ui_->Edit8, ui_->Edit11, ui_->SpeedButton1,
+                                                          ui_->SpeedButton2, ui_->SpeedButton6, ui_->SpeedButton7})
         value->setEnabled(InfoBoxesEnabled(state));
     if (state.FocusPageNumber) {
         ui_->Edit1->setFocus(Qt::OtherFocusReason);
