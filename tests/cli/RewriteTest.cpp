@@ -9,6 +9,7 @@
 #include "support/EncryptedFixtures.h"
 #include "support/FixedClock.h"
 #include "support/PdfBuilder.h"
+#include "support/Pdfjs.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -105,6 +106,9 @@ void ExpectCleanRewrite(const RewriteSource& source, const TempDir& dir)
     EXPECT_EQ(PdfinfoValue(out, source.Password, "Author"), kNewAuthor);
     EXPECT_EQ(PdfinfoValue(out, source.Password, "Pages"), PdfinfoValue(source.Path, source.Password, "Pages"));
     EXPECT_EQ(PageContents(out, source.Password), PageContents(source.Path, source.Password));
+    if (const auto pdfjs = testing::PdfjsFolder()) {
+        EXPECT_EQ(testing::PdfjsValue(*pdfjs, out, "Author", source.Password), kNewAuthor);
+    }
     TPDFAnalyst analyst;
     analyst.SetPassword(source.Password);
     analyst.Open(out);
