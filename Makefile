@@ -16,18 +16,22 @@ endif
 APT_PACKAGES := cmake g++ clang libclang-rt-dev make pkg-config libssl-dev zlib1g-dev libexempi-dev libqpdf-dev libimage-exiftool-perl libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils \
 	qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth time \
 	xdotool openbox nlohmann-json3-dev ghostscript xfsprogs libdeflate-dev openssl \
-	librsvg2-bin desktop-file-utils appstream lintian man-db
+	librsvg2-bin desktop-file-utils appstream lintian man-db llvm
 
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD := build-fuzz
 FUZZ_FLAGS := -DFUZZ=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+COVERAGE_BUILD := build-coverage
+COVERAGE_FLAGS := -DFUZZ_COVERAGE=ON -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+COVERAGE_TARGETS := make_fuzz_seeds fuzz_open fuzz_strings fuzz_save fuzz_gui_open fuzz_xmp fuzz_json fuzz_revisions fuzz_crypt
 
 TSAN_BUILD := build-tsan
 TSAN_FLAGS := -DSANITIZE=thread -DPARAVEL_GUI=OFF -DPARAVEL_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # The tests that save on several threads at once; only their programs are built.
 TSAN_TESTS := '^(CliBatch|CliConcurrent|XmpPacket)\.'
 
-.PHONY: deps configure build test run bench install package package-check screenshots fuzz fuzz-build fuzz-ci tsan clean
+.PHONY: deps configure build test run bench install package package-check screenshots fuzz fuzz-build fuzz-ci fuzz-coverage tsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -70,6 +74,13 @@ fuzz-build: deps
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Which functions the seed corpus and the saved regressions reach, per layer; clang's
+# source-based coverage without sanitizers. Too heavy for CI, run by hand.
+fuzz-coverage: deps
+	cmake -S . -B $(COVERAGE_BUILD) $(COVERAGE_FLAGS)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS) --target $(COVERAGE_TARGETS)
+	bash fuzz/coverage.sh $(COVERAGE_BUILD)
+
 # With a window manager, so that the window captions are in the pictures.
 screenshots: build
 	mkdir -p $(BUILD)/screenshots
@@ -101,4 +112,4 @@ package-check: package
 	bash packaging/check-package.sh $(BUILD) $(SAMPLE)
 
 clean:
-	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD) $(COVERAGE_BUILD) $(TSAN_BUILD)
