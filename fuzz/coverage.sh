@@ -44,11 +44,11 @@ for target in $targets; do
 done
 
 "$profdata" merge -sparse "$out"/profiles/*.profraw -o "$out/merged.profdata"
-# The first object is named without -object.
-objects=("${objects[@]:1}")
+# The first target's program is named without -object.
+objects=("${objects[@]:2}")
 first="$build/bin/fuzz_${targets%% *}"
-# A function defined differently in two targets (each target's entry point) is counted per
-# target; llvm-cov's warning about it goes to the log.
+# Every target defines the entry point its own way, so llvm-cov warns of functions whose
+# counters do not fit one program; those warnings go to the log.
 "$cov" report "$first" "${objects[@]}" -instr-profile="$out/merged.profdata" "$src" \
   >"$out/files.txt" 2>>"$out/llvm-cov.log"
 "$cov" report -show-functions "$first" "${objects[@]}" -instr-profile="$out/merged.profdata" "$src" \
