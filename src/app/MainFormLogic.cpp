@@ -1092,7 +1092,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
         maker->Save(*analyst_, update);
         struct stat source {};
         const mode_t mode = ::stat(analyst_->FileName().c_str(), &source) == 0 ? (source.st_mode & 0777) : 0666;
-        RewriteWhole(update, analyst_->Password(), fileName, mode, saveBatch_);
+        RewriteWhole(update, analyst_->Password(), fileName, mode, saveBatch_, analyst_->Stream()->AsFileStream());
     }
     lastBlankResult_ = maker->LastBlankResult();
     lastMetadataBlankResult_ = maker->LastMetadataBlankResult();

@@ -12,6 +12,7 @@
 #include "model/Signatures.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/StopRequest.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 #include "writer/SafeTarget.h"
@@ -604,14 +605,15 @@ void SaveFile(TMainFormLogic& form, const std::string& path, const Options& opti
 constexpr std::chrono::seconds kSaveLockWait{30};
 
 FileResult ProcessFile(const std::string& path, const Options& options, const PropertySource* source,
-                       const Clock* clock, TSaveBatch& batch)
+                       const Clock* clock, TSaveBatch& batch, const TStopRequest* stop)
 {
     FileResult result;
+    batch.ThrowIfStopped();
     // Taken before the file is read, so that a second save of it starts from the first one's result.
     std::optional<TSaveLock> lock;
     if (!options.DryRun && options.Output.empty()) {
         try {
-            lock.emplace(path, kSaveLockWait);
+            lock.emplace(path, kSaveLockWait, stop);
         } catch (const EFileCreateError&) {
             result.Failed = Failure{std::string(kSaveInProgressMessage), kReasonRefused};
             return result;
@@ -774,10 +776,12 @@ public:
         FileResult Result;
         std::optional<std::string> Usage;
         bool Done = false;
+        // Stopped at the user's request, or never started because of it: nothing to report.
+        bool Interrupted = false;
     };
 
-    FileQueue(size_t count, size_t workers, std::function<FileResult(size_t)> work)
-        : slots_(count), work_(std::move(work))
+    FileQueue(size_t count, size_t workers, std::function<FileResult(size_t)> work, const TStopRequest* stop)
+        : slots_(count), work_(std::move(work)), stopRequest_(stop)
     {
         for (size_t i = 0; i < workers; ++i)
             threads_.emplace_back([this] { Run(); });
@@ -791,34 +795,48 @@ public:
     FileQueue(const FileQueue&) = delete;
     FileQueue& operator=(const FileQueue&) = delete;
 
-    // The result of file `index`, once there is one; with no workers it is made here.
+    // The result of file `index`, once there is one; with no workers it is made here. A file no
+    // worker will take any more (a stop was requested) comes back Interrupted.
     Slot Take(size_t index)
     {
         if (threads_.empty())
             return Make(index);
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_[index].Done; });
+        ready_.wait(lock, [&] { return slots_[index].Done || finishedWorkers_ == threads_.size(); });
+        if (!slots_[index].Done) {
+            Slot unstarted;
+            unstarted.Interrupted = true;
+            return unstarted;
+        }
         return std::move(slots_[index]);
     }
 
 private:
+    bool StopRequested() const { return stop_ || (stopRequest_ && stopRequest_->Requested()); }
+
     Slot Make(size_t index)
     {
         Slot slot;
+        slot.Done = true;
+        if (stopRequest_ && stopRequest_->Requested()) {
+            slot.Interrupted = true;
+            return slot;
+        }
         try {
             slot.Result = work_(index);
+        } catch (const EInterrupted&) {
+            slot.Interrupted = true;
         } catch (const UsageError& error) {
             slot.Usage = error.what();
         } catch (const std::exception& error) {
             slot.Result.Failed = Failure{error.what(), kReasonSave};
         }
-        slot.Done = true;
         return slot;
     }
 
     void Run()
     {
-        for (size_t index = next_++; index < slots_.size() && !stop_; index = next_++) {
+        for (size_t index = next_++; index < slots_.size() && !StopRequested(); index = next_++) {
             Slot slot = Make(index);
             {
                 std::lock_guard lock(mutex_);
@@ -826,12 +844,19 @@ private:
             }
             ready_.notify_all();
         }
+        {
+            std::lock_guard lock(mutex_);
+            ++finishedWorkers_;
+        }
+        ready_.notify_all();
     }
 
     std::vector<Slot> slots_;
     std::function<FileResult(size_t)> work_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
+    const TStopRequest* stopRequest_;
+    size_t finishedWorkers_ = 0;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::jthread> threads_;
@@ -853,7 +878,8 @@ size_t WorkersFor(const std::vector<std::string>& paths)
 
 }  // namespace
 
-int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock, bool terminal)
+int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock, bool terminal,
+        const TStopRequest* stop)
 {
     Options options;
     try {
@@ -878,15 +904,23 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!options.Skipped.empty())
         err << "pdfparavel-cli: " << options.Skipped << "\n";
     const bool several = options.Inputs.size() > 1;
-    TSaveBatch batch;
-    FileQueue queue(options.Inputs.size(), WorkersFor(options.Inputs), [&](size_t index) {
-        return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock, batch);
-    });
+    TSaveBatch batch(stop);
+    FileQueue queue(
+        options.Inputs.size(), WorkersFor(options.Inputs),
+        [&](size_t index) {
+            return ProcessFile(options.Inputs[index], options, source ? &*source : nullptr, clock, batch, stop);
+        },
+        stop);
     Progress progress(err, terminal, options.Inputs.size());
     bool failed = false;
+    size_t interrupted = 0;
     for (size_t index = 0; index < options.Inputs.size(); ++index) {
         const std::string& path = options.Inputs[index];
         FileQueue::Slot slot = queue.Take(index);
+        if (slot.Interrupted) {
+            ++interrupted;
+            continue;
+        }
         progress.Next(path);
         // An option that does not fit one file's settings is that file's failure in a batch.
         if (slot.Usage && !several) {
@@ -906,6 +940,12 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         } else {
             WriteResultReadable(path, result, several, options.DryRun, out, err);
         }
+    }
+    if (interrupted > 0) {
+        progress.Wipe();
+        err << "pdfparavel-cli: 中断しました。" << interrupted << " 個のファイルは"
+            << (options.DryRun ? "調べて" : "保存して") << "いません (元のまま)。\n";
+        return stop ? 128 + stop->Signal() : 1;
     }
     return failed ? 1 : 0;
 }

@@ -9,14 +9,82 @@
 
 #include "app/About.h"
 
+#include "platform/StopRequest.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// An interrupt (Ctrl+C) or a termination during `set` asks the command to stop instead of
+// killing the process where it stands: the saves give up at their next step, their temporary
+// and part files are removed by their owners and the files finished are reported. The two
+// signals are blocked before any thread starts (every thread inherits the mask) and read by one
+// watcher, so that no handler runs inside a save and nothing process-wide changes per file.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(pdfparavel::TStopRequest& stop)
+    {
+        ::sigemptyset(&signals_);
+        ::sigaddset(&signals_, SIGINT);
+        ::sigaddset(&signals_, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signalFd_ < 0 || wakeFd_ < 0) {
+            // Without a watcher the signals keep their usual effect.
+            ::pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
+            return;
+        }
+        watcher_ = std::thread([this, &stop] { Watch(stop); });
+    }
+    ~InterruptWatch()
+    {
+        if (watcher_.joinable()) {
+            const uint64_t one = 1;
+            const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+            static_cast<void>(ignored);
+            watcher_.join();
+        }
+        if (signalFd_ >= 0)
+            ::close(signalFd_);
+        if (wakeFd_ >= 0)
+            ::close(wakeFd_);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    void Watch(pdfparavel::TStopRequest& stop) const
+    {
+        for (;;) {
+            pollfd watched[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0)
+                continue;
+            if (watched[1].revents != 0)
+                return;
+            signalfd_siginfo info{};
+            if (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                stop.Request(static_cast<int>(info.ssi_signo));
+        }
+    }
+
+    sigset_t signals_{};
+    int signalFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread watcher_;
+};
 
 int Usage(const std::string& problem)
 {
@@ -96,8 +164,11 @@ int main(int argc, char** argv)
     try {
         if (command == "show")
             return RunShow(rest, terminal);
-        if (command == "set")
-            return pdfparavel::cli::Set(rest, std::cout, std::clog, nullptr, terminal);
+        if (command == "set") {
+            pdfparavel::TStopRequest stop;
+            const InterruptWatch watch(stop);
+            return pdfparavel::cli::Set(rest, std::cout, std::clog, nullptr, terminal, &stop);
+        }
         if (command == "revisions")
             return pdfparavel::cli::RunRevisions(rest, std::cout, std::clog);
         if (command == "revert")

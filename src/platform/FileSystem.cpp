@@ -2,6 +2,7 @@
 
 #include "platform/ByteClass.h"
 #include "platform/Errors.h"
+#include "platform/StopRequest.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -105,7 +106,7 @@ bool IsWriteLockedByOther(const std::string& path)
     return LockConflicts(path, F_RDLCK);
 }
 
-TSaveLock::TSaveLock(const std::string& path, std::chrono::milliseconds wait)
+TSaveLock::TSaveLock(const std::string& path, std::chrono::milliseconds wait, const TStopRequest* stop)
 {
     // Short enough not to add to a save's time, long enough not to spin.
     constexpr std::chrono::milliseconds kPoll{10};
@@ -132,6 +133,8 @@ TSaveLock::TSaveLock(const std::string& path, std::chrono::milliseconds wait)
             return;
         }
         ::close(fd);
+        if (stop)
+            stop->ThrowIfRequested();
         if (std::chrono::steady_clock::now() >= deadline)
             throw EFileCreateError(path + "\n" + std::string(kSaveInProgressMessage));
         std::this_thread::sleep_for(kPoll);

@@ -8,6 +8,8 @@
 
 namespace pdfparavel {
 
+class TStopRequest;
+
 // What makes two paths the same file: device and inode, whatever the spelling.
 struct FileIdentity {
     uint64_t Device = 0;
@@ -48,8 +50,9 @@ class TSaveLock {
 public:
     // Waits up to `wait` for the saves ahead; past that, throws EFileCreateError naming `path`
     // with kSaveInProgressMessage. Where `path` is no plain file there is nothing to take turns on
-    // and nothing is locked (the save gives the reason).
-    TSaveLock(const std::string& path, std::chrono::milliseconds wait);
+    // and nothing is locked (the save gives the reason). Throws EInterrupted when `stop` is
+    // requested while it waits.
+    TSaveLock(const std::string& path, std::chrono::milliseconds wait, const TStopRequest* stop = nullptr);
     ~TSaveLock();
     TSaveLock(const TSaveLock&) = delete;
     TSaveLock& operator=(const TSaveLock&) = delete;

@@ -136,6 +136,17 @@ FileStream::FileStream(const std::string& path, Mode mode, const std::string& sh
     }
 }
 
+void FileStream::ReleaseLock()
+{
+    if (fd_ >= 0)
+        LockWholeFile(fd_, F_UNLCK);
+}
+
+bool FileStream::RetakeLock()
+{
+    return fd_ >= 0 && LockWholeFile(fd_, writable_ ? F_WRLCK : F_RDLCK);
+}
+
 FileStream::~FileStream()
 {
     if (fd_ < 0)

@@ -143,6 +143,11 @@ public:
     // may be done with the stream afterwards.
     void Close();
     int Handle() const { return fd_; }
+    // Lends the stream's lock to a writer of this process: a change made in place through another
+    // descriptor would otherwise meet this stream's own read lock as if another program held it.
+    // RetakeLock takes the stream's lock again and says whether it could.
+    void ReleaseLock();
+    bool RetakeLock();
     const std::string& Path() const { return path_; }
     // The name errors give the file.
     const std::string& ShownName() const { return shownName_; }

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "writer/AppendInPlace.h"
 #include "writer/Md5.h"
 #include "writer/SafeTarget.h"
 #include "writer/WriterSupport.h"
@@ -18,6 +19,16 @@
 #include <string_view>
 
 namespace pdfparavel {
+
+// The source as it stood: size, modification time and a digest of the catalog and of the
+// file's end (the newest trailer), where an in-place edit would show.
+struct SourceState {
+    int64_t Size = -1;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+    std::array<uint8_t, 16> Digest{};
+    bool operator==(const SourceState&) const = default;
+};
 
 namespace {
 
@@ -102,16 +113,6 @@ void CopySource(ByteStream& source, ByteStream& output)
     if (length > 0 && !EndsWithLineEnd(source, length))
         output.WriteText("\n");
 }
-
-// The source as it stood: size, modification time and a digest of the catalog and of the
-// file's end (the newest trailer), where an in-place edit would show.
-struct SourceState {
-    int64_t Size = -1;
-    int64_t ModifiedSeconds = 0;
-    int64_t ModifiedNanoseconds = 0;
-    std::array<uint8_t, 16> Digest{};
-    bool operator==(const SourceState&) const = default;
-};
 
 void DigestOfRange(ByteStream& source, int64_t from, int64_t to, Md5& md5)
 {
@@ -234,6 +235,13 @@ void RequireSourceAsTarget(const TPDFAnalyst& analyst, TSafeTarget& target, int6
     target.RequireTarget(*identity, size);
 }
 
+// True for a save that replaces the very file it read.
+bool IsSourceItself(const TPDFAnalyst& analyst, const std::string& fileName)
+{
+    const auto* source = dynamic_cast<const FileStream*>(analyst.Stream());
+    return source && IdentityOfHandle(source->Handle()) == IdentityOfPath(ResolveTargetPath(fileName));
+}
+
 // What a save wrote, to be found again by reading the file back.
 struct WrittenUpdate {
     int32_t CatalogId;
@@ -265,14 +273,18 @@ bool BytesAt(ByteStream& stream, int64_t offset, const std::string& expected)
     return stream.Read(found.data(), found.size()) == found.size() && found == expected;
 }
 
+[[noreturn]] void RaiseUnverified(const std::string& shownName, const std::string& why)
+{
+    throw EWriteError(shownName + "\n" + std::string(kVerifyFailedMessage) + "(" + why + ")");
+}
+
+void CheckWritten(TPDFAnalyst& check, const WrittenUpdate& written, const std::string& shownName);
+
 // Reads the finished file with the program's own reader: it must open, its newest trailer
 // must be this update's, and the two new objects must stand where and as they were written.
 void VerifySaved(const std::string& path, const FileIdentity& identity, const WrittenUpdate& written,
                  const std::string& shownName, const std::optional<std::string>& password)
 {
-    const auto fail = [&shownName](const std::string& why) {
-        throw EWriteError(shownName + "\n" + std::string(kVerifyFailedMessage) + "(" + why + ")");
-    };
     TPDFAnalyst check;
     // The update keeps the source's encryption: the source's password opens it, and without it
     // pages kept in object streams could not be compared.
@@ -280,11 +292,31 @@ void VerifySaved(const std::string& path, const FileIdentity& identity, const Wr
     try {
         check.Open(path);
     } catch (const EParavelError& error) {
-        fail(error.what());
+        RaiseUnverified(shownName, error.what());
     }
     const auto* file = dynamic_cast<const FileStream*>(check.Stream());
     if (!file || IdentityOfHandle(file->Handle()) != identity)
-        fail("別のファイルです");
+        RaiseUnverified(shownName, "別のファイルです");
+    CheckWritten(check, written, shownName);
+}
+
+// The same check on the image of a file changed in place, before a byte of the file changes.
+void VerifyImage(const TUpdateImage& image, const std::string& fileName, const WrittenUpdate& written,
+                 const std::optional<std::string>& password)
+{
+    TPDFAnalyst check;
+    check.SetPassword(password);
+    try {
+        check.OpenStream(std::make_unique<TUpdateImageView>(image), fileName);
+    } catch (const EParavelError& error) {
+        RaiseUnverified(fileName, error.what());
+    }
+    CheckWritten(check, written, fileName);
+}
+
+void CheckWritten(TPDFAnalyst& check, const WrittenUpdate& written, const std::string& shownName)
+{
+    const auto fail = [&shownName](const std::string& why) { RaiseUnverified(shownName, why); };
     // The source opened with its key: the saved file must open with the same password too.
     if (check.Encrypted() && !check.Security())
         fail("encrypt");
@@ -415,17 +447,19 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     constexpr int64_t kSectionBound = 64 * 1024;
     RefuseOffsetsPastReader(analyst, static_cast<int64_t>(catalog.size()) + InfoSizeBound(DocInfo) +
                                          static_cast<int64_t>(newMetadata_ ? newMetadata_->size() : 0) + kSectionBound);
-    TSafeTarget target(fileName, SourceMode(analyst), Batch);
+    TSafeTarget target(fileName, SourceMode(analyst), Batch,
+                       IsSourceItself(analyst, fileName) ? TSafeTarget::FolderRefusal::LeaveToCaller
+                                                         : TSafeTarget::FolderRefusal::OverwriteTarget);
+    if (target.FolderRefused())
+        return SaveByAppending(analyst, fileName, catalog, before);
     if (ReplaceSource)
         RequireSourceAsTarget(analyst, target, before.Size);
     FileStream& output = target.Stream();
     CopySource(*analyst.Stream(), output);
+    ThrowIfStopped(Batch);
     if (OnSourceCopied)
         OnSourceCopied();
-    WriteObject(output, catalog, writtenCatalog_);
-    WriteTrailer(analyst, output);
-    const TBlankResult result = BlankOldInfo(analyst, output);
-    const TBlankResult metadataResult = BlankOldMetadata(analyst, output);
+    const auto [result, metadataResult] = WriteUpdate(analyst, output, catalog);
     if (ObserveSource(analyst) != before)
         throw EPdfError(std::string(kSourceChangedMessage));
     const std::optional<StringList> pages = SourcePages(analyst);
@@ -437,8 +471,52 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
                                 writtenInfo_,
                                 pages};
     const FileIdentity identity = target.Finish();
+    ThrowIfStopped(Batch);
     VerifySaved(target.TemporaryPath(), identity, written, fileName, analyst.Password());
     target.Commit();
+    lastBlankResult_ = result;
+    lastMetadataBlankResult_ = metadataResult;
+    return result;
+}
+
+std::pair<TBlankResult, TBlankResult> TPDFParavel::WriteUpdate(TPDFAnalyst& analyst, ByteStream& output,
+                                                               const std::string& catalog)
+{
+    WriteObject(output, catalog, writtenCatalog_);
+    WriteTrailer(analyst, output);
+    const TBlankResult result = BlankOldInfo(analyst, output);
+    return {result, BlankOldMetadata(analyst, output)};
+}
+
+// The folder takes no new file, so the file itself is the output: the update is composed on an
+// image of it and read back there, then appended (see ApplyUpdateImage).
+TBlankResult TPDFParavel::SaveByAppending(TPDFAnalyst& analyst, const std::string& fileName, const std::string& catalog,
+                                          const SourceState& before)
+{
+    FileStream& source = *analyst.Stream()->AsFileStream();
+    const std::optional<FileIdentity> identity = IdentityOfHandle(source.Handle());
+    if (!identity)
+        throw EPdfError(std::string(kSourceChangedMessage));
+    TUpdateImage image(source.Handle(), before.Size);
+    image.Seek(before.Size);
+    if (before.Size > 0 && !EndsWithLineEnd(source, before.Size))
+        image.WriteText("\n");
+    if (OnSourceCopied)
+        OnSourceCopied();
+    const auto [result, metadataResult] = WriteUpdate(analyst, image, catalog);
+    if (ObserveSource(analyst) != before)
+        throw EPdfError(std::string(kSourceChangedMessage));
+    const std::optional<StringList> pages = SourcePages(analyst);
+    const WrittenUpdate written{analyst.ObjectCount(),
+                                MemManager->Count,
+                                RecordedOffset(MemManager->Count),
+                                image.Size(),
+                                writtenCatalog_,
+                                writtenInfo_,
+                                pages};
+    ThrowIfStopped(Batch);
+    VerifyImage(image, fileName, written, analyst.Password());
+    ApplyUpdateImage(ResolveTargetPath(fileName), fileName, source, *identity, image, Batch);
     lastBlankResult_ = result;
     lastMetadataBlankResult_ = metadataResult;
     return result;

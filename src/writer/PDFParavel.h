@@ -13,11 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdfparavel {
 
 class TSaveBatch;
+struct SourceState;
 
 // Page numbers (from 1) and page object numbers, through a page list from ListPages.
 int32_t PageNumberOfObject(int32_t objectNumber, const StringList& pageList);
@@ -139,6 +141,12 @@ public:
     bool MetadataLeftAsItWas() const { return metadataLeftAsItWas_; }
 
 private:
+    // The update after the copied source, and the blanks inside it: what became of the old
+    // information object and of the old metadata packet.
+    std::pair<TBlankResult, TBlankResult> WriteUpdate(TPDFAnalyst& analyst, ByteStream& output,
+                                                      const std::string& catalog);
+    TBlankResult SaveByAppending(TPDFAnalyst& analyst, const std::string& fileName, const std::string& catalog,
+                                 const SourceState& before);
     // The new catalog object, "N 0 obj ... endobj\n", built from the source's catalog.
     std::string CatalogObject(TPDFAnalyst& analyst);
     void WriteObject(ByteStream& output, std::string text, std::string& kept);

@@ -8,6 +8,7 @@
 #include "writer/QpdfRewrite.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -19,6 +20,10 @@ namespace pdfparavel {
 namespace {
 
 constexpr std::string_view kRewriteRefused = "このファイルは履歴を残さずに書き直せません: ";
+constexpr std::string_view kRewriteNeedsFolder =
+    "このファイルのフォルダーには新しいファイルを作れないため、履歴を残さずに書き直せません。("
+    "書き直しは同じフォルダーの一時"
+    "ファイルに書いてから差し替えます。ファイルそのものに上書きすると、途中で失敗したとき元の内容が失われるためです)";
 constexpr std::string_view kEncryptionNotKept = "暗号化の方式をそのまま保てません。";
 constexpr std::string_view kRewriteUnverified =
     "書き直したファイルを読み直して確かめられなかったため、保存を取りやめました。";
@@ -66,15 +71,22 @@ Facts ReadFacts(const std::string& path, const std::optional<std::string>& passw
 }  // namespace
 
 void RewriteWhole(const std::string& source, const std::optional<std::string>& password, const std::string& target,
-                  mode_t newFileMode, TSaveBatch* batch)
+                  mode_t newFileMode, TSaveBatch* batch, const FileStream* document)
 {
     const Facts before = ReadFacts(source, password);
-    TSafeTarget output(target, newFileMode, batch);
+    const bool overDocument =
+        document && IdentityOfHandle(document->Handle()) == IdentityOfPath(ResolveTargetPath(target));
+    TSafeTarget output(
+        target, newFileMode, batch,
+        overDocument ? TSafeTarget::FolderRefusal::LeaveToCaller : TSafeTarget::FolderRefusal::OverwriteTarget);
+    if (output.FolderRefused())
+        throw EFileCreateError(target + "\n" + std::string(kRewriteNeedsFolder), EACCES);
     // A write error stays ours: it must never pass for the library refusing the file.
     std::exception_ptr writeFailure;
     try {
-        QpdfRewrite(source, password, [&output, &writeFailure](const unsigned char* data, size_t length) {
+        QpdfRewrite(source, password, [&output, &writeFailure, batch](const unsigned char* data, size_t length) {
             try {
+                ThrowIfStopped(batch);
                 output.Stream().Write(data, length);
             } catch (...) {
                 writeFailure = std::current_exception();

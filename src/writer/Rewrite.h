@@ -20,8 +20,11 @@ namespace pdfparavel {
 // encryption as the source; no partial output remains. Raises EPdfError with the library's
 // reason when it refuses the source or would have to repair it (the source is never changed),
 // EWriteError when the output fails or the written file does not read back as it should.
+// `document` is this process's reader of the document the rewrite comes from: where the target is
+// that very file and its folder takes no new file, the rewrite is refused, since writing the new
+// content over the old from its first byte could lose the document on any failure part-way.
 void RewriteWhole(const std::string& source, const std::optional<std::string>& password, const std::string& target,
-                  mode_t newFileMode = 0666, TSaveBatch* batch = nullptr);
+                  mode_t newFileMode = 0666, TSaveBatch* batch = nullptr, const FileStream* document = nullptr);
 
 // A private folder (0700) in the system's temporary folder, removed with everything in it; for
 // the incremental save a rewrite starts from.

@@ -216,8 +216,8 @@ void TSaveBatch::RemoveStaleFor(const std::string& folder, const std::string& ta
         ::unlink(path.c_str());
 }
 
-TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBatch* batch)
-    : shownName_(target), targetPath_(ResolveTargetPath(target))
+TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBatch* batch, FolderRefusal refusal)
+    : shownName_(target), targetPath_(ResolveTargetPath(target)), batch_(batch)
 {
     struct stat info {};
     if (::stat(targetPath_.c_str(), &info) == 0)
@@ -231,20 +231,29 @@ TSafeTarget::TSafeTarget(const std::string& target, mode_t newFileMode, TSaveBat
     TSaveBatch alone;
     (batch ? *batch : alone).RemoveStaleFor(folder, BaseNameOf(targetPath_));
     try {
-        CreateTemporary(folder);
+        CreateTemporary(folder, BaseNameOf(targetPath_));
     } catch (const EFileCreateError& error) {
         if (!IsFolderRefusal(error.SystemError()))
             throw;
         if (!previous_ || !TargetWritableInPlace(targetPath_))
             RaiseFolderNotWritable(shownName_, folder);
         inPlace_ = true;
-        CreateTemporary(fs::temp_directory_path().string());
+        if (refusal == FolderRefusal::LeaveToCaller)
+            return;
+        // Many folders' files meet in the system's temporary folder: the name is the target's
+        // identity, not its base name, so that only this target's leftovers are taken for stale.
+        const std::string systemFolder = fs::temp_directory_path().string();
+        const std::optional<FileIdentity> identity = IdentityOfPath(targetPath_);
+        const std::string name = "pdfparavel-" + std::to_string(identity ? identity->Device : 0) + "-" +
+                                 std::to_string(identity ? identity->Inode : 0);
+        (batch ? *batch : alone).RemoveStaleFor(systemFolder, name);
+        CreateTemporary(systemFolder, name);
     }
 }
 
-void TSafeTarget::CreateTemporary(const std::string& folder)
+void TSafeTarget::CreateTemporary(const std::string& folder, const std::string& name)
 {
-    const std::string prefix = folder + "/." + BaseNameOf(targetPath_) + ".";
+    const std::string prefix = folder + "/." + name + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = prefix + RandomSuffix() + ".tmp";
         try {
@@ -329,6 +338,8 @@ void TSafeTarget::Commit()
 {
     if (!finished_)
         Finish();
+    // The last moment a stop leaves the target as it was; from here the save goes to its end.
+    ThrowIfStopped(batch_);
     CheckTargetAsRead();
     if (inPlace_)
         OverwriteInPlace();
@@ -369,8 +380,7 @@ void TSafeTarget::OverwriteInPlace()
     // The new content goes over the old from its start: the room for all of it is reserved
     // first, so that a full disk stops the save before a byte of the old content is touched.
     // A file system that cannot reserve says so, and the copy goes ahead as it always did.
-    if (::fallocate(target.Handle(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS)
+    if (::fallocate(target.Handle(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         throw EWriteError(shownName_ + "\n" + WriteFailureText(errno));
     CopyFileStream(finished, target, size);
     target.Sync();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using testing::PdfTemplate;
 using testing::Quote;
 using testing::ReadFileBytes;
 using testing::RunCommand;
+using testing::SealedFolder;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -167,6 +169,53 @@ TEST(CliInPlace, ASaveThatChangesNothingWritesNothing)
             EXPECT_EQ(ReadFileBytes(dir.File("out.pdf")), original);
         }
         EXPECT_EQ(FolderEntries(dir.Path()), expected);
+    }
+}
+
+// A writable file in a folder that takes no new file: a save in place appends to the file itself;
+// what needs a new file there is refused with its own reason, never as another program's lock.
+TEST(CliInPlace, AFolderThatTakesNoNewFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string_view refusal;  // empty: saved
+    } cases[] = {
+        {"new title", {"--title", "New"}, ""},
+        {"rewrite", {"--title", "New", "--rewrite"}, "新しいファイルを作れないため、履歴を残さずに書き直せません"},
+        {"backup", {"--title", "New", "--backup"}, "バックアップを作成できませんでした"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.File("sealed");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string original = MinimalPdf(kInfo);
+        const std::string path = folder + "/doc.pdf";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << original;
+        }
+        CliRun run;
+        {
+            SealedFolder sealed(folder);
+            ASSERT_TRUE(sealed.Sealed());
+            std::vector<std::string> args = {"set", path};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            run = Cli(dir, args);
+        }
+        EXPECT_EQ(run.Err.find("他のプロセス"), std::string::npos) << run.Err;
+        EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"doc.pdf"});
+        if (c.refusal.empty()) {
+            ASSERT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(Properties(dir, path)["info"]["Title"], "New");
+            EXPECT_GT(ReadFileBytes(path).size(), original.size());
+            EXPECT_EQ(RunCommand("qpdf --check " + Quote(path) + " >/dev/null 2>&1").Status, 0);
+        } else {
+            EXPECT_EQ(run.Status, 1);
+            EXPECT_NE(run.Err.find(c.refusal), std::string::npos) << run.Err;
+            EXPECT_EQ(ReadFileBytes(path), original);
+        }
     }
 }
 

@@ -1,5 +1,10 @@
 #include "PdfBuilder.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -436,6 +441,37 @@ std::string TestName(std::string_view name)
         if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
             c = '_';
     return out;
+}
+
+namespace {
+
+bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+}  // namespace
+
+SealedFolder::SealedFolder(const std::string& path) : path_(path)
+{
+    // Permission bits stop an ordinary user; root needs the immutable attribute.
+    ::chmod(path.c_str(), 0555);
+    sealed_ = ::geteuid() != 0 || SetImmutable(path, true);
+}
+
+SealedFolder::~SealedFolder()
+{
+    if (::geteuid() == 0)
+        SetImmutable(path_, false);
+    ::chmod(path_.c_str(), 0755);
 }
 
 }  // namespace pdfparavel::testing

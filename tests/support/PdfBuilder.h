@@ -61,6 +61,20 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 
+// A folder in which no file can be created, even by root, until destroyed.
+class SealedFolder {
+public:
+    explicit SealedFolder(const std::string& path);
+    ~SealedFolder();
+    SealedFolder(const SealedFolder&) = delete;
+    SealedFolder& operator=(const SealedFolder&) = delete;
+    bool Sealed() const { return sealed_; }
+
+private:
+    std::string path_;
+    bool sealed_ = false;
+};
+
 // zlib's compress2 at level 9: the data of a /FlateDecode stream.
 std::string Deflate(std::string_view data);
 

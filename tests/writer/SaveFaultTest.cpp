@@ -16,10 +16,13 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace pdfparavel {
 namespace {
@@ -230,6 +233,200 @@ TEST(SaveFaultTest, AFullDiskWhileOverwritingInPlaceLeavesTheOldContent)
     EXPECT_TRUE(end.WriteError) << end.Message;
     EXPECT_EQ(end.Message, target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
     EXPECT_EQ(ReadFileBytes(target), old);
+}
+
+// A document whose title stands in its information dictionary and in an uncompressed XMP
+// packet, so that a save blanks bytes of both inside the old content.
+std::string DocumentWithMetadata()
+{
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">Old title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+        "</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " +
+        std::to_string(packet.size()) + " >>\nstream\n" + packet +
+        "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old title) /Author (Ann) >>\nendobj\n"
+        "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+}
+
+// The system's temporary files a save named for a target in place, by the pattern they take.
+std::vector<std::string> OverwriteTemporaries()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        if (entry.path().filename().string().rfind(".pdfparavel-", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A file saved in place where its folder takes no new file: the update is appended to the file
+// itself and the old values are blanked where they stand, byte for byte as a save beside it
+// would have made the file, with nothing written anywhere else.
+TEST(SaveInPlaceTest, AFolderThatTakesNoNewFileGetsTheUpdateAppendedToTheFileItself)
+{
+    struct Row {
+        const char* Name;
+        std::string Document;
+    };
+    const Row rows[] = {{"InformationOnly", MinimalPdf("<< /Title (Old) /Author (Ann) >>")},
+                        {"InformationAndXmp", DocumentWithMetadata()},
+                        {"LastLineWithoutLineEnd", MinimalPdf().substr(0, MinimalPdf().size() - 1)}};
+    const auto inPlace = [](TPDFParavel& writer) { writer.ReplaceSource = true; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TempDir open;
+        const std::string beside = open.Write("doc.pdf", row.Document);
+        ASSERT_FALSE(SaveWith(beside, beside, inPlace).Failed());
+        TempDir folder;
+        const std::string path = folder.Write("doc.pdf", row.Document);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        const auto temporaries = OverwriteTemporaries();
+        {
+            SealedFolder sealed(folder.Path());
+            ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
+            const SaveEnd end = SaveWith(path, path, inPlace);
+            ASSERT_FALSE(end.Failed()) << end.Message;
+        }
+        EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(beside));
+        ExpectQpdfAccepts(path);
+        EXPECT_EQ(PdfInfoField(path, "Title"), "New Title");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(OverwriteTemporaries(), temporaries);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
+// The overwrite of another file in such a folder goes through the system's temporary folder,
+// under a name made from the target's identity: the save leaves nothing there, and what a killed
+// save of the same target left there goes with the next save, while another target's stays.
+TEST(SaveFaultTest, TemporaryFilesOfAnOverwriteInPlaceAreRecognisedAndCleaned)
+{
+    TempDir sourceFolder;
+    TempDir targetFolder;
+    const std::string source = sourceFolder.Write("in.pdf", MinimalPdf());
+    const std::string target = targetFolder.Write("out.pdf", "existing target");
+    const std::optional<FileIdentity> identity = IdentityOfPath(target);
+    ASSERT_TRUE(identity);
+    const std::string system = std::filesystem::temp_directory_path().string();
+    const std::string own = system + "/.pdfparavel-" + std::to_string(identity->Device) + "-" +
+                            std::to_string(identity->Inode) + ".killedsv.tmp";
+    const std::string other = system + "/.pdfparavel-" + std::to_string(identity->Device) + "-" +
+                              std::to_string(identity->Inode + 1) + ".killedsv.tmp";
+    for (const std::string& path : {own, other}) {
+        std::ofstream(path) << "left by a killed save";
+        const timespec old[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    }
+    const auto before = OverwriteTemporaries();
+    {
+        SealedFolder sealed(targetFolder.Path());
+        ASSERT_TRUE(sealed.Sealed());
+        ASSERT_FALSE(SaveWith(source, target).Failed());
+    }
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove(other);
+    auto expected = before;
+    std::erase(expected, std::filesystem::path(own).filename().string());
+    std::erase(expected, std::filesystem::path(other).filename().string());
+    EXPECT_EQ(OverwriteTemporaries(), expected);
+    EXPECT_EQ(PdfInfoField(target, "Title"), "New Title");
+}
+
+// What stops a save in place in such a folder leaves the file byte for byte as it was, and the
+// message gives the true reason: another program's lock, never this program's own reader.
+TEST(SaveInPlaceTest, AnAppendThatCannotBeMadeLeavesTheFileAsItWas)
+{
+    TempDir folder;
+    const std::string path = folder.Write("doc.pdf", DocumentWithMetadata());
+    SealedFolder sealed(folder.Path());
+    ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
+    {
+        SCOPED_TRACE("another program reads the file");
+        LockingChild reader(path, true);
+        ASSERT_TRUE(reader.Locked());
+        const SaveEnd end = SaveWith(path, path, [](TPDFParavel& writer) { writer.ReplaceSource = true; });
+        EXPECT_EQ(end.Message, path + "\nこのファイルは他のプロセスが使用中です。");
+        EXPECT_EQ(ReadFileBytes(path), DocumentWithMetadata());
+    }
+    {
+        SCOPED_TRACE("appended to by another program while the update was composed");
+        const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
+            writer.ReplaceSource = true;
+            writer.OnSourceCopied = [&] {
+                FILE* file = std::fopen(path.c_str(), "ab");
+                ASSERT_TRUE(file);
+                std::fputs("% appended\n", file);
+                std::fclose(file);
+            };
+        });
+        EXPECT_TRUE(end.Failed());
+        EXPECT_EQ(ReadFileBytes(path), DocumentWithMetadata() + "% appended\n");
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+}
+
+// A full disk part-way through the appended update: the file gets its old length back, byte for
+// byte as it was, and the save says the disk is full.
+TEST(SaveFaultTest, AFullDiskWhileAppendingInPlaceLeavesTheFileAsItWas)
+{
+    constexpr size_t kPage = 4096;
+    // A title of three pages: the update takes more room than the disk has in every row.
+    const std::string longTitle(3 * kPage, 't');
+    for (const size_t freePagesLeft : {size_t{0}, size_t{1}, size_t{2}}) {
+        SCOPED_TRACE(std::to_string(freePagesLeft) + " pages left free");
+        TempDir folder;
+        const std::string disk = folder.File("disk");
+        ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+        SmallFileSystem small(disk);
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small tmpfs could not be mounted here (needs root or CAP_SYS_ADMIN)";
+        const std::string sealedFolder = disk + "/sealed";
+        ASSERT_EQ(::mkdir(sealedFolder.c_str(), 0755), 0);
+        // The document fills its last page to the end (blanks after %%EOF), so that every
+        // appended byte needs a new page.
+        std::string document = DocumentWithMetadata();
+        document += std::string(kPage - document.size() % kPage, '\n');
+        const std::string path = sealedFolder + "/doc.pdf";
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, document.data(), document.size()), static_cast<ssize_t>(document.size()));
+            ::close(fd);
+        }
+        struct statvfs space {};
+        ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+        const size_t freePages = space.f_bavail * space.f_frsize / kPage;
+        ASSERT_GT(freePages, freePagesLeft);
+        {
+            const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            const std::string page(kPage, 'f');
+            for (size_t i = 0; i < freePages - freePagesLeft; ++i)
+                ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+            ::close(fd);
+        }
+        SealedFolder sealed(sealedFolder);
+        if (!sealed.Sealed())
+            GTEST_SKIP() << "this file system cannot seal a folder against new files";
+        const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
+            writer.ReplaceSource = true;
+            writer.DocInfo.Title = longTitle;
+        });
+        ASSERT_TRUE(end.Failed()) << "a save onto a full disk reported success";
+        EXPECT_TRUE(end.WriteError) << end.Message;
+        EXPECT_EQ(end.Message, path + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
+        EXPECT_EQ(ReadFileBytes(path), document);
+        EXPECT_EQ(FolderEntries(sealedFolder), std::vector<std::string>{"doc.pdf"});
+    }
 }
 
 struct SourceFault {
@@ -580,14 +777,14 @@ TEST(SaveInPlaceTest, AFileReplacedSinceItWasReadIsNeverOverwritten)
         bool WhileWriting;
         bool SameSize;
     };
-    const Row rows[] = {{"BeforeTheSave", false, false},
-                        {"WhileWriting", true, false},
-                        {"WhileWritingSameSize", true, true}};
+    const Row rows[] = {
+        {"BeforeTheSave", false, false}, {"WhileWriting", true, false}, {"WhileWritingSameSize", true, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         TempDir folder;
         const std::string path = folder.Write("doc.pdf", MinimalPdf());
-        const std::string theirs = row.SameSize ? MinimalPdf("<< /Title (Tset) >>") : MinimalPdf("<< /Title (Theirs) >>");
+        const std::string theirs =
+            row.SameSize ? MinimalPdf("<< /Title (Tset) >>") : MinimalPdf("<< /Title (Theirs) >>");
         const auto replace = [&] {
             const std::string other = folder.Write("other.pdf", theirs);
             ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
@@ -599,7 +796,9 @@ TEST(SaveInPlaceTest, AFileReplacedSinceItWasReadIsNeverOverwritten)
             else
                 replace();
         });
-        EXPECT_EQ(end.Message, "読み込んだ後にファイルが別のプログラムによって変更されたため、その変更を失わないよう保存を取りやめました。");
+        EXPECT_EQ(end.Message,
+                  "読み込んだ後にファイルが別のプログラムによって変更されたため、その変更を失わないよう保存を取りやめま"
+                  "した。");
         EXPECT_EQ(ReadFileBytes(path), theirs);
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
     }

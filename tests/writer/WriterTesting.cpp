@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +98,7 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
-LockingChild::LockingChild(const std::string& path)
+LockingChild::LockingChild(const std::string& path, bool readOnly)
 {
     int ready[2];
     int release[2];
@@ -110,9 +108,9 @@ LockingChild::LockingChild(const std::string& path)
     if (child_ == 0) {
         ::close(ready[0]);
         ::close(release[1]);
-        const int fd = ::open(path.c_str(), O_RDWR);
+        const int fd = ::open(path.c_str(), readOnly ? O_RDONLY : O_RDWR);
         struct flock lock {};
-        lock.l_type = F_WRLCK;
+        lock.l_type = readOnly ? F_RDLCK : F_WRLCK;
         lock.l_whence = SEEK_SET;
         const char status = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
         if (::write(ready[1], &status, 1) == 1) {
@@ -137,37 +135,6 @@ LockingChild::~LockingChild()
         ::close(release_);
     if (child_ > 0)
         ::waitpid(child_, nullptr, 0);
-}
-
-namespace {
-
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
-
-}  // namespace
-
-SealedFolder::SealedFolder(const std::string& path) : path_(path)
-{
-    // Permission bits stop an ordinary user; root needs the immutable attribute.
-    ::chmod(path.c_str(), 0555);
-    sealed_ = ::geteuid() != 0 || SetImmutable(path, true);
-}
-
-SealedFolder::~SealedFolder()
-{
-    if (::geteuid() == 0)
-        SetImmutable(path_, false);
-    ::chmod(path_.c_str(), 0755);
 }
 
 }  // namespace pdfparavel::testing

@@ -38,10 +38,11 @@ std::string PdfInfoField(const std::string& path, std::string_view field);
 // The file names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
-// Holds an open-file-description write lock on a file from a child process until destroyed.
+// Holds an open-file-description lock on a file from a child process until destroyed: a write
+// lock, or a read lock (another program reading the file) with `readOnly`.
 class LockingChild {
 public:
-    explicit LockingChild(const std::string& path);
+    explicit LockingChild(const std::string& path, bool readOnly = false);
     ~LockingChild();
     LockingChild(const LockingChild&) = delete;
     LockingChild& operator=(const LockingChild&) = delete;
@@ -51,20 +52,6 @@ private:
     pid_t child_ = -1;
     int release_ = -1;
     bool locked_ = false;
-};
-
-// A folder in which no file can be created, even by root, until destroyed.
-class SealedFolder {
-public:
-    explicit SealedFolder(const std::string& path);
-    ~SealedFolder();
-    SealedFolder(const SealedFolder&) = delete;
-    SealedFolder& operator=(const SealedFolder&) = delete;
-    bool Sealed() const { return sealed_; }
-
-private:
-    std::string path_;
-    bool sealed_ = false;
 };
 
 }  // namespace pdfparavel::testing
