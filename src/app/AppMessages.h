@@ -9,6 +9,8 @@
 namespace pdfparavel::message {
 inline constexpr std::string_view kDamaged = "このファイルは破損しているか対応できない形式です。";
 inline constexpr std::string_view kReadFailed = "情報の読み取りに失敗しました。";
+// Followed by the field's name. A PDF text string written from such a value would end at the NUL.
+inline constexpr std::string_view kValueHoldsNul = "値に NUL 文字 (U+0000) があるため保存できません: ";
 // "%s" the file's page count.
 inline constexpr std::string_view kPageNumber = "ページ番号が不正です。1 から %s までの範囲にしてください。";
 inline constexpr std::string_view kInfoNotWhole =

@@ -1075,7 +1075,12 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     lastBlankResult_ = TBlankResult::NoOldInfo;
     lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     // A rewrite is asked for its own sake and goes ahead with no value changed.
-    lastSaveChangedNothing_ = !lastSaveRewrote_ && maker->Changes.ChangesNothing();
+    // A PDF text string written from a value holding NUL would end there: refused, never cut.
+    for (const TTextField& field : TextFields)
+        if (state_.*field.Box != (shown_ ? (*shown_).*field.Box : std::string()) &&
+            (state_.*field.Box).find('\0') != std::string::npos)
+            throw EPdfError(std::string(message::kValueHoldsNul) + std::string(field.Key.substr(1)));
+    lastSaveChangedNothing_ = !lastSaveRewrote_ && maker->ChangesNothingIn(*analyst_);
     if (lastSaveChangedNothing_) {
         maker->SaveUnchanged(*analyst_, fileName);
     } else if (!lastSaveRewrote_) {

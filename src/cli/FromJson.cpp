@@ -5,6 +5,7 @@
 #include "app/MainFormLogic.h"
 #include "model/PDFView.h"
 #include "platform/Errors.h"
+#include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
 #include <fstream>
@@ -49,7 +50,7 @@ const std::string& Text(const Json& object, const std::string& key)
         RaiseBadValue(key);
     const std::string& text = value.get_ref<const std::string&>();
     if (text.find('\0') != std::string::npos)
-        throw EPdfError("値に NUL 文字 (U+0000) があるため保存できません: " + key);
+        throw EPdfError(std::string(message::kValueHoldsNul) + key);
     return text;
 }
 
@@ -184,6 +185,12 @@ PropertySource PropertySource::FromPdf(const std::string& path)
 {
     Document document;
     LoadDocument(document, path);
+    // The reader shows a value with a NUL inside cut there: copied, it would be saved cut.
+    for (const InfoText& field : kInfoTexts)
+        for (const TPDFRawEntry& entry : document.Info.RawEntries)
+            if (entry.Key == "/" + std::string(field.Key))
+                if (const auto bytes = PdfStringBytes(entry.Value); bytes && HoldsNulInside(*bytes))
+                    throw EPdfError(std::string(message::kValueHoldsNul) + field.Key);
     PropertySource source;
     source.objects_.push_back(PropertiesJson(document));
     return source;

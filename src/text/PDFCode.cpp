@@ -320,6 +320,25 @@ std::string DecodePdfText(std::string_view bytes, bool allowMultiByte)
     return text;
 }
 
+bool HoldsNulInside(std::string_view bytes)
+{
+    size_t unit = 1;
+    if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE")) {
+        unit = 2;
+        bytes.remove_prefix(2);
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    bool nul = false;
+    for (size_t i = 0; i + unit <= bytes.size(); i += unit) {
+        const bool zero = bytes[i] == '\0' && (unit == 1 || bytes[i + 1] == '\0');
+        if (!zero && nul)
+            return true;
+        nul = nul || zero;
+    }
+    return false;
+}
+
 bool IsShiftJisText(std::string_view bytes)
 {
     return ShiftJisToUtf8(bytes).has_value();

@@ -32,6 +32,11 @@ void ReadHexString(ByteStream& stream, bool allowMultiByte, std::string& text);
 // The bytes of a literal "(...)" or hexadecimal "<...>" value as it stands in a file;
 // none for any other value and for a literal without its end.
 std::optional<std::string> PdfStringBytes(std::string_view rawValue);
+// True when the bytes of a text string hold a NUL character with other characters after it:
+// DecodePdfText gives such a value cut at the NUL or without it, so a copy of the decoded text
+// would lose what the value held. NULs only at the end (a C string's terminator) are no part of
+// the value.
+bool HoldsNulInside(std::string_view bytes);
 
 // A text string's bytes as UTF-8: UTF-16BE after FE FF (surrogate pairs joined,
 // language escapes dropped), UTF-16LE after FF FE, UTF-8 after EF BB BF, otherwise
@@ -59,6 +64,5 @@ bool IsHexDigit(uint8_t byte);
 // empty output.
 void EncodePdfString(std::string_view text, std::string& out);
 void ByteToOctal(uint8_t byte, std::string& out);
-
 
 }  // namespace pdfparavel

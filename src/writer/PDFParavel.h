@@ -128,6 +128,11 @@ public:
     // Called by Save once the source's bytes are copied; lets tests change the source there.
     std::function<void()> OnSourceCopied;
 
+    // True when a save would leave every value, entry and the metadata as they are: no change,
+    // or only an information dictionary started afresh that has no entry to drop (read whole,
+    // nothing besides the values the form shows) or metadata removed from a catalog with none.
+    bool ChangesNothingIn(const TPDFAnalyst& analyst) const;
+
     // The save of a document nothing of which was changed: in place nothing is written; to
     // another file, an exact copy of the source, made as safely as Save's file.
     void SaveUnchanged(TPDFAnalyst& analyst, const std::string& fileName);

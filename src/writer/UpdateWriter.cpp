@@ -648,6 +648,16 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
     output.WriteText(text);
 }
 
+bool TPDFParavel::ChangesNothingIn(const TPDFAnalyst& analyst) const
+{
+    TPDFChangeSet effective = Changes;
+    if (!effective.KeepOtherInfoEntries && DocInfo.ReadWhole && OtherInfoLines(DocInfo.RawEntries).empty())
+        effective.KeepOtherInfoEntries = true;
+    if (effective.RemoveMetadata && analyst.MetadataId() < 0)
+        effective.RemoveMetadata = false;
+    return effective.ChangesNothing();
+}
+
 TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
 {
     const int32_t id = analyst.InfoId();

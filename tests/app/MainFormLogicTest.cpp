@@ -364,6 +364,21 @@ TEST_F(MainFormLogicTest, PageNumberMustLieWithinThePageCount)
     }
 }
 
+// A value holding NUL (pasted into a box) is refused with its field's name, never saved cut at the NUL.
+TEST_F(MainFormLogicTest, AValueHoldingNulIsRefusedWithItsFieldsName)
+{
+    ASSERT_EQ(Open(MinimalPdf()), TOpenOutcome::Shown);
+    State().Edit5 = std::string("a") + '\0' + "b";
+    const std::string target = dir.File("nul.pdf");
+    try {
+        logic.SaveAs(target);
+        ADD_FAILURE() << "saved";
+    } catch (const EPdfError& error) {
+        EXPECT_STREQ(error.what(), "値に NUL 文字 (U+0000) があるため保存できません: Author");
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(MainFormLogicTest, PageTreeWithoutCountStillSaves)
 {
     ASSERT_EQ(Open(PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}<< /Type /Catalog /Pages 2 0 R >>endobj\n"

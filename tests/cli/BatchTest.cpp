@@ -141,20 +141,29 @@ TEST(CliInPlace, ASaveThatChangesNothingWritesNothing)
         const char* name;
         std::vector<std::string> options;
         bool toOther;
+        std::string info = kInfo;
     } cases[] = {
         {"in place", {"--title", "Old title"}, false},
         {"in place with backup", {"--author", "Ann", "--backup"}, false},
         {"to another file", {"--title", "Old title", "--author", "Ann"}, true},
+        {"information started afresh when it is empty", {"--clear-info"}, false, "<< >>"},
+        {"metadata removed where there is none", {"--remove-metadata"}, false, "<< >>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string original = MinimalPdf(kInfo);
+        const std::string original = MinimalPdf(c.info);
         const std::string path = dir.Write("doc.pdf", original);
         std::vector<std::string> args = {"set", path};
         args.insert(args.end(), c.options.begin(), c.options.end());
         if (c.toOther)
             args.insert(args.end(), {"-o", dir.File("out.pdf")});
+        // The dry run and the save agree.
+        std::vector<std::string> dryRun = args;
+        dryRun.push_back("--dry-run");
+        const CliRun preview = Cli(dir, dryRun);
+        ASSERT_EQ(preview.Status, 0) << preview.Err;
+        EXPECT_EQ(preview.Output, path + ": 変更なし\n");
         const CliRun readable = Cli(dir, args);
         ASSERT_EQ(readable.Status, 0) << readable.Err;
         EXPECT_EQ(readable.Output, path + ": 変更なし\n");
@@ -444,18 +453,42 @@ TEST(CliFrom, PropertiesOfAnotherFileOrOfShowJsonComeAcross)
     EXPECT_EQ(Cli(dir, {"set", first, "--from-json", bad}).Status, 1);
 }
 
-// A value holding NUL is refused with its field's name; it is never cut at the NUL and saved.
+// A value holding NUL is refused with its field's name, whichever way it comes; it is never cut
+// at the NUL and saved. A NUL only at the end of a copied value (a C string's terminator) is no
+// part of it.
 TEST(CliFrom, AValueWithNulIsRefusedNotCut)
 {
-    TempDir dir;
-    const std::string json = dir.Write("nul.json", "{\"info\": {\"Author\": \"a\\u0000b\"}}");
-    const std::string original = MinimalPdf(kInfo);
-    const std::string target = dir.Write("target.pdf", original);
-    const CliRun run = Cli(dir, {"set", target, "--from-json", json});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("NUL"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("Author"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadFileBytes(target), original);
+    struct Case {
+        const char* name;
+        std::string option;
+        std::string file;
+        std::string content;
+        std::string field;  // empty: saved, with `saved` as the value
+        std::string saved;
+    } cases[] = {
+        {"json", "--from-json", "nul.json", "{\"info\": {\"Author\": \"a\\u0000b\"}}", "Author", ""},
+        {"pdf literal", "--from", "nul.pdf", MinimalPdf("<< /Title (a\\000b) >>"), "Title", ""},
+        {"pdf raw byte", "--from", "nul.pdf", MinimalPdf(std::string("<< /Author (a") + '\0' + "b) >>"), "Author", ""},
+        {"pdf utf-16", "--from", "nul.pdf", MinimalPdf("<< /Keywords <FEFF006100000062> >>"), "Keywords", ""},
+        {"pdf terminator", "--from", "nul.pdf", MinimalPdf("<< /Title <FEFF00610000> >>"), "", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string from = dir.Write(c.file, c.content);
+        const std::string original = MinimalPdf(kInfo);
+        const std::string target = dir.Write("target.pdf", original);
+        const CliRun run = Cli(dir, {"set", target, c.option, from});
+        if (c.field.empty()) {
+            ASSERT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(Properties(dir, target)["info"]["Title"], c.saved);
+            continue;
+        }
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("値に NUL 文字 (U+0000) があるため保存できません: " + c.field), std::string::npos)
+            << run.Err;
+        EXPECT_EQ(ReadFileBytes(target), original);
+    }
 }
 
 // A layout or mode of a later PDF version that the lists have no code for comes across as
