@@ -414,9 +414,9 @@ std::string SignedAndRevised()
     return pdf;
 }
 
-// Signatures a save must find without the append-only flag: a /ByteRange in the file's bytes,
-// and one kept with the catalog and the form in a compressed object stream, which only the
-// form's fields show.
+// Signatures a save must find, before it blanks the old information dictionary, without the
+// append-only flag: a /ByteRange in the file's bytes, and one kept with the catalog and the
+// form in a compressed object stream, which only the form's fields show.
 std::vector<std::string> SignedWithoutAppendOnly()
 {
     std::string visible = SignedAndRevised();
@@ -425,8 +425,8 @@ std::vector<std::string> SignedWithoutAppendOnly()
         "%PDF-1.7\n{{objstm 6}}{{member 1}}<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >> "
         "{{member 2}}<< /Type /Pages /Kids [3 0 R] /Count 1 >> {{member 4}}<< /FT /Sig /T (S1) /V 5 0 R >> "
         "{{member 5}}<< /Type /Sig /ByteRange [0 10 20 30] /Contents <00> >>{{endobjstm flate}}"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-        "{{xrefstream 7 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n");
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n{{obj 8 0}}\n<< /Title (Hidden) >>\nendobj\n"
+        "{{xrefstream 7 1 2 1 none| /Root 1 0 R /Info 8 0 R}}{{startxref}}\n%%EOF\n");
     return {visible, hidden};
 }
 
