@@ -178,19 +178,29 @@ bool IsBlankObject(TPDFAnalyst& analyst, int32_t id)
     return object.Type == PdfObject::Kind::Dictionary && object.Entries.empty();
 }
 
-RevisionInfo ReadRevisionInfo(const TPDFAnalyst& analyst, int64_t end)
+// The prefix of the file that ends with the revision; raises EPdfError when it does not open.
+TPDFAnalyst& OpenRevision(TRevisionReader& reader, const Revision& revision)
+{
+    TPDFAnalyst& prefix = reader.Open(revision.XrefOffset, revision.End);
+    if (prefix.Failed() || prefix.ObjectCount() < 1)
+        throw EPdfError(std::string(message::kDamaged));
+    return prefix;
+}
+
+// Revisions are read in rising order of their end, from one reader.
+RevisionInfo ReadRevisionInfo(TRevisionReader& reader, const Revision& revision)
 {
     RevisionInfo result;
     try {
-        const auto prefix = OpenPrefix(analyst, end);
+        TPDFAnalyst& prefix = OpenRevision(reader, revision);
         result.Opens = true;
-        ReadRevisionPacket(*prefix, result);
-        result.InfoId = prefix->InfoId();
+        ReadRevisionPacket(prefix, result);
+        result.InfoId = prefix.InfoId();
         if (result.InfoId < 0)
             return result;
-        result.Blanked = IsBlankObject(*prefix, result.InfoId);
+        result.Blanked = IsBlankObject(prefix, result.InfoId);
         TPDFDocInfo values;
-        values.LoadFromAnalyst(prefix.get(), true);
+        values.LoadFromAnalyst(&prefix, true);
         result.Values = InfoValues(values);
     } catch (const EPdfError& error) {
         result.Error = error.Detail();
@@ -274,9 +284,32 @@ const char* PacketStateText(const std::string& state)
     return "なし";
 }
 
+// Why a file that opens shows no revision: the boundaries are the sections the reader went by
+// and the "startxref ... %%EOF" lines that close them.
+std::string NoRevisionReason(const TPDFAnalyst& analyst)
+{
+    if (!analyst.XrefSections().empty())
+        return "相互参照テーブルを指す startxref と %%EOF がないため、版の境目が見つかりません。";
+    const std::string found = "相互参照テーブルを使わずにファイル全体からオブジェクトを探して開いたため、版の境目 "
+                              "(相互参照テーブルと、それを指す startxref と %%EOF) が見つかりません。";
+    ByteStream& stream = *analyst.Stream();
+    const int64_t position = stream.Position();
+    std::string tail(static_cast<size_t>(std::min<int64_t>(stream.Size(), kSearchBlock)), '\0');
+    stream.Seek(stream.Size() - static_cast<int64_t>(tail.size()));
+    tail.resize(stream.Read(tail.data(), tail.size()));
+    stream.Seek(position);
+    while (!tail.empty() && IsBlank(static_cast<uint8_t>(tail.back())))
+        tail.pop_back();
+    if (!tail.ends_with("%%EOF"))
+        return "ファイルが %%EOF で終わっていません。" + found;
+    return found;
+}
+
 void WriteRevisionsReadable(const Json& report, std::ostream& out)
 {
     out << "ファイル : " << report["file"].get<std::string>() << "\n";
+    if (report.contains("noRevisions"))
+        out << "版なし : " << report["noRevisions"].get<std::string>() << "\n";
     for (const Json& revision : report["revisions"]) {
         out << "\n[版 " << revision["revision"].get<int>() << "]\n"
             << "終わりの位置 : " << revision["end"].get<int64_t>() << "\n"
@@ -349,18 +382,6 @@ std::vector<Revision> ListRevisions(TPDFAnalyst& analyst)
     return revisions;
 }
 
-std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end)
-{
-    auto prefix = std::make_unique<TPDFAnalyst>();
-    // An earlier revision of an encrypted file has the same key.
-    prefix->SetPassword(analyst.Password());
-    prefix->OpenStream(std::make_unique<WindowStream>(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size())),
-                       analyst.FileName());
-    if (prefix->Failed() || prefix->ObjectCount() < 1)
-        throw EPdfError(std::string(message::kDamaged));
-    return prefix;
-}
-
 Json SignaturesJson(TPDFAnalyst& analyst)
 {
     const TSignatureFacts facts = ReadSignatureFacts(analyst);
@@ -422,8 +443,9 @@ Json HistoryJson(TPDFAnalyst& analyst)
     if (const std::optional<std::string> packet = ReadMetadataPacket(analyst))
         if (const std::optional<TXmpValues> values = ReadXmpValues(*packet))
             nowXmp = XmpValuesJson(*values);
+    TRevisionReader reader(analyst);
     for (size_t i = 0; i + 1 < revisions.size(); ++i) {
-        const RevisionInfo info = ReadRevisionInfo(analyst, revisions[i].End);
+        const RevisionInfo info = ReadRevisionInfo(reader, revisions[i]);
         if (!info.Opens || (info.InfoId < 0 && info.Packet == PacketState::None))
             continue;
         Json entry = Json::object();
@@ -516,16 +538,19 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
     Json report = Json::object();
     report["file"] = options.Path;
     report["revisions"] = Json::array();
+    // A revision is signed when a signature signs it or a later one.
+    int lastSigned = 0;
+    for (const TSignature& signature : signatures.Signatures)
+        lastSigned = std::max(lastSigned, SignedRevision(revisions, signature));
+    TRevisionReader reader(analyst);
     for (const Revision& revision : revisions) {
-        const RevisionInfo info = ReadRevisionInfo(analyst, revision.End);
+        const RevisionInfo info = ReadRevisionInfo(reader, revision);
         Json entry = Json::object();
         entry["revision"] = revision.Number;
         entry["end"] = revision.End;
         entry["xrefOffset"] = revision.XrefOffset;
         entry["objects"] = revision.Objects;
-        entry["signed"] =
-            std::any_of(signatures.Signatures.begin(), signatures.Signatures.end(),
-                        [&](const TSignature& s) { return SignedRevision(revisions, s) >= revision.Number; });
+        entry["signed"] = lastSigned >= revision.Number;
         entry["opens"] = info.Opens;
         if (info.Opens) {
             entry["info"] = info.Values;
@@ -541,6 +566,8 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         report["revisions"].push_back(std::move(entry));
     }
+    if (revisions.empty())
+        report["noRevisions"] = NoRevisionReason(analyst);
     if (options.Json)
         out << DumpJson(report, true) << "\n";
     else
@@ -587,12 +614,15 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const std::vector<Revision> revisions = ListRevisions(analyst);
         if (static_cast<size_t>(number) > revisions.size()) {
             err << path << ": 版 " << number << " はありません (版は " << revisions.size() << " 個です)。\n";
+            if (revisions.empty())
+                err << path << ": " << NoRevisionReason(analyst) << "\n";
             return 1;
         }
-        const int64_t end = revisions[static_cast<size_t>(number) - 1].End;
-        const auto prefix = OpenPrefix(analyst, end);
+        const Revision& revision = revisions[static_cast<size_t>(number) - 1];
+        const int64_t end = revision.End;
+        TRevisionReader reader(analyst);
         StringList pages;
-        prefix->ListPages(&pages);
+        OpenRevision(reader, revision).ListPages(&pages);
         try {
             CheckWritable(output, &analyst);
         } catch (const EPdfError&) {
@@ -600,7 +630,8 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return 1;
         }
         WritePrefix(analyst, end, output);
-        const RevisionInfo info = ReadRevisionInfo(analyst, end);
+        TRevisionReader again(analyst);
+        const RevisionInfo info = ReadRevisionInfo(again, revision);
         if (info.Blanked || info.Packet == PacketState::Blanked)
             blankedNote = true;
     } catch (const EPdfError& error) {

@@ -29,10 +29,6 @@ struct Revision {
 // linearized file) closes no revision of its own.
 std::vector<Revision> ListRevisions(TPDFAnalyst& analyst);
 
-// Reads the first `end` bytes of the file the analyst holds as a file of their own.
-// Raises EPdfError when they do not open.
-std::unique_ptr<TPDFAnalyst> OpenPrefix(const TPDFAnalyst& analyst, int64_t end);
-
 // What show reports of the file's signatures: how many, the revision each signs, whether
 // revisions came after it, and the certification level (0 for none).
 Json SignaturesJson(TPDFAnalyst& analyst);

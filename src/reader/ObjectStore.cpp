@@ -67,8 +67,11 @@ bool ObjectStore::IsListed(int32_t id) const
 
 void ObjectStore::SetInFile(int32_t id, int64_t offset)
 {
-    if (!IsListed(id))
-        offsets_[static_cast<size_t>(id)] = offset;
+    if (IsListed(id))
+        return;
+    offsets_[static_cast<size_t>(id)] = offset;
+    if (journal_)
+        journal_->push_back(id);
 }
 
 void ObjectStore::SetFree(int32_t id, int64_t offset)
@@ -77,6 +80,8 @@ void ObjectStore::SetFree(int32_t id, int64_t offset)
         return;
     offsets_[static_cast<size_t>(id)] = offset;
     free_[static_cast<size_t>(id)] = true;
+    if (journal_)
+        journal_->push_back(id);
 }
 
 void ObjectStore::SetInObjectStream(int32_t id, int32_t streamNumber, int32_t index)
@@ -90,6 +95,46 @@ void ObjectStore::SetInObjectStream(int32_t id, int32_t streamNumber, int32_t in
     }
     streamOf_[static_cast<size_t>(id)] = streamNumber;
     indexIn_[static_cast<size_t>(id)] = index;
+    if (journal_)
+        journal_->push_back(id);
+}
+
+ObjectStore::Entry ObjectStore::EntryOf(int32_t id) const
+{
+    Entry entry;
+    if (!IsListed(id))
+        return entry;
+    const auto index = static_cast<size_t>(id);
+    entry.Offset = offsets_[index];
+    entry.Free = free_[index];
+    if (index < streamOf_.size()) {
+        entry.StreamNumber = streamOf_[index];
+        entry.Index = indexIn_[index];
+    }
+    return entry;
+}
+
+void ObjectStore::Replace(int32_t id, const Entry& entry)
+{
+    Grow(id + 1);
+    const auto index = static_cast<size_t>(id);
+    offsets_[index] = entry.Offset;
+    free_[index] = entry.Free;
+    if (entry.StreamNumber != -1 && streamOf_.size() < offsets_.size()) {
+        streamOf_.resize(offsets_.size(), -1);
+        indexIn_.resize(offsets_.size(), -1);
+    }
+    if (index < streamOf_.size()) {
+        streamOf_[index] = entry.StreamNumber;
+        indexIn_[index] = entry.Index;
+    }
+}
+
+void ObjectStore::SetFile(ByteStream* file)
+{
+    file_ = file;
+    cache_.clear();
+    cachedBytes_ = 0;
 }
 
 ObjectPlace ObjectStore::Place(int32_t id) const

@@ -46,6 +46,24 @@ public:
     void SetFree(int32_t id, int64_t offset);
     void SetInObjectStream(int32_t id, int32_t streamNumber, int32_t index);
 
+    // While a journal is given, every number a Set call lists is added to it: what one
+    // cross-reference section said, to be carried into another store.
+    void SetJournal(std::vector<int32_t>* journal) { journal_ = journal; }
+    // What the store says of one number.
+    struct Entry {
+        int64_t Offset = -1;
+        bool Free = false;
+        int32_t StreamNumber = -1;
+        int32_t Index = -1;
+    };
+    Entry EntryOf(int32_t id) const;
+    // Sets a number's entry whatever was listed before (a newer section's entry over an older
+    // one's); an Entry{} unlists it.
+    void Replace(int32_t id, const Entry& entry);
+    // The same tables read through another view of the file (a longer prefix of it); object
+    // streams are decoded again from there.
+    void SetFile(ByteStream* file);
+
     ObjectPlace Place(int32_t id) const;
     bool IsFree(int32_t id) const { return id >= 0 && id < Count() && free_[static_cast<size_t>(id)]; }
     // The byte offset an entry gave (also free entries), or -1.
@@ -91,6 +109,7 @@ private:
     std::map<int32_t, std::shared_ptr<LoadedStream>> cache_;
     size_t cachedBytes_ = 0;
     std::set<int32_t> loading_;
+    std::vector<int32_t>* journal_ = nullptr;
 };
 
 }  // namespace pdfparavel

@@ -2,6 +2,8 @@
 #include "reader/PdfObject.h"
 #include "reader/StreamData.h"
 
+#include "platform/WindowStream.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -293,13 +295,20 @@ private:
     int64_t ReadSection(int64_t offset)
     {
         const bool newest = analyst_.xrefSections_.empty();
+        return ApplyTrailer(ReadSectionEntries(offset), newest);
+    }
+
+public:
+    // One section's entries into the store (numbers it already lists stay), and what its trailer says.
+    TrailerFacts ReadSectionEntries(int64_t offset)
+    {
         analyst_.xrefOffsets_.push_back(std::to_string(offset));
         stream_.Seek(offset);
         char keyword[4];
         stream_.ReadExact(keyword, sizeof keyword);
         if (std::string_view(keyword, sizeof keyword) != "xref"sv) {
             analyst_.xrefSections_.push_back({offset, XrefKind::Stream, {}});
-            return ApplyTrailer(ReadStreamSection(offset), newest);
+            return ReadStreamSection(offset);
         }
         analyst_.xrefSections_.push_back({offset, XrefKind::Table, {}});
         do {
@@ -313,9 +322,22 @@ private:
                 Fault(message::kXrefPosition, -1, offset);
             ReadStreamSection(streamOffset);
         }
-        return ApplyTrailer(facts, newest);
+        return facts;
     }
 
+    // The object number a trailer's /Root or /Info names, as ReadTrailerId takes it; -1 when it names none.
+    static int32_t TrailerNumber(const std::string& token) { return StrToIntDef(token, -1); }
+
+    // The place in the file /Prev names, or -1 when the trailer has none; -2 when it is no offset.
+    int64_t PreviousOf(const TrailerFacts& facts) const
+    {
+        if (!facts.HasPrev)
+            return -1;
+        const int64_t previous = StrToInt64Def(facts.Prev, -1);
+        return IsUsableOffset(previous) ? InFile(previous) : -2;
+    }
+
+private:
     // Reads the next token and goes back unless it is "trailer".
     bool NextIsTrailer()
     {
@@ -838,6 +860,11 @@ void TPDFAnalyst::ReadDocumentStructure()
 void TPDFAnalyst::ResetStructure()
 {
     store_.Reset(stream_.get());
+    ResetAllButObjects();
+}
+
+void TPDFAnalyst::ResetAllButObjects()
+{
     objectCount_ = -1;
     pageCount_ = -1;
     rootId_ = -1;
@@ -876,6 +903,126 @@ void TPDFAnalyst::OpenSecurity()
         securityError_ = std::make_exception_ptr(
             EEncryptionError(message::kEncryptUnreadable, error.ObjectNumber(), error.Offset()));
     }
+}
+
+TRevisionReader::TRevisionReader(const TPDFAnalyst& file) : file_(file)
+{
+    const std::vector<XrefSection>& sections = file.XrefSections();
+    if (!file.Stream() || file.Failed() || file.Repaired() || file.Encrypted() || sections.empty())
+        return;
+    // Each section stands before the newer ones in the file, so every revision's prefix holds
+    // its whole chain and nothing newer.
+    for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
+        if (!chain_.empty() && section->Offset <= chain_.back()) {
+            chain_.clear();
+            return;
+        }
+        chain_.push_back(section->Offset);
+    }
+    bySections_ = true;
+    current_ = std::make_unique<TPDFAnalyst>();
+    scratch_ = std::make_unique<TPDFAnalyst>();
+    for (TPDFAnalyst* analyst : {current_.get(), scratch_.get()}) {
+        analyst->version_ = file.version_;
+        analyst->headerOffset_ = file.headerOffset_;
+        analyst->fileName_ = file.fileName_;
+        analyst->password_ = file.password_;
+    }
+}
+
+TRevisionReader::~TRevisionReader() = default;
+
+TPDFAnalyst& TRevisionReader::Open(int64_t xrefOffset, int64_t end)
+{
+    if (bySections_) {
+        const auto at = std::lower_bound(chain_.begin(), chain_.end(), xrefOffset);
+        const auto last = static_cast<size_t>(at - chain_.begin());
+        if (at != chain_.end() && *at == xrefOffset && last + 1 >= read_)
+            if (TPDFAnalyst* prefix = OpenBySections(last, end))
+                return *prefix;
+    }
+    return OpenAlone(end);
+}
+
+TPDFAnalyst& TRevisionReader::OpenAlone(int64_t end)
+{
+    alone_ = std::make_unique<TPDFAnalyst>();
+    // An earlier revision of an encrypted file has the same key.
+    alone_->SetPassword(file_.Password());
+    alone_->OpenStream(std::make_unique<WindowStream>(*file_.Stream(), 0, std::min(end, file_.Stream()->Size())),
+                       file_.FileName());
+    return *alone_;
+}
+
+bool TRevisionReader::Advance(size_t last, ByteStream& window)
+{
+    // Each section is read in the shortest prefix that holds it, as the first prefix that
+    // reads it would: its limits only widen with longer prefixes.
+    scratch_->stream_ = std::make_unique<WindowStream>(*file_.Stream(), 0, window.Size());
+    scratch_->store_.SetFile(scratch_->stream_.get());
+    for (; read_ <= last; ++read_) {
+        std::vector<int32_t> listed;
+        scratch_->store_.SetJournal(&listed);
+        TrailerFacts facts;
+        XrefReader reader(*scratch_);
+        try {
+            facts = reader.ReadSectionEntries(chain_[read_]);
+        } catch (const EPdfError&) {
+            scratch_->store_.SetJournal(nullptr);
+            return false;
+        }
+        scratch_->store_.SetJournal(nullptr);
+        scratch_->xrefSections_.clear();
+        scratch_->xrefOffsets_.clear();
+        // A section that reads only with a repair, or whose trailer points elsewhere than the
+        // chain goes: its prefixes are read on their own.
+        const int64_t previous = read_ == 0 ? -1 : chain_[read_ - 1];
+        if (!scratch_->repairs_.empty() || facts.Encrypted || reader.PreviousOf(facts) != previous)
+            return false;
+        // The newest trailer that names a catalog or an information object decides.
+        if (!facts.Root.empty() && (rootId_ = XrefReader::TrailerNumber(facts.Root)) == -1)
+            return false;
+        if (!facts.Info.empty() && (infoId_ = XrefReader::TrailerNumber(facts.Info)) == -1)
+            return false;
+        newestSize_ = facts.Size;
+        newestId_ = facts.Id;
+        for (const int32_t id : listed) {
+            current_->store_.Replace(id, scratch_->store_.EntryOf(id));
+            scratch_->store_.Replace(id, {});
+        }
+    }
+    return true;
+}
+
+TPDFAnalyst* TRevisionReader::OpenBySections(size_t last, int64_t end)
+{
+    auto window = std::make_unique<WindowStream>(*file_.Stream(), 0, std::min(end, file_.Stream()->Size()));
+    if (!Advance(last, *window)) {
+        bySections_ = false;
+        return nullptr;
+    }
+    TPDFAnalyst& prefix = *current_;
+    prefix.ResetAllButObjects();
+    prefix.stream_ = std::move(window);
+    prefix.store_.SetFile(prefix.stream_.get());
+    // As the chain's read ends: numbered up to the highest any section lists, or the newest /Size.
+    int64_t count = scratch_->store_.Count();
+    const int64_t newestSize = StrToInt64Def(newestSize_, -1);
+    if (newestSize > count && newestSize <= ObjectNumberLimit(prefix.stream_->Size()))
+        count = newestSize;
+    prefix.store_.Grow(static_cast<int32_t>(count));
+    prefix.objectCount_ = static_cast<int32_t>(count);
+    prefix.rootId_ = rootId_;
+    prefix.infoId_ = infoId_;
+    prefix.trailerId_ = newestId_;
+    try {
+        prefix.ReadStructure(XrefReader(prefix).VersionSupported());
+    } catch (const EPdfError&) {
+        // Its structure does not open from the chain: the prefix alone is read again, and
+        // repaired as far as it can be.
+        return nullptr;
+    }
+    return &prefix;
 }
 
 }  // namespace pdfparavel

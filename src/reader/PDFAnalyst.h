@@ -172,6 +172,7 @@ private:
     friend class XrefReader;
     friend class PageTreeWalk;
     friend class ObjectWalker;
+    friend class TRevisionReader;
 
     // Fail with the place of the fault, for the detailed report.
     [[noreturn]] void Fail(const std::string& message, int32_t objectNumber, int64_t offset);
@@ -188,6 +189,8 @@ private:
     // Forgets everything read from the file but the file itself, its header and its version:
     // before a reconstruction, and as part of Clear.
     void ResetStructure();
+    // All of ResetStructure but the object tables.
+    void ResetAllButObjects();
     // Rebuilds the object table by scanning the file for object headers and trailers;
     // raises EPdfError when the file holds no usable objects.
     void Reconstruct();
@@ -241,6 +244,48 @@ private:
     // The page list, once ListPages walked the tree.
     std::optional<StringList> pageList_;
     int64_t headerOffset_ = 0;
+};
+
+// The prefixes of an opened file that end at its revisions, opened as OpenStream opens each
+// prefix on its own, but oldest first with each cross-reference section read once: the work
+// grows with the number of revisions, not with its square. Where a prefix might read
+// otherwise than the whole file's chain says (a repaired or encrypted file, a section that
+// does not read cleanly on its own, a structure that does not open), that prefix is opened
+// on its own.
+class TRevisionReader {
+public:
+    explicit TRevisionReader(const TPDFAnalyst& file);
+    ~TRevisionReader();
+    TRevisionReader(const TRevisionReader&) = delete;
+    TRevisionReader& operator=(const TRevisionReader&) = delete;
+
+    // The prefix [0, end) whose newest section is the one at xrefOffset (a place in the file),
+    // valid until the next call; calls come in rising order of end. Raises EPdfError as
+    // OpenStream does. A prefix read section by section lists no sections
+    // (XrefSections and XrefOffsets are empty).
+    TPDFAnalyst& Open(int64_t xrefOffset, int64_t end);
+
+private:
+    // Reads the sections up to the one at chain_[last] into current_; false where a prefix
+    // could read them otherwise.
+    bool Advance(size_t last, ByteStream& window);
+    TPDFAnalyst* OpenBySections(size_t last, int64_t end);
+    TPDFAnalyst& OpenAlone(int64_t end);
+
+    const TPDFAnalyst& file_;
+    // The file's sections, oldest first, when each prefix can be read section by section.
+    std::vector<int64_t> chain_;
+    bool bySections_ = false;
+    // Every section read so far, newer entries over older ones.
+    std::unique_ptr<TPDFAnalyst> current_;
+    // One section at a time, in an otherwise empty store.
+    std::unique_ptr<TPDFAnalyst> scratch_;
+    size_t read_ = 0;
+    int32_t rootId_ = -1;
+    int32_t infoId_ = -1;
+    std::string newestSize_;
+    std::string newestId_;
+    std::unique_ptr<TPDFAnalyst> alone_;
 };
 
 // Returns normally when fileName does not exist or may be overwritten; raises

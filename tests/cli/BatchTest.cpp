@@ -605,6 +605,97 @@ TEST(CliRevisions, ARevisionWithoutInformationIsListed)
     EXPECT_EQ(Json::parse(run.Output)["revisions"][0]["info"], Json::object());
 }
 
+// A file that opens but shows no revision boundary says why, instead of listing nothing.
+TEST(CliRevisions, AFileWithoutRevisionBoundariesSaysWhy)
+{
+    const std::string document = PdfTemplate::Build(
+        "%PDF-1.4\n"
+        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Title (Old) >>\nendobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n"
+        "{{obj 4 0}}\n<< /Title (New) >>\nendobj\n"
+        "{{section}}xref\n4 1\n{{entry 4}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev @ >>\n{{startxref}}\n%%EOF\n");
+    const auto withPrevious = [&document](size_t offset) {
+        return std::string(document).replace(document.find('@'), 1, std::to_string(offset));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } rows[] = {
+        // Other readers stop looking for the end marker after a kilobyte or so.
+        {"data after the last end marker",
+         withPrevious(document.find("xref\n0 5")) + std::string(100 * 1024, 'A'),
+         "ファイルが %%EOF で終わっていません。相互参照テーブルを使わずに"},
+        // The chain comes back to itself before reaching the catalog's section.
+        {"a /Prev loop", withPrevious(document.find("xref\n4 1")), "相互参照テーブルを使わずに"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.Write("doc.pdf", row.bytes);
+        ASSERT_EQ(Cli(dir, {"show", path}).Status, 0);
+        const CliRun readable = Cli(dir, {"revisions", path});
+        EXPECT_EQ(readable.Status, 0) << readable.Err;
+        EXPECT_NE(readable.Output.find(std::string("版なし : ") + row.reason), std::string::npos) << readable.Output;
+        const CliRun run = Cli(dir, {"revisions", "--json", path});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const Json report = Json::parse(run.Output);
+        EXPECT_TRUE(report["revisions"].empty());
+        EXPECT_TRUE(report["noRevisions"].get<std::string>().starts_with(row.reason)) << run.Output;
+        const CliRun revert = Cli(dir, {"revert", path, "--to", "1", "-o", dir.File("out.pdf")});
+        EXPECT_EQ(revert.Status, 1);
+        EXPECT_NE(revert.Err.find(row.reason), std::string::npos) << revert.Err;
+    }
+}
+
+// Many updates: every revision is listed with its own values, in order, and the history
+// names each earlier title.
+TEST(CliRevisions, ManyUpdatesAreEachListedWithTheirOwnValues)
+{
+    constexpr int kUpdates = 400;
+    std::string text =
+        "%PDF-1.4\n"
+        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Title (T0) >>\nendobj\n"
+        "{{xref}}trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n{{startxref}}\n%%EOF\n";
+    for (int i = 1; i <= kUpdates; ++i) {
+        // Every other update writes a new information object, the others reuse number 4.
+        const std::string info = i % 2 == 0 ? std::to_string(4 + i) : "4";
+        text += "{{obj " + info + " 0}}\n<< /Title (T" + std::to_string(i) + ") >>\nendobj\n{{xref}}trailer\n<< /Size " +
+                std::to_string(5 + i) + " /Root 1 0 R /Info " + info + " 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF\n";
+    }
+    TempDir dir;
+    const std::string path = dir.Write("doc.pdf", PdfTemplate::Build(text));
+    const CliRun run = Cli(dir, {"revisions", "--json", path});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Json revisions = Json::parse(run.Output)["revisions"];
+    ASSERT_EQ(revisions.size(), static_cast<size_t>(kUpdates + 1));
+    for (int i = 0; i <= kUpdates; ++i) {
+        SCOPED_TRACE(i);
+        const Json& revision = revisions[static_cast<size_t>(i)];
+        EXPECT_EQ(revision["revision"], i + 1);
+        EXPECT_TRUE(revision["opens"].get<bool>());
+        EXPECT_EQ(revision["info"]["Title"], "T" + std::to_string(i));
+        EXPECT_EQ(revision["objects"], i == 0 ? Json({1, 2, 3, 4}) : Json({i % 2 == 0 ? 4 + i : 4}));
+    }
+    const CliRun history = Cli(dir, {"show", "--json", "--history", path});
+    ASSERT_EQ(history.Status, 0) << history.Err;
+    const Json entries = Json::parse(history.Output)["history"];
+    // Each earlier revision, also one whose object a later update wrote again, shows its own title.
+    std::vector<std::string> titles;
+    for (const Json& entry : entries)
+        titles.push_back(entry["values"].value("Title", ""));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kUpdates; ++i)
+        expected.push_back("T" + std::to_string(i));
+    EXPECT_EQ(titles, expected);
+}
+
 // Sections that are cross-reference streams list what their revision wrote as tables do:
 // members of object streams by their own numbers.
 TEST(CliRevisions, CrossReferenceStreamsListTheObjectsTheirRevisionWrote)
