@@ -108,6 +108,21 @@ std::vector<std::string> DamagedDocuments()
         sound.substr(0, sound.find("xref\n")),
         replaced("%PDF-1.4\n", "%PDF-1.4\n%moved\n"),
         replaced("\nendobj\n", "\n      \n"),
+        // Bytes after the last end marker, and a /Prev that leads back to its own section:
+        // both open by a scan of the file, with no revision boundary.
+        sound + std::string(4096, 'A'),
+        PdfTemplate::Build("%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                           "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{xref}}trailer\n<< /Size 4 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"
+                           "{{obj 4 0}}\n<< /Title (Loop) >>\nendobj\n{{section}}xref\n4 1\n{{entry 4}}"
+                           "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev {{xrefat 1}} >>\n{{startxref}}\n%%EOF\n"),
+        // An object stream of a few kilobytes that inflates past what the reader takes.
+        PdfTemplate::Build("%PDF-1.5\n{{objstm 4}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >>" +
+                           std::string(17 * 1024 * 1024, ' ') +
+                           "{{endobjstm flate}}{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                           "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                           "{{xrefstream 5 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n"),
     };
 }
 
@@ -132,6 +147,20 @@ std::vector<std::string> DamagedObjectStreams()
         "{{xrefstream 6 1 2 1 none| /Root 1 0 R /Info 4 0 R}}{{startxref}}\n%%EOF\n");
     pastData.replace(pastData.find("/First "), 7, "/First 9");
     return {sound, lost, pastData};
+}
+
+// Many updates, each a new information object: the revisions read one after another.
+std::string ManyUpdates()
+{
+    std::string text = "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                       "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                       "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                       "{{xref}}trailer\n<< /Size 4 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n";
+    for (int i = 4; i < 40; ++i)
+        text += "{{obj " + std::to_string(i) + " 0}}\n<< /Title (" + std::to_string(i) +
+                ") >>\nendobj\n{{xref}}trailer\n<< /Size " + std::to_string(i + 1) + " /Root 1 0 R /Info " +
+                std::to_string(i) + " 0 R /Prev {{prev}} >>\n{{startxref}}\n%%EOF\n";
+    return PdfTemplate::Build(text);
 }
 
 // Encrypted documents as qpdf writes them (RC4 40 and 128 bit, AES-128 and AES-256, the user
@@ -287,6 +316,11 @@ std::vector<std::string> Packets()
 {
     const std::string ns = " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\""
                            " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"";
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<dc:s rdf:parseType=\"Resource\">";
+    for (int i = 0; i < 300; ++i)
+        deep += "</dc:s>";
     return {
         Packet("<rdf:Description rdf:about=\"\"" + ns +
                "><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Title</rdf:li></rdf:Alt></dc:title>"
@@ -305,6 +339,11 @@ std::vector<std::string> Packets()
         Packet("<rdf:Description rdf:about=\"\"" + ns + "><dc:title><rdf:Alt><rdf:li>unclosed"),
         "<x:xmpmeta",
         DisagreeingPacket(),
+        // Nested deeper than the toolkit is given; a document type; tags that do not nest.
+        Packet("<rdf:Description rdf:about=\"\"" + ns + ">" + deep + "</rdf:Description>"),
+        "<!DOCTYPE x [<!ENTITY a \"aa\">]>" + Packet(""),
+        Packet("<!-- <a><a> --><rdf:Description rdf:about=\"\"" + ns +
+               "><dc:source><![CDATA[<a><a>]]></dc:source><?pi <a>?></rdf:Description>"),
     };
 }
 
@@ -458,6 +497,7 @@ std::vector<std::string> JsonProperties()
         R"( "DisplayDocTitle": 1, "HideMenubar": 1, "HideToolbar": 0, "HideWindowUI": 1, "Direction": 1}}})",
         R"({"view": {"PageLayoutValue": null, "PageModeValue": 7, "OpenAction": {"PageNumber": null}}})",
         R"({"view": {"ViewerPreferences": [], "OpenAction": "x"}, "info": {"CreationDate": "2001"}})",
+        R"({"info": {"Title": "[[[{{"}, "x": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}})",
     };
 }
 
@@ -519,6 +559,7 @@ int main(int argc, char** argv)
     std::vector<std::string> revisions = documents;
     if (!encryptedMetadata.empty())
         revisions.push_back(encryptedMetadata.back());
+    revisions.push_back(ManyUpdates());
     WriteAll(root / "revisions", revisions);
     WriteAll(root / "crypt", encrypted);
     WriteAll(root / "xmp", Packets());

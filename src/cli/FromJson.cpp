@@ -147,21 +147,63 @@ void ApplyView(TMainFormState& state, const Json& view)
         state.ComboBox1 = Integer(*preferences, "Direction", 0, 1);
 }
 
-std::string ReadWholeFile(const std::string& path)
+// Properties for a batch of many thousand files take a few megabytes; a file beyond this is
+// refused before it is read whole, and what is read, once parsed, stays a few times its size.
+constexpr size_t kMaxJsonFile = 16 * 1024 * 1024;
+// The properties nest three levels deep; far deeper nesting is refused before it is parsed,
+// since the parser keeps every open level in memory.
+constexpr int kMaxJsonNesting = 64;
+
+// The file's bytes, read in blocks up to kMaxJsonFile (a pipe says its size only by ending).
+std::string ReadJsonFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw EFileOpenError(path + "\nファイルを開けませんでした。");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string text;
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxJsonFile)
+            throw EPdfError(path + ": JSON ファイルが大きすぎます。読めるのは " +
+                            std::to_string(kMaxJsonFile / (1024 * 1024)) + " MB までです。");
+    }
+    return text;
+}
+
+// True when arrays and objects nest no deeper than kMaxJsonNesting; brackets inside strings
+// do not count.
+bool NestsWithinLimit(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 PropertySource PropertySource::FromJsonFile(const std::string& path)
 {
-    const std::string text = ReadWholeFile(path);
+    const std::string text = ReadJsonFile(path);
+    if (!NestsWithinLimit(text))
+        throw EPdfError(path + ": JSON の入れ子が深すぎます。読めるのは " + std::to_string(kMaxJsonNesting) +
+                        " 段までです。");
     PropertySource source;
     try {
         if (Json whole = Json::parse(text, nullptr, false); !whole.is_discarded()) {

@@ -97,10 +97,70 @@ struct TXmpStringFree {
 };
 using TXmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, TXmpStringFree>;
 
-// The parsed packet; none when the toolkit did not start or the packet is not XMP.
+// A packet far beyond any real one (they hold a few kilobytes, a thumbnail makes them a few
+// hundred) is not read, nor given to the toolkit, whose parse takes several times the
+// packet's size in memory.
+constexpr size_t kMaxMetadataPacket = 4 * 1024 * 1024;
+// A metadata stream's dictionary and stream keywords around the packet.
+constexpr int64_t kMaxMetadataFrame = 64 * 1024;
+// The toolkit parses nested elements recursively, so a packet nested far deeper than any
+// real one (a dozen levels) would exhaust the stack inside it.
+constexpr int kMaxXmpNesting = 256;
+
+// True when the packet's elements nest no deeper than kMaxXmpNesting. Tags are counted, not
+// parsed: comments, CDATA sections, processing instructions and quoted attribute values are
+// stepped over. A document type declaration (XMP has none, and its entities could multiply
+// the text) or a construct that never closes counts as too deep: such a packet is not
+// given to the toolkit.
+bool NestsWithinLimit(std::string_view packet)
+{
+    int depth = 0;
+    size_t at = 0;
+    const auto skipPast = [&packet, &at](std::string_view end) {
+        const size_t found = packet.find(end, at);
+        at = found == std::string_view::npos ? found : found + end.size();
+        return found != std::string_view::npos;
+    };
+    while ((at = packet.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = packet.substr(at);
+        if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[") || rest.starts_with("<?")) {
+            const std::string_view end = rest[1] == '?' ? "?>" : rest[2] == '-' ? "-->" : "]]>";
+            at += 2;
+            if (!skipPast(end))
+                return false;
+            continue;
+        }
+        if (rest.starts_with("<!"))
+            return false;
+        char quote = 0;
+        size_t end = at + 1;
+        for (; end < packet.size(); ++end) {
+            const char c = packet[end];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (end == packet.size())
+            return false;
+        if (rest.starts_with("</"))
+            --depth;
+        else if (packet[end - 1] != '/' && ++depth > kMaxXmpNesting)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// The parsed packet; none when the toolkit did not start or the packet is not XMP, or is
+// larger or nested deeper than the toolkit is given.
 TXmpPacket ParsePacket(std::string_view packet)
 {
-    if (packet.empty() || !XmpToolkitStarted())
+    if (packet.empty() || packet.size() > kMaxMetadataPacket || !NestsWithinLimit(packet) || !XmpToolkitStarted())
         return nullptr;
     return TXmpPacket(xmp_new(packet.data(), packet.size()));
 }
@@ -225,9 +285,6 @@ bool HasSecondLanguage(std::string_view packet)
 
 }  // namespace
 
-// A packet far beyond any real one is not read.
-constexpr size_t kMaxMetadataPacket = 64 * 1024 * 1024;
-
 // The decoded data of a compressed metadata stream (/FlateDecode, as most producers write
 // it), decrypted first where the file is encrypted; none when it cannot be decoded.
 std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
@@ -239,7 +296,7 @@ std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
             return std::nullopt;
         RawDecryption decrypt;
         if (const SecurityHandler* security = analyst.Security()) {
-            if (object.DataLength < 0 || object.DataLength > static_cast<int64_t>(kMaxMetadataPacket))
+            if (object.DataLength < 0 || object.DataLength > static_cast<int64_t>(kMaxMetadataPacket) + kMaxMetadataFrame)
                 return std::nullopt;
             decrypt = [security, id, generation = analyst.GetGeneration(id)](std::vector<uint8_t>& raw) {
                 security->DecryptStreamBytes(id, generation, raw, true);
@@ -254,6 +311,13 @@ std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
 
 std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst)
 {
+    // A stream too large to hold a packet that is read is not copied.
+    try {
+        if (analyst.GetObjectSize(analyst.MetadataId()) > static_cast<int64_t>(kMaxMetadataPacket) + kMaxMetadataFrame)
+            return std::nullopt;
+    } catch (const EPdfError&) {
+        return std::nullopt;
+    }
     const std::unique_ptr<MemoryStream> stream = OpenObjectValue(analyst, analyst.MetadataId());
     if (!stream)
         return std::nullopt;

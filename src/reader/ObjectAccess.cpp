@@ -20,9 +20,20 @@ bool EndsArray(const TokenView& token)
     return false;
 }
 
+void Append(StringList& list, std::string_view number)
+{
+    list.emplace_back(number);
+}
+
+void Append(std::vector<int32_t>& list, std::string_view number)
+{
+    list.push_back(StrToIntDef(number, -1));
+}
+
 // Groups of three tokens (number, generation, "R") up to "]" or "endobj": appends each valid
 // number; true when at least one group was complete.
-bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, StringList& list)
+template <typename List>
+bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, List& list)
 {
     bool complete = false;
     for (;;) {
@@ -31,7 +42,7 @@ bool ReadReferenceGroups(const TPDFAnalyst& analyst, Lexer& lexer, StringList& l
             return complete;
         // Object 0 heads the free list and is never an object of its own.
         if (number.Kind == TokenKind::Integer && analyst.IsValidIdText(number.Text) && StrToIntDef(number.Text, 0) > 0)
-            list.emplace_back(number.Text);
+            Append(list, number.Text);
         if (EndsArray(lexer.NextView()) || EndsArray(lexer.NextView()))
             return complete;
         complete = true;
@@ -275,6 +286,12 @@ int32_t TPDFAnalyst::ReadIntegerValue(ByteStream& stream)
 
 bool TPDFAnalyst::ReadRefArrayObject(int32_t id, StringList& list)
 {
+    return ReadRefArrayInto(id, list);
+}
+
+template <typename List>
+bool TPDFAnalyst::ReadRefArrayInto(int32_t id, List& list)
+{
     if (!HasBytes(id))
         return false;
     PositionKeeper keeper(*stream_);
@@ -295,6 +312,17 @@ void TPDFAnalyst::ReadReferences(StringList& list)
 
 void TPDFAnalyst::ReadReferences(ByteStream& stream, StringList& list)
 {
+    ReadReferencesInto(stream, list);
+}
+
+void TPDFAnalyst::ReadReferences(ByteStream& stream, std::vector<int32_t>& list)
+{
+    ReadReferencesInto(stream, list);
+}
+
+template <typename List>
+void TPDFAnalyst::ReadReferencesInto(ByteStream& stream, List& list)
+{
     PositionKeeper keeper(stream);
     Lexer lexer(stream);
     const TokenView token = lexer.NextView();
@@ -304,8 +332,8 @@ void TPDFAnalyst::ReadReferences(ByteStream& stream, StringList& list)
     }
     // A single reference: to an array of kids, or to one node itself.
     if (token.Kind == TokenKind::Integer && IsValidIdText(token.Text) &&
-        !ReadRefArrayObject(StrToIntDef(token.Text, -1), list))
-        list.emplace_back(token.Text);
+        !ReadRefArrayInto(StrToIntDef(token.Text, -1), list))
+        Append(list, token.Text);
 }
 
 }  // namespace pdfparavel

@@ -301,7 +301,7 @@ ObjectStore::LoadedStream ObjectStore::DecodeObjectStream(int32_t streamNumber)
         decrypt = [this, streamNumber, &stream](std::vector<uint8_t>& raw) {
             DecryptStreamData(streamNumber, stream.Generation, raw);
         };
-    loaded.Data = DecodeStream(*file_, stream, streamNumber, kMaxDecodedStream, decrypt);
+    loaded.Data = DecodeStream(*file_, stream, streamNumber, kMaxObjectStreamData, decrypt);
     if (first > static_cast<int64_t>(loaded.Data.size()) || count > first / 2 + 1)
         RefuseObjectStream(streamNumber, stream.Start);
     loaded.First = first;

@@ -208,6 +208,12 @@ private:
     void ReadLinearized();
     int32_t ReadIntegerValue(ByteStream& stream);
     void ReadReferences(ByteStream& stream, StringList& list);
+    // The same as numbers: a page tree's kids, which may be a million.
+    void ReadReferences(ByteStream& stream, std::vector<int32_t>& list);
+    template <typename List>
+    void ReadReferencesInto(ByteStream& stream, List& list);
+    template <typename List>
+    bool ReadRefArrayInto(int32_t id, List& list);
     // Reads /Encrypt and authenticates; raises what the handler raises.
     void SetUpSecurity();
     // SetUpSecurity, keeping its error for RethrowSecurityError instead of failing the analysis.
@@ -241,8 +247,9 @@ private:
     std::unique_ptr<SecurityHandler> security_;
     std::exception_ptr securityError_;
     StringList repairs_;
-    // The page list, once ListPages walked the tree.
-    std::optional<StringList> pageList_;
+    // The page list, once ListPages walked the tree; numbers, which take an eighth of the
+    // memory of their texts (a tree may list a million pages).
+    std::optional<std::vector<int32_t>> pageList_;
     int64_t headerOffset_ = 0;
 };
 

@@ -84,7 +84,7 @@ private:
 
 struct PageNode {
     bool IsPage = false;
-    StringList Kids;
+    std::vector<int32_t> Kids;
 };
 
 }  // namespace
@@ -108,22 +108,22 @@ public:
             analyst_.firstPageId_ = id;
             return;
         }
-        for (const std::string& kid : node.Kids) {
+        for (const int32_t kid : node.Kids) {
             if (analyst_.firstPageId_ != -1)
                 return;
-            FindFirstPage(StrToIntDef(kid, -1));
+            FindFirstPage(kid);
         }
     }
 
-    void CollectPages(int32_t id, StringList& list)
+    void CollectPages(int32_t id, std::vector<int32_t>& list)
     {
         DepthGuard guard(depth_, id);
         const PageNode node = ReadNode(id);
         PathMark mark(onPath_, id);
         if (node.IsPage)
-            list.push_back(std::to_string(id));
-        for (const std::string& kid : node.Kids)
-            CollectPages(StrToIntDef(kid, -1), list);
+            list.push_back(id);
+        for (const int32_t kid : node.Kids)
+            CollectPages(kid, list);
     }
 
 private:
@@ -249,7 +249,7 @@ void TPDFAnalyst::ListPages(StringList* list)
     // window, a save and its checks ask. A walk that fails is not kept, so each asker gets the error.
     if (!pageList_) {
         PositionKeeper keeper(*stream_);
-        StringList pages;
+        std::vector<int32_t> pages;
         // The root's /Count, when believable, spares the list its regrowths; the walk decides.
         if (pageCount_ > 0)
             pages.reserve(std::min(static_cast<size_t>(pageCount_), size_t{64 * 1024}));
@@ -257,7 +257,8 @@ void TPDFAnalyst::ListPages(StringList* list)
         pageList_ = std::move(pages);
     }
     list->reserve(list->size() + pageList_->size());
-    list->insert(list->end(), pageList_->begin(), pageList_->end());
+    for (const int32_t page : *pageList_)
+        list->push_back(std::to_string(page));
 }
 
 std::string TPDFAnalyst::FindMediaBoxText(int32_t id)

@@ -491,6 +491,41 @@ TEST(CliFrom, AValueWithNulIsRefusedNotCut)
     }
 }
 
+// A properties file far larger or nested far deeper than any real one is refused with one
+// clear message before it is parsed (a 1 GB file was read whole, to a 3 GB peak), and the
+// target stays as it was; one just within both limits is read.
+TEST(CliFrom, APropertiesFileTooLargeOrTooDeepIsRefused)
+{
+    const std::string title = "{\"info\": {\"Title\": \"Read\"}}";
+    const struct {
+        const char* name;
+        std::string json;
+        const char* message;
+    } rows[] = {
+        {"over 16 MB", title + std::string(16 * 1024 * 1024, ' '), "JSON ファイルが大きすぎます。読めるのは 16 MB までです。"},
+        {"nested 65 deep", "{\"x\": " + std::string(64, '[') + std::string(64, ']') + "}",
+         "JSON の入れ子が深すぎます。読めるのは 64 段までです。"},
+        {"brackets in strings", "{\"info\": {\"Title\": \"Read\", \"Subject\": \"" + std::string(100, '[') + "\"}}", ""},
+        {"just under 16 MB", title + std::string(16 * 1024 * 1024 - title.size(), ' '), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string json = dir.Write("props.json", row.json);
+        const std::string original = MinimalPdf(kInfo);
+        const std::string target = dir.Write("target.pdf", original);
+        const CliRun run = Cli(dir, {"set", target, "--from-json", json});
+        if (*row.message == '\0') {
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(Properties(dir, target)["info"]["Title"], "Read");
+            continue;
+        }
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(row.message), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFileBytes(target), original);
+    }
+}
+
 // A layout or mode of a later PDF version that the lists have no code for comes across as
 // written (not as none, which would take the target's own entry away); a layout or mode asked
 // for by option replaces it, none included.

@@ -367,6 +367,38 @@ TEST(XmpInStep, OnlyWhereTheFileHasMetadataAndAnInformationValueChanged)
     EXPECT_NE(said.find("XMP メタデータは変更していません"), std::string::npos) << said;
 }
 
+// A packet nested 200,000 deep (a few kilobytes compressed) overflowed the stack inside the
+// toolkit and ended a whole batch; one that inflates past the packet limit took several
+// hundred megabytes. Both are unreadable now: the save goes on with the information
+// dictionary, says the packet was left, and leaves its stream as it was.
+TEST(XmpInStep, AHostilePacketIsLeftAsItIs)
+{
+    std::string deep;
+    for (int i = 0; i < 200'000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200'000; ++i)
+        deep += "</a>";
+    std::string nested = kPacket;
+    nested.insert(nested.find("</rdf:Description>"), deep);
+    std::string large = kPacket;
+    large.insert(large.find("<?xpacket end"), std::string(5 * 1024 * 1024, ' '));
+    for (const auto& [name, packet] : {std::pair{"nested 200,000 deep", nested}, std::pair{"over 4 MB", large}}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string source = dir.Write("in.pdf", DocumentWith(kInfoInStep, packet, Packing::Flate));
+        ASSERT_LT(ReadFileBytes(source).size(), 64u * 1024);
+        std::string said;
+        ASSERT_EQ(RunSet({source, "-o", dir.File("out.pdf"), "--title", "New"}, nullptr, &said), 0);
+        EXPECT_NE(said.find("XMP メタデータは変更していません"), std::string::npos) << said;
+        const std::string in = ReadFileBytes(source);
+        const std::string out = ReadFileBytes(dir.File("out.pdf"));
+        const size_t start = in.find("4 0 obj");
+        const std::string stream = in.substr(start, in.find("endobj", start) - start);
+        EXPECT_TRUE(out.find(stream) == start) << "the metadata stream changed";
+        EXPECT_TRUE(out.find("4 0 obj", in.size()) == std::string::npos) << "a new metadata stream was written";
+    }
+}
+
 // Most producers compress their metadata, some write it as hexadecimal text: such a packet is
 // read, and a save replaces it with the edited packet (uncompressed) as it does any other.
 TEST(XmpInStep, AnEncodedPacketIsReadAndReplaced)

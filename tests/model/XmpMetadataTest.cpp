@@ -89,6 +89,70 @@ TEST(XmpPacket, WhatIsNotXmpIsNeitherReadNorEdited)
     EXPECT_EQ(errors.Text(), "after");
 }
 
+// A packet with the title "Kept" and `inside` in its description.
+std::string PacketWith(std::string_view inside)
+{
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Kept</rdf:li></rdf:Alt></dc:title>" +
+           std::string(inside) + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+std::string Repeated(std::string_view text, size_t count)
+{
+    std::string out;
+    out.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+// A packet nested far deeper than any real one overflowed the stack inside the toolkit, and
+// a huge one took several times its size in memory there: neither reaches the toolkit, both
+// are not XMP to the program (left as they are). Tags in comments, CDATA sections,
+// processing instructions and attribute values do not count as nesting.
+TEST(XmpPacket, PacketsTooDeepOrTooLargeNeverReachTheToolkit)
+{
+    const std::string deep = Repeated("<a>", 200'000) + Repeated("</a>", 200'000);
+    const auto structures = [](size_t depth) {
+        return Repeated("<dc:s rdf:parseType=\"Resource\">", depth) + "<dc:v>x</dc:v>" + Repeated("</dc:s>", depth);
+    };
+    // Empty elements whose attribute holds ">": ended there, each would count as one level more.
+    std::string resources;
+    for (int i = 0; i < 300; ++i)
+        resources += "<dc:p" + std::to_string(i) + " rdf:resource=\"a>b\"/>";
+    const struct {
+        const char* name;
+        std::string packet;
+        bool read;
+    } rows[] = {
+        {"nested 200,000 deep", PacketWith(deep), false},
+        {"structures nested 300 deep", PacketWith(structures(300)), false},
+        {"structures nested 200 deep", PacketWith(structures(200)), true},
+        {"a document type declaration", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>" + PacketWith(""), false},
+        {"a comment that never closes", PacketWith("<!-- <a>"), false},
+        {"a tag that never closes", PacketWith("<a title=\">"), false},
+        {"over 4 MB", PacketWith(std::string(4 * 1024 * 1024, ' ')), false},
+        {"a megabyte of padding", PacketWith(std::string(1024 * 1024, ' ')), true},
+        {"tags in a comment", PacketWith("<!--" + Repeated("<a>", 1000) + "-->"), true},
+        {"tags in a CDATA section",
+         PacketWith("<dc:source><![CDATA[" + Repeated("<a>", 1000) + "]]></dc:source>"), true},
+        {"tags in a processing instruction", PacketWith("<?x " + Repeated("<a>", 1000) + "?>"), true},
+        {"\">\" in attribute values", PacketWith(resources), true},
+    };
+    StandardErrorCapture errors;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<TXmpValues> values = ReadXmpValues(row.packet);
+        ASSERT_EQ(values.has_value(), row.read);
+        if (row.read) {
+            EXPECT_EQ(values->at(static_cast<size_t>(TXmpField::Title)), "Kept");
+        }
+        EXPECT_EQ(EditXmpPacket(row.packet, {{TXmpField::Title, "T"}}).has_value(), row.read);
+    }
+}
+
 // Packets read and edited from many threads at once, good and bad mixed, as a batch does:
 // every thread gets the answer it would get alone.
 TEST(XmpPacket, ManyThreadsAtOnce)

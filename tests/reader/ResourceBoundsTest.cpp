@@ -79,5 +79,49 @@ TEST(ResourceBounds, PageTreeListingMoreReferencesThanAnyRealFileIsRefused)
     EXPECT_EQ(error->Offset(), static_cast<int64_t>(pdf.find("2 0 obj")));
 }
 
+// A page tree of a million pages is listed: the list is held as numbers.
+TEST(ResourceBounds, AMillionPagesAreListed)
+{
+    std::string kids;
+    kids.reserve(6 * kMaxPageTreeEntries);
+    for (size_t i = 0; i < kMaxPageTreeEntries; ++i)
+        kids += "3 0 R ";
+    const std::string pdf = PdfTemplate::Build(
+        "%PDF-1.4\n"
+        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [" +
+        kids +
+        "] /Count 1000000 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+        "{{xref}}trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    TPDFAnalyst analyst;
+    OpenBytes(analyst, pdf);
+    StringList pages;
+    analyst.ListPages(&pages);
+    ASSERT_EQ(pages.size(), kMaxPageTreeEntries);
+    EXPECT_EQ(pages.front(), "3");
+    EXPECT_EQ(pages.back(), "3");
+}
+
+// An object stream whose few kilobytes inflate past what any writer puts in one is refused
+// as soon as its data passes the limit; it took gigabytes before it was refused.
+TEST(ResourceBounds, ObjectStreamInflatingBeyondTheLimitIsRefused)
+{
+    const std::string pdf = PdfTemplate::Build(
+        "%PDF-1.5\n"
+        "{{objstm 4}}{{member 1}}<< /Type /Catalog /Pages 2 0 R >>" +
+        std::string(kMaxObjectStreamData, ' ') +
+        "{{endobjstm flate}}"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+        "{{xrefstream 5 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n");
+    ASSERT_LT(pdf.size(), 64u * 1024);
+    TPDFAnalyst analyst;
+    const auto error = ErrorOf([&] { OpenBytes(analyst, pdf); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "圧縮されたデータが大きすぎます。");
+    EXPECT_EQ(error->ObjectNumber(), 4);
+}
+
 }  // namespace
 }  // namespace pdfparavel
