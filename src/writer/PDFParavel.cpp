@@ -251,7 +251,7 @@ struct WrittenUpdate {
     const std::string& Catalog;
     const std::string& Info;
     // The source's pages as the reader lists them; none when it could not list them.
-    const std::optional<StringList>& Pages;
+    std::optional<StringList> Pages;
 };
 
 // The source's page list, for comparing with the saved file's.
@@ -264,6 +264,16 @@ std::optional<StringList> SourcePages(TPDFAnalyst& analyst)
     } catch (const EPdfError&) {
         return std::nullopt;
     }
+}
+
+// Once the update is composed, the source must still be the file that was read; what was
+// written is then described for the read-back.
+WrittenUpdate ComposedUpdate(TPDFAnalyst& analyst, const SourceState& before, int32_t infoId, int64_t xrefOffset,
+                             int64_t end, const std::string& catalog, const std::string& info)
+{
+    if (ObserveSource(analyst) != before)
+        throw EPdfError(std::string(kSourceChangedMessage));
+    return {analyst.ObjectCount(), infoId, xrefOffset, end, catalog, info, SourcePages(analyst)};
 }
 
 bool BytesAt(ByteStream& stream, int64_t offset, const std::string& expected)
@@ -460,16 +470,8 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     if (OnSourceCopied)
         OnSourceCopied();
     const auto [result, metadataResult] = WriteUpdate(analyst, output, catalog);
-    if (ObserveSource(analyst) != before)
-        throw EPdfError(std::string(kSourceChangedMessage));
-    const std::optional<StringList> pages = SourcePages(analyst);
-    const WrittenUpdate written{analyst.ObjectCount(),
-                                MemManager->Count,
-                                RecordedOffset(MemManager->Count),
-                                output.Size(),
-                                writtenCatalog_,
-                                writtenInfo_,
-                                pages};
+    const WrittenUpdate written = ComposedUpdate(analyst, before, MemManager->Count, RecordedOffset(MemManager->Count),
+                                                 output.Size(), writtenCatalog_, writtenInfo_);
     const FileIdentity identity = target.Finish();
     ThrowIfStopped(Batch);
     VerifySaved(target.TemporaryPath(), identity, written, fileName, analyst.Password());
@@ -504,16 +506,8 @@ TBlankResult TPDFParavel::SaveByAppending(TPDFAnalyst& analyst, const std::strin
     if (OnSourceCopied)
         OnSourceCopied();
     const auto [result, metadataResult] = WriteUpdate(analyst, image, catalog);
-    if (ObserveSource(analyst) != before)
-        throw EPdfError(std::string(kSourceChangedMessage));
-    const std::optional<StringList> pages = SourcePages(analyst);
-    const WrittenUpdate written{analyst.ObjectCount(),
-                                MemManager->Count,
-                                RecordedOffset(MemManager->Count),
-                                image.Size(),
-                                writtenCatalog_,
-                                writtenInfo_,
-                                pages};
+    const WrittenUpdate written = ComposedUpdate(analyst, before, MemManager->Count, RecordedOffset(MemManager->Count),
+                                                 image.Size(), writtenCatalog_, writtenInfo_);
     ThrowIfStopped(Batch);
     VerifyImage(image, fileName, written, analyst.Password());
     ApplyUpdateImage(ResolveTargetPath(fileName), fileName, source, *identity, image, Batch);

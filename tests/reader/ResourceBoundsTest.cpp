@@ -57,20 +57,25 @@ TEST(ResourceBounds, ObjectCopyBeyondTheLimitIsRefusedBeforeAllocating)
     EXPECT_EQ(error->Offset(), analyst.ObjectOffsets()[1]);
 }
 
+// One page tree node whose /Kids names the same page `kids` times, with the /Count given.
+std::string FlatPageTree(size_t kids, size_t count)
+{
+    std::string list;
+    list.reserve(6 * kids);
+    for (size_t i = 0; i < kids; ++i)
+        list += "3 0 R ";
+    return PdfTemplate::Build("%PDF-1.4\n"
+                              "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                              "{{obj 2 0}}\n<< /Type /Pages /Kids [" +
+                              list + "] /Count " + std::to_string(count) +
+                              " >>\nendobj\n"
+                              "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                              "{{xref}}trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+}
+
 TEST(ResourceBounds, PageTreeListingMoreReferencesThanAnyRealFileIsRefused)
 {
-    std::string kids;
-    kids.reserve(6 * (kMaxPageTreeEntries + 1));
-    for (size_t i = 0; i <= kMaxPageTreeEntries; ++i)
-        kids += "3 0 R ";
-    const std::string pdf = PdfTemplate::Build(
-        "%PDF-1.4\n"
-        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-        "{{obj 2 0}}\n<< /Type /Pages /Kids [" +
-        kids +
-        "] /Count 1 >>\nendobj\n"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-        "{{xref}}trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    const std::string pdf = FlatPageTree(kMaxPageTreeEntries + 1, 1);
     TPDFAnalyst analyst;
     const auto error = ErrorOf([&] { OpenBytes(analyst, pdf); });
     ASSERT_TRUE(error);
@@ -82,18 +87,7 @@ TEST(ResourceBounds, PageTreeListingMoreReferencesThanAnyRealFileIsRefused)
 // A page tree of a million pages is listed: the list is held as numbers.
 TEST(ResourceBounds, AMillionPagesAreListed)
 {
-    std::string kids;
-    kids.reserve(6 * kMaxPageTreeEntries);
-    for (size_t i = 0; i < kMaxPageTreeEntries; ++i)
-        kids += "3 0 R ";
-    const std::string pdf = PdfTemplate::Build(
-        "%PDF-1.4\n"
-        "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-        "{{obj 2 0}}\n<< /Type /Pages /Kids [" +
-        kids +
-        "] /Count 1000000 >>\nendobj\n"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
-        "{{xref}}trailer\n<< /Root 1 0 R >>\n{{startxref}}\n%%EOF\n");
+    const std::string pdf = FlatPageTree(kMaxPageTreeEntries, kMaxPageTreeEntries);
     TPDFAnalyst analyst;
     OpenBytes(analyst, pdf);
     StringList pages;
@@ -104,7 +98,7 @@ TEST(ResourceBounds, AMillionPagesAreListed)
 }
 
 // An object stream whose few kilobytes inflate past what any writer puts in one is refused
-// as soon as its data passes the limit; it took gigabytes before it was refused.
+// as soon as its data passes the limit, before it takes more memory than the limit.
 TEST(ResourceBounds, ObjectStreamInflatingBeyondTheLimitIsRefused)
 {
     const std::string pdf = PdfTemplate::Build(

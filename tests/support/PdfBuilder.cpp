@@ -337,6 +337,24 @@ std::string PdfTemplate::Build(std::string_view text)
     return builder.out;
 }
 
+std::string DocumentWithMetadata()
+{
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">Old title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+        "</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return PdfTemplate::Build(
+        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
+        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+        "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " +
+        std::to_string(packet.size()) + " >>\nstream\n" + packet +
+        "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old title) /Author (Ann) >>\nendobj\n"
+        "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+}
+
 std::string MinimalPdf(std::string_view infoBody, std::string_view catalogExtra, int pages, std::string_view version)
 {
     std::string kids;

@@ -43,6 +43,10 @@ public:
 std::string MinimalPdf(std::string_view infoBody = "<< /Title (Test) >>", std::string_view catalogExtra = "",
                        int pages = 1, std::string_view version = "1.4");
 
+// A one-page document whose title ("Old title") stands in its information dictionary and in an
+// uncompressed XMP packet, so that a save blanks bytes of both inside the old content.
+std::string DocumentWithMetadata();
+
 // A folder under the system temporary folder, removed with everything in it.
 class TempDir {
 public:

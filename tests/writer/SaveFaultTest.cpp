@@ -235,24 +235,18 @@ TEST(SaveFaultTest, AFullDiskWhileOverwritingInPlaceLeavesTheOldContent)
     EXPECT_EQ(ReadFileBytes(target), old);
 }
 
-// A document whose title stands in its information dictionary and in an uncompressed XMP
-// packet, so that a save blanks bytes of both inside the old content.
-std::string DocumentWithMetadata()
+// An in-place save during which another program appends a line to the file.
+std::function<void(TPDFParavel&)> AppendedToWhileSaving(const std::string& path)
 {
-    const std::string packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
-        "<rdf:li xml:lang=\"x-default\">Old title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
-        "</x:xmpmeta>\n<?xpacket end=\"w\"?>";
-    return PdfTemplate::Build(
-        "%PDF-1.4\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
-        "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-        "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
-        "{{obj 4 0}}\n<< /Type /Metadata /Subtype /XML /Length " +
-        std::to_string(packet.size()) + " >>\nstream\n" + packet +
-        "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old title) /Author (Ann) >>\nendobj\n"
-        "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+    return [path](TPDFParavel& writer) {
+        writer.ReplaceSource = true;
+        writer.OnSourceCopied = [path] {
+            FILE* file = std::fopen(path.c_str(), "ab");
+            ASSERT_TRUE(file);
+            std::fputs("% appended\n", file);
+            std::fclose(file);
+        };
+    };
 }
 
 // The system's temporary files a save named for a target in place, by the pattern they take.
@@ -359,15 +353,7 @@ TEST(SaveInPlaceTest, AnAppendThatCannotBeMadeLeavesTheFileAsItWas)
     }
     {
         SCOPED_TRACE("appended to by another program while the update was composed");
-        const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
-            writer.ReplaceSource = true;
-            writer.OnSourceCopied = [&] {
-                FILE* file = std::fopen(path.c_str(), "ab");
-                ASSERT_TRUE(file);
-                std::fputs("% appended\n", file);
-                std::fclose(file);
-            };
-        });
+        const SaveEnd end = SaveWith(path, path, AppendedToWhileSaving(path));
         EXPECT_TRUE(end.Failed());
         EXPECT_EQ(ReadFileBytes(path), DocumentWithMetadata() + "% appended\n");
     }
@@ -805,15 +791,7 @@ TEST(SaveInPlaceTest, AFileReplacedSinceItWasReadIsNeverOverwritten)
     // Grown where it stands (another program appended to it) is no longer the file that was read either.
     TempDir folder;
     const std::string path = folder.Write("doc.pdf", MinimalPdf());
-    const SaveEnd end = SaveWith(path, path, [&](TPDFParavel& writer) {
-        writer.ReplaceSource = true;
-        writer.OnSourceCopied = [&] {
-            FILE* file = std::fopen(path.c_str(), "ab");
-            ASSERT_TRUE(file);
-            std::fputs("% appended\n", file);
-            std::fclose(file);
-        };
-    });
+    const SaveEnd end = SaveWith(path, path, AppendedToWhileSaving(path));
     EXPECT_TRUE(end.Failed());
     EXPECT_EQ(ReadFileBytes(path), MinimalPdf() + "% appended\n");
 }
