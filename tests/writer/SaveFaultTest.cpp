@@ -143,6 +143,31 @@ private:
     bool mounted_ = false;
 };
 
+constexpr size_t kPage = 4096;
+
+void WriteNewFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// Fills the small disk with a file of its own until `pagesLeft` pages are free.
+void FillDiskLeaving(const std::string& disk, size_t pagesLeft)
+{
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+    const size_t freePages = space.f_bavail * space.f_frsize / kPage;
+    ASSERT_GT(freePages, pagesLeft);
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string page(kPage, 'f');
+    for (size_t i = 0; i < freePages - pagesLeft; ++i)
+        ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+    ::close(fd);
+}
+
 TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
 {
     TempDir folder;
@@ -152,7 +177,6 @@ TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
     if (!small.Mounted())
         GTEST_SKIP() << "a small tmpfs could not be mounted here (needs root or CAP_SYS_ADMIN); the full disk is "
                         "covered by the file-size limit test only";
-    constexpr size_t kPage = 4096;
     // A source that ends a few bytes short of a page boundary: the copy fits in the pages
     // left free, the update does not.
     const auto withPadding = [](size_t length) {
@@ -163,25 +187,8 @@ TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
     ASSERT_GT(padded.size(), 3 * kPage - 64);
     const std::string source = folder.Write("in.pdf", padded);
     const std::string target = disk + "/out.pdf";
-    {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, kOldTarget.data(), kOldTarget.size()), static_cast<ssize_t>(kOldTarget.size()));
-        ::close(fd);
-    }
-    struct statvfs space {};
-    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
-    const size_t freePages = space.f_bavail * space.f_frsize / kPage;
-    const size_t sourcePages = (padded.size() + kPage - 1) / kPage;
-    ASSERT_GT(freePages, sourcePages);
-    {
-        const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string page(kPage, 'f');
-        for (size_t i = 0; i < freePages - sourcePages; ++i)
-            ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNewFile(target, std::string(kOldTarget)));
+    ASSERT_NO_FATAL_FAILURE(FillDiskLeaving(disk, (padded.size() + kPage - 1) / kPage));
     const SaveEnd end = SaveWith(source, target);
     ASSERT_TRUE(end.Failed()) << "a save onto a full disk reported success";
     EXPECT_TRUE(end.WriteError) << end.Message;
@@ -200,31 +207,14 @@ TEST(SaveFaultTest, AFullDiskWhileOverwritingInPlaceLeavesTheOldContent)
     SmallFileSystem small(disk);
     if (!small.Mounted())
         GTEST_SKIP() << "a small tmpfs could not be mounted here (needs root or CAP_SYS_ADMIN)";
-    constexpr size_t kPage = 4096;
     const std::string sealedFolder = disk + "/sealed";
     ASSERT_EQ(::mkdir(sealedFolder.c_str(), 0755), 0);
     const std::string old(2 * kPage, 'o');
     const std::string target = sealedFolder + "/out.pdf";
-    {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNewFile(target, old));
     const std::string source =
         folder.Write("in.pdf", MinimalPdf("<< /Title (Test) /Padding (" + std::string(8 * kPage, 'x') + ") >>"));
-    struct statvfs space {};
-    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
-    const size_t freePages = space.f_bavail * space.f_frsize / kPage;
-    ASSERT_GT(freePages, 4u);
-    {
-        const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string page(kPage, 'f');
-        for (size_t i = 0; i < freePages - 4; ++i)
-            ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
-        ::close(fd);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillDiskLeaving(disk, 4));
     SealedFolder sealed(sealedFolder);
     if (!sealed.Sealed())
         GTEST_SKIP() << "this file system cannot seal a folder against new files";
@@ -364,7 +354,6 @@ TEST(SaveInPlaceTest, AnAppendThatCannotBeMadeLeavesTheFileAsItWas)
 // byte as it was, and the save says the disk is full.
 TEST(SaveFaultTest, AFullDiskWhileAppendingInPlaceLeavesTheFileAsItWas)
 {
-    constexpr size_t kPage = 4096;
     // A title of three pages: the update takes more room than the disk has in every row.
     const std::string longTitle(3 * kPage, 't');
     for (const size_t freePagesLeft : {size_t{0}, size_t{1}, size_t{2}}) {
@@ -382,24 +371,8 @@ TEST(SaveFaultTest, AFullDiskWhileAppendingInPlaceLeavesTheFileAsItWas)
         std::string document = DocumentWithMetadata();
         document += std::string(kPage - document.size() % kPage, '\n');
         const std::string path = sealedFolder + "/doc.pdf";
-        {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::write(fd, document.data(), document.size()), static_cast<ssize_t>(document.size()));
-            ::close(fd);
-        }
-        struct statvfs space {};
-        ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
-        const size_t freePages = space.f_bavail * space.f_frsize / kPage;
-        ASSERT_GT(freePages, freePagesLeft);
-        {
-            const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            ASSERT_GE(fd, 0);
-            const std::string page(kPage, 'f');
-            for (size_t i = 0; i < freePages - freePagesLeft; ++i)
-                ASSERT_EQ(::write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
-            ::close(fd);
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteNewFile(path, document));
+        ASSERT_NO_FATAL_FAILURE(FillDiskLeaving(disk, freePagesLeft));
         SealedFolder sealed(sealedFolder);
         if (!sealed.Sealed())
             GTEST_SKIP() << "this file system cannot seal a folder against new files";
