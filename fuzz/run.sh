@@ -6,9 +6,13 @@ build=${1:?build folder}
 seconds=${2:-300}
 # A fixed seed (FUZZ_SEED) makes a run repeatable; 0 lets libFuzzer choose.
 seed=${FUZZ_SEED:-0}
-# Memory and time an input may take before it counts as a finding (FUZZ_RSS_MB, FUZZ_TIMEOUT).
-rss_mb=${FUZZ_RSS_MB:-2048}
-timeout=${FUZZ_TIMEOUT:-20}
+# Memory and time an input may take before it counts as a finding (FUZZ_RSS_MB, FUZZ_TIMEOUT):
+# the program caps every input at far less, so a spike past 256 MB or a 5 s input is a fault.
+rss_mb=${FUZZ_RSS_MB:-256}
+timeout=${FUZZ_TIMEOUT:-5}
+# AddressSanitizer's quarantine keeps 256 MB of freed memory by default, which alone would
+# reach the limit; a smaller one still catches use after free of recent blocks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 here=$(cd "$(dirname "$0")" && pwd)
 seeds="$build/fuzz/seeds"
 "$build/bin/make_fuzz_seeds" "$seeds"
