@@ -222,14 +222,17 @@ struct WriteFailure {
     std::string Detail;
 };
 
-void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output)
+void WritePrefix(TPDFAnalyst& analyst, int64_t end, const std::string& output, TSaveBatch& batch)
 {
     try {
-        TSafeTarget target(output);
+        TSafeTarget target(output, 0666, &batch);
         WindowStream bytes(*analyst.Stream(), 0, std::min(end, analyst.Stream()->Size()));
         std::vector<uint8_t> block(kSearchBlock);
-        for (size_t got = bytes.Read(block.data(), block.size()); got > 0; got = bytes.Read(block.data(), block.size()))
+        for (size_t got = bytes.Read(block.data(), block.size()); got > 0;
+             got = bytes.Read(block.data(), block.size())) {
+            batch.ThrowIfStopped();
             target.Stream().Write(block.data(), got);
+        }
         target.Commit();
     } catch (const EParavelError& error) {
         throw WriteFailure{error.Detail()};
@@ -575,7 +578,7 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
 }
 
-int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TStopRequest* stop)
 {
     std::string path;
     std::string output;
@@ -607,6 +610,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (path.empty() || output.empty() || number < 1)
         return UsageFailure("ファイル、--to 版の番号 (1 から) と -o 出力ファイルを指定してください。", err);
+    TSaveBatch batch(stop);
     try {
         Document document;
         LoadDocument(document, path, ResolvePassword(password));
@@ -629,7 +633,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << output << ": " << message::kFileInUse << "\n";
             return 1;
         }
-        WritePrefix(analyst, end, output);
+        WritePrefix(analyst, end, output, batch);
         TRevisionReader again(analyst);
         const RevisionInfo info = ReadRevisionInfo(again, revision);
         if (info.Blanked || info.Packet == PacketState::Blanked)
@@ -640,6 +644,10 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
     } catch (const WriteFailure& failure) {
         err << output << ": " << failure.Detail << "\n";
         return 1;
+    } catch (const EInterrupted&) {
+        // The temporary file went with its owner; OUT is as it was, or still absent.
+        err << output << ": 中断しました。書いていません (元のまま)。\n";
+        return stop ? 128 + stop->Signal() : 1;
     }
     out << output << ": 版 " << number << " の終わりまでを書きました。\n";
     // The bytes are those of the revision except what a later save blanked: its old values do not come back.

@@ -5,6 +5,7 @@
 
 #include "Json.h"
 
+#include "platform/StopRequest.h"
 #include "reader/PDFAnalyst.h"
 
 #include <cstdint>
@@ -38,9 +39,11 @@ void WriteSignaturesReadable(const Json& signatures, std::ostream& out);
 Json HistoryJson(TPDFAnalyst& analyst);
 void WriteHistoryReadable(const Json& history, std::ostream& out);
 
-// `revisions FILE [--json]` and `revert FILE --to N -o OUT`; exit statuses as everywhere.
+// `revisions FILE [--json]` and `revert FILE --to N -o OUT`; exit statuses as everywhere. A revert
+// asked to stop (see TStopRequest) leaves OUT as it was and returns 128 + the signal.
 int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const TStopRequest* stop = nullptr);
 
 extern const char* const RevisionsUsage;
 

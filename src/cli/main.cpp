@@ -27,9 +27,10 @@
 
 namespace {
 
-// An interrupt (Ctrl+C) or a termination during `set` asks the command to stop instead of
-// killing the process where it stands: the saves give up at their next step, their temporary
-// and part files are removed by their owners and the files finished are reported. The two
+// An interrupt (Ctrl+C) or a termination during a command that writes files (`set`, `revert`)
+// asks the command to stop instead of killing the process where it stands: the saves give up at
+// their next step, their temporary and part files are removed by their owners and the files
+// finished are reported. The two
 // signals are blocked before any thread starts (every thread inherits the mask) and read by one
 // watcher, so that no handler runs inside a save and nothing process-wide changes per file.
 class InterruptWatch {
@@ -164,15 +165,15 @@ int main(int argc, char** argv)
     try {
         if (command == "show")
             return RunShow(rest, terminal);
-        if (command == "set") {
+        if (command == "set" || command == "revert") {
             pdfparavel::TStopRequest stop;
             const InterruptWatch watch(stop);
+            if (command == "revert")
+                return pdfparavel::cli::RunRevert(rest, std::cout, std::clog, &stop);
             return pdfparavel::cli::Set(rest, std::cout, std::clog, nullptr, terminal, &stop);
         }
         if (command == "revisions")
             return pdfparavel::cli::RunRevisions(rest, std::cout, std::clog);
-        if (command == "revert")
-            return pdfparavel::cli::RunRevert(rest, std::cout, std::clog);
         return Usage((command.starts_with("-") ? "不明なオプションです: " : "不明なコマンドです: ") + command);
     } catch (const std::exception& error) {
         std::clog << "pdfparavel-cli: " << error.what() << "\n";

@@ -245,9 +245,10 @@ private:
     int fd_;
 };
 
-// An interrupt or a termination at several points of a save of a large file: the program ends
-// with 130 or 143 (or 0 where the save had finished), the file is the old one byte for byte or
-// the complete new one, and neither the save's temporary file nor a backup part remains.
+// An interrupt or a termination at several points of a save of a large file, and of a revert that
+// writes a copy of it: the program ends with 130 or 143 (or 0 where the save had finished), the
+// file written is the old one byte for byte (or still absent) or the complete new one, and neither
+// the temporary file nor a backup part remains.
 TEST(CliInterrupt, ASignalDuringASaveLeavesTheOldFileOrTheNewOneAndNoLitter)
 {
     // Large enough that a save takes a moment to copy, verify and sync.
@@ -259,23 +260,29 @@ TEST(CliInterrupt, ASignalDuringASaveLeavesTheOldFileOrTheNewOneAndNoLitter)
         std::to_string(96 << 20) + " >>\nstream\n" + std::string(96 << 20, '%') +
         "\nendstream\nendobj\n{{obj 5 0}}\n<< /Title (Old) >>\nendobj\n"
         "{{xref}}trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R >>\n{{startxref}}\n%%EOF\n");
+    enum class Command { Set, SetWithBackup, Revert };
     struct Point {
         const char* Name;
         int Signal;
-        bool Backup;
-        // True once the save has reached the point; `folder` holds the document "doc.pdf".
+        Command Run;
+        // True once the command has reached the point; `folder` holds the document "doc.pdf".
         std::function<bool(const std::string& folder)> Reached;
         // The save cannot finish before the signal: it waits for another save of the file.
         bool MustBeInterrupted = false;
     };
     const Point points[] = {
-        {"as its temporary file appears", SIGINT, false,
+        {"as its temporary file appears", SIGINT, Command::Set,
          [](const std::string& folder) { return HasEntryStartingWith(folder, ".doc.pdf."); }},
-        {"when its temporary file holds half the document", SIGTERM, false,
+        {"when its temporary file holds half the document", SIGTERM, Command::Set,
          [&](const std::string& folder) { return HasEntryStartingWith(folder, ".doc.pdf.", document.size() / 2); }},
-        {"as the backup's part file appears", SIGTERM, true,
+        {"as the backup's part file appears", SIGTERM, Command::SetWithBackup,
          [](const std::string& folder) { return HasEntryStartingWith(folder, "doc.pdf.orig.part"); }},
-        {"while it waits for another save of the file", SIGINT, false, [](const std::string&) { return true; }, true},
+        {"while it waits for another save of the file", SIGINT, Command::Set, [](const std::string&) { return true; },
+         true},
+        {"revert, as its temporary file appears", SIGINT, Command::Revert,
+         [](const std::string& folder) { return HasEntryStartingWith(folder, ".out.pdf."); }},
+        {"revert, when its temporary file holds half the document", SIGTERM, Command::Revert,
+         [&](const std::string& folder) { return HasEntryStartingWith(folder, ".out.pdf.", document.size() / 2); }},
     };
     for (const Point& point : points) {
         SCOPED_TRACE(point.Name);
@@ -290,26 +297,32 @@ TEST(CliInterrupt, ASignalDuringASaveLeavesTheOldFileOrTheNewOneAndNoLitter)
         std::optional<HeldSaveLock> otherSave;
         if (point.MustBeInterrupted)
             otherSave.emplace(path);
+        const std::string reverted = folder + "/out.pdf";
         std::vector<std::string> args = {"set", path, "--title", "New"};
-        if (point.Backup)
+        if (point.Run == Command::SetWithBackup)
             args.push_back("--backup");
+        if (point.Run == Command::Revert)
+            args = {"revert", path, "--to", "1", "-o", reverted};
         RunningCli run(dir, args);
         ASSERT_TRUE(run.Started());
         run.WaitUntil([&] { return point.Reached(folder); });
         run.Signal(point.Signal);
         const int status = run.Wait();
         otherSave.reset();
+        std::set<std::string> expected = {"doc.pdf"};
         if (status == 0 && !point.MustBeInterrupted) {
-            EXPECT_EQ(Titles(path).first, "New");
-            EXPECT_EQ(testing::RunCommand("qpdf --check " + testing::Quote(path) + " >/dev/null 2>&1").Status, 0);
+            const std::string written = point.Run == Command::Revert ? reverted : path;
+            EXPECT_EQ(Titles(written).first, point.Run == Command::Revert ? "Old" : "New");
+            EXPECT_EQ(testing::RunCommand("qpdf --check " + testing::Quote(written) + " >/dev/null 2>&1").Status, 0);
+            if (point.Run == Command::Revert)
+                expected.insert("out.pdf");
+            if (point.Run == Command::SetWithBackup)
+                expected.insert("doc.pdf.orig");
         } else {
             EXPECT_EQ(status, 128 + point.Signal) << run.Errors();
             EXPECT_NE(run.Errors().find("中断しました"), std::string::npos) << run.Errors();
             EXPECT_TRUE(ReadFileBytes(path) == document) << "the file changed";
         }
-        std::set<std::string> expected = {"doc.pdf"};
-        if (point.Backup && status == 0)
-            expected.insert("doc.pdf.orig");
         EXPECT_EQ(FolderEntries(folder), expected);
     }
 }
