@@ -2,6 +2,7 @@
 #include "reader/PdfObject.h"
 #include "reader/StreamData.h"
 
+#include "platform/AppendJournal.h"
 #include "platform/WindowStream.h"
 
 #include <algorithm>
@@ -740,6 +741,9 @@ void TPDFAnalyst::Refuse(std::exception_ptr fault)
 void TPDFAnalyst::Open(const std::string& fileName)
 {
     Clear();
+    // A change of the file in place that a killed process left half made is undone first, so that
+    // no half update is ever read.
+    RecoverInterruptedAppend(fileName);
     stream_ = std::make_unique<FileStream>(fileName, FileStream::Mode::ReadShared);
     store_.Reset(stream_.get());
     fileName_ = fileName;

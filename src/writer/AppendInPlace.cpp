@@ -1,5 +1,6 @@
 #include "writer/AppendInPlace.h"
 
+#include "platform/AppendJournal.h"
 #include "platform/Errors.h"
 #include "writer/SafeTarget.h"
 #include "writer/WriterMessages.h"
@@ -96,19 +97,24 @@ public:
         }
     }
 
-    // Writes over old bytes, keeping them for the way back first.
-    void Replace(int64_t offset, std::string_view bytes)
+    std::string Read(int64_t offset, size_t count) const
     {
-        std::string old(bytes.size(), '\0');
-        for (size_t done = 0; done < old.size();) {
-            const ssize_t got = ::pread(fd_, old.data() + done, old.size() - done, offset + static_cast<int64_t>(done));
+        std::string bytes(count, '\0');
+        for (size_t done = 0; done < count;) {
+            const ssize_t got = ::pread(fd_, bytes.data() + done, count - done, offset + static_cast<int64_t>(done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 Fail(got < 0 ? errno : EIO);
             done += static_cast<size_t>(got);
         }
-        replaced_.emplace_back(offset, std::move(old));
+        return bytes;
+    }
+
+    // Writes over old bytes, keeping them for the way back first.
+    void Replace(int64_t offset, std::string_view bytes)
+    {
+        replaced_.emplace_back(offset, Read(offset, bytes.size()));
         Write(offset, bytes);
     }
 
@@ -280,20 +286,30 @@ void ApplyUpdateImage(const std::string& path, const std::string& shownName, Fil
         throw EPdfError(std::string(message::kReplacedWhileSaving));
     ThrowIfStopped(batch);
     InPlaceChange change(fd, image.BaseSize(), shownName);
+    std::vector<TReplacedBytes> replaced;
+    for (const auto& [offset, bytes] : image.Blanks())
+        replaced.push_back({offset, change.Read(offset, bytes.size()), bytes});
+    // From here until the record goes, a process killed half way leaves the way back on disk.
+    TAppendJournal journal(identity, image.BaseSize(), image.Size(), replaced, shownName);
     try {
         change.Write(image.BaseSize(), image.Appended());
         change.Sync();
         // The appended update stands on disk; a stop now still puts the file back as it was.
         ThrowIfStopped(batch);
-        for (const auto& [offset, bytes] : image.Blanks())
-            change.Replace(offset, bytes);
+        for (const TReplacedBytes& piece : replaced)
+            change.Replace(piece.Offset, piece.New);
         change.Sync();
+        // A record left behind would undo the finished change at the next open.
+        if (!journal.Remove())
+            throw EWriteError(shownName + "\n" + WriteFailureText(errno));
     } catch (const EWriteError& error) {
         if (!change.RollBack())
             throw EWriteError(std::string(error.what()) + "\n元の内容に戻せなかった可能性があります。");
+        journal.Remove();
         throw;
     } catch (...) {
-        change.RollBack();
+        if (change.RollBack())
+            journal.Remove();
         throw;
     }
 }

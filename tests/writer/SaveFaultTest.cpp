@@ -4,6 +4,7 @@
 #include "WriterTesting.h"
 
 #include "model/PDFInfo.h"
+#include "platform/AppendJournal.h"
 #include "writer/SafeTarget.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -385,6 +387,79 @@ TEST(SaveFaultTest, AFullDiskWhileAppendingInPlaceLeavesTheFileAsItWas)
         EXPECT_EQ(end.Message, path + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
         EXPECT_EQ(ReadFileBytes(path), document);
         EXPECT_EQ(FolderEntries(sealedFolder), std::vector<std::string>{"doc.pdf"});
+    }
+}
+
+// A save in place by appending, killed where it stands (as kill -9 would: the system ends it at a
+// given byte, with no chance to clean up) at points of its change: whatever it left, the next
+// open puts the file back as it was, never a half update, and a later save makes what a save
+// beside the file makes.
+TEST(SaveFaultTest, AnAppendKilledHalfWayIsUndoneByTheNextOpen)
+{
+    const std::string document = MinimalPdf("<< /Title (Old) /Author (Ann) >>");
+    const auto inPlace = [](TPDFParavel& writer) { writer.ReplaceSource = true; };
+    TempDir besideFolder;
+    const std::string beside = besideFolder.Write("doc.pdf", document);
+    ASSERT_FALSE(SaveWith(beside, beside, inPlace).Failed());
+    const std::string saved = ReadFileBytes(beside);
+    const rlim_t old = document.size();
+    const rlim_t appended = saved.size() - document.size();
+    struct Point {
+        const char* Name;
+        rlim_t Limit;  // the file size at which the save is killed
+        bool Appended;  // the file was cut off after its old end
+    };
+    const Point points[] = {
+        {"while the way back is recorded", 16, false},
+        {"before the first appended byte", old, false},
+        {"after one appended byte", old + 1, true},
+        {"half way through the update", old + appended / 2, true},
+        {"one byte short of the whole update", old + appended - 1, true},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.Name);
+        TempDir folder;
+        const std::string path = folder.Write("doc.pdf", document);
+        const std::optional<FileIdentity> identity = IdentityOfPath(path);
+        ASSERT_TRUE(identity);
+        {
+            SealedFolder sealed(folder.Path());
+            ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                std::signal(SIGXFSZ, SIG_DFL);
+                const rlimit size{point.Limit, point.Limit};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+                SaveWith(path, path, inPlace);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not cut off";
+        }
+        const std::string left = ReadFileBytes(path);
+        EXPECT_EQ(left.size(), point.Appended ? point.Limit : old);
+        EXPECT_EQ(left.substr(0, document.size()), document);
+        EXPECT_TRUE(std::filesystem::exists(AppendJournalPath(*identity))) << "no way back was on disk";
+        {
+            TPDFAnalyst analyst;
+            analyst.Open(path);
+            TPDFDocInfo info;
+            info.LoadFromAnalyst(&analyst, true);
+            EXPECT_EQ(info.Title, "Old");
+        }
+        EXPECT_EQ(ReadFileBytes(path), document);
+        EXPECT_FALSE(std::filesystem::exists(AppendJournalPath(*identity)));
+        {
+            SealedFolder sealed(folder.Path());
+            ASSERT_FALSE(SaveWith(path, path, inPlace).Failed());
+        }
+        EXPECT_EQ(ReadFileBytes(path), saved);
+        EXPECT_FALSE(std::filesystem::exists(AppendJournalPath(*identity)));
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
     }
 }
 
