@@ -1,5 +1,6 @@
 #include "app/MainFormLogic.h"
 
+#include "app/PropertyTable.h"
 #include "app/TemplateFormLogic.h"
 #include "app/TimeFormLogic.h"
 #include "app/m_Link.h"
@@ -27,26 +28,15 @@ constexpr int MainClientWidth = 548;
 constexpr int MainClientHeight = 386;
 constexpr int PageDisplayOptions = 1;
 
-// The six text boxes of "文書情報".
-struct TTextField {
-    std::string TMainFormState::*Box;
-    std::string TPDFDocInfo::*Value;
-    std::string_view Key;
-};
-
-constexpr std::array<TTextField, 6> TextFields = {{
-    {&TMainFormState::Edit3, &TPDFDocInfo::Title, "/Title"},
-    {&TMainFormState::Edit4, &TPDFDocInfo::Subject, "/Subject"},
-    {&TMainFormState::Edit5, &TPDFDocInfo::Author, "/Author"},
-    {&TMainFormState::Edit6, &TPDFDocInfo::Keywords, "/Keywords"},
-    {&TMainFormState::Edit2, &TPDFDocInfo::Creator, "/Creator"},
-    {&TMainFormState::Edit7, &TPDFDocInfo::Producer, "/Producer"},
-}};
-
-// Every box of "文書情報" that shows an information value: the six texts and the two dates.
-constexpr std::array<std::string TMainFormState::*, 8> InfoBoxes = {
-    &TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5, &TMainFormState::Edit6,
-    &TMainFormState::Edit2, &TMainFormState::Edit7, &TMainFormState::Edit8, &TMainFormState::Edit11};
+// Every box of "文書情報" that shows an information value: the texts and the dates.
+constexpr auto InfoBoxes = [] {
+    std::array<std::string TMainFormState::*, 8> boxes{};
+    size_t count = 0;
+    for (const TProperty& property : Properties)
+        if (property.Place == TPropertyPlace::Info && property.Text)
+            boxes[count++] = property.Text;
+    return boxes;
+}();
 
 std::string Formatted(const char* pattern, int value)
 {
@@ -794,8 +784,8 @@ void TMainFormLogic::CheckModifyPermission()
 
 void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
 {
-    for (const TTextField& field : TextFields)
-        state_.*field.Box = info.*field.Value;
+    ForEachProperty(TPropertyPlace::Info, TPropertyKind::Text,
+                    [&](const TProperty& property) { state_.*property.Text = info.*property.InfoText; });
     if (!info.CreationDate().empty())
         ShowDate(info.CreationDate(), state_.Edit8, state_.Edit8Hint);
     if (!info.ModDate().empty())
@@ -837,13 +827,9 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     state_.PageLayoutName = view.PageLayoutName;
     state_.PageModeName = view.PageModeName;
     state_.ComboBox1 = preferences.Direction != DirectionCode::L2R ? 1 : 0;
-    state_.CheckBox8 = preferences.FitWindow != 0;
-    state_.CheckBox9 = preferences.CenterWindow != 0;
+    ForEachProperty(TPropertyPlace::ViewerPreferences, TPropertyKind::Flag,
+                    [&](const TProperty& property) { state_.*property.Check = preferences.*property.Preference != 0; });
     state_.CheckBox10 = view.PageMode == PageModeCode::FullScreen;
-    state_.CheckBox11 = preferences.DisplayDocTitle != 0;
-    state_.CheckBox12 = preferences.HideMenubar != 0;
-    state_.CheckBox13 = preferences.HideToolbar != 0;
-    state_.CheckBox14 = preferences.HideWindowUI != 0;
     ShowZoom(view.OpenAction, state_);
     const int32_t pageNumber =
         view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
@@ -856,8 +842,8 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
 void TMainFormLogic::FillDocInfo(TPDFDocInfo& info) const
 {
     info.SetClock(clock_);
-    for (const TTextField& field : TextFields)
-        info.*field.Value = state_.*field.Box;
+    ForEachProperty(TPropertyPlace::Info, TPropertyKind::Text,
+                    [&](const TProperty& property) { info.*property.InfoText = state_.*property.Text; });
     // A date the user sets is local time: it carries the machine zone's offset.
     info.SetCreationDate(WithLocalZone(DigitsOnly(state_.Edit8), *clock_));
     info.SetModDate(WithLocalZone(DigitsOnly(state_.Edit11), *clock_));
@@ -882,12 +868,9 @@ void TMainFormLogic::ViewOfState(const TMainFormState& state, TPDFDocView& view)
     view.PageModeName = view.PageMode == PageModeCode::Absent ? state.PageModeName : std::string();
     if (state.ComboBox1 == 0 || state.ComboBox1 == 1)
         preferences.Direction = static_cast<uint8_t>(state.ComboBox1);
-    preferences.FitWindow = state.CheckBox8 ? 1 : 0;
-    preferences.CenterWindow = state.CheckBox9 ? 1 : 0;
-    preferences.DisplayDocTitle = state.CheckBox11 ? 1 : 0;
-    preferences.HideMenubar = state.CheckBox12 ? 1 : 0;
-    preferences.HideToolbar = state.CheckBox13 ? 1 : 0;
-    preferences.HideWindowUI = state.CheckBox14 ? 1 : 0;
+    ForEachProperty(TPropertyPlace::ViewerPreferences, TPropertyKind::Flag, [&](const TProperty& property) {
+        preferences.*property.Preference = state.*property.Check ? 1 : 0;
+    });
     ApplyZoomIndex(state.ComboBox4, view.OpenAction);
     if (state.ComboBox4 == ZoomExtraIndex && !state.ComboBox4Extra.empty()) {
         const TZoomValue& value = state.ComboBox4Value;
@@ -914,14 +897,9 @@ TPDFChangeSet TMainFormLogic::Changes() const
     if (!shown_)
         return TPDFChangeSet{};
     TPDFChangeSet changes;
-    changes.Title = state_.Edit3 != shown_->Edit3;
-    changes.Subject = state_.Edit4 != shown_->Edit4;
-    changes.Author = state_.Edit5 != shown_->Edit5;
-    changes.Keywords = state_.Edit6 != shown_->Edit6;
-    changes.Creator = state_.Edit2 != shown_->Edit2;
-    changes.Producer = state_.Edit7 != shown_->Edit7;
-    changes.CreationDate = state_.Edit8 != shown_->Edit8;
-    changes.ModDate = state_.Edit11 != shown_->Edit11;
+    for (const TProperty& property : Properties)
+        if (property.Change)
+            changes.*property.Change = state_.*property.Text != (*shown_).*property.Text;
     // The view entries compare as built: controls that give the same entry leave it as it stood.
     TPDFDocView now;
     TPDFDocView before;
@@ -965,10 +943,8 @@ bool TMainFormLogic::ConfirmFreshInformation()
         return true;
     if (!shell_.ConfirmWarning(message::kInfoNotWhole))
         return false;
-    for (const TTextField& field : TextFields)
-        (state_.*field.Box).clear();
-    state_.Edit8.clear();
-    state_.Edit11.clear();
+    for (std::string TMainFormState::*box : InfoBoxes)
+        (state_.*box).clear();
     keepOtherInfoEntries_ = false;
     return true;
 }
@@ -1076,10 +1052,11 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
     lastMetadataBlankResult_ = TBlankResult::NoOldInfo;
     // A rewrite is asked for its own sake and goes ahead with no value changed.
     // A PDF text string written from a value holding NUL would end there: refused, never cut.
-    for (const TTextField& field : TextFields)
-        if (state_.*field.Box != (shown_ ? (*shown_).*field.Box : std::string()) &&
-            (state_.*field.Box).find('\0') != std::string::npos)
-            throw EPdfError(std::string(message::kValueHoldsNul) + std::string(field.Key.substr(1)));
+    ForEachProperty(TPropertyPlace::Info, TPropertyKind::Text, [&](const TProperty& property) {
+        if (state_.*property.Text != (shown_ ? (*shown_).*property.Text : std::string()) &&
+            (state_.*property.Text).find('\0') != std::string::npos)
+            throw EPdfError(std::string(message::kValueHoldsNul) + std::string(property.JsonKey));
+    });
     lastSaveChangedNothing_ = !lastSaveRewrote_ && maker->ChangesNothingIn(*analyst_);
     if (lastSaveChangedNothing_) {
         maker->SaveUnchanged(*analyst_, fileName);

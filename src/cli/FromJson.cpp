@@ -3,6 +3,7 @@
 #include "Properties.h"
 
 #include "app/MainFormLogic.h"
+#include "app/PropertyTable.h"
 #include "model/PDFView.h"
 #include "platform/Errors.h"
 #include "text/PDFCode.h"
@@ -14,27 +15,6 @@
 namespace pdfparavel::cli {
 
 namespace {
-
-using TextField = std::string TMainFormState::*;
-using CheckField = bool TMainFormState::*;
-
-struct InfoText {
-    const char* Key;
-    TextField Box;
-};
-constexpr InfoText kInfoTexts[] = {{"Title", &TMainFormState::Edit3},   {"Subject", &TMainFormState::Edit4},
-                                   {"Author", &TMainFormState::Edit5},  {"Keywords", &TMainFormState::Edit6},
-                                   {"Creator", &TMainFormState::Edit2}, {"Producer", &TMainFormState::Edit7}};
-constexpr InfoText kInfoDates[] = {{"CreationDate", &TMainFormState::Edit8}, {"ModDate", &TMainFormState::Edit11}};
-
-struct PreferenceFlag {
-    const char* Key;
-    CheckField Box;
-};
-constexpr PreferenceFlag kPreferenceFlags[] = {
-    {"FitWindow", &TMainFormState::CheckBox8},        {"CenterWindow", &TMainFormState::CheckBox9},
-    {"DisplayDocTitle", &TMainFormState::CheckBox11}, {"HideMenubar", &TMainFormState::CheckBox12},
-    {"HideToolbar", &TMainFormState::CheckBox13},     {"HideWindowUI", &TMainFormState::CheckBox14}};
 
 [[noreturn]] void RaiseBadValue(const std::string& key)
 {
@@ -78,12 +58,29 @@ std::string DateBox(const std::string& key, const std::string& date)
 
 void ApplyInfo(TMainFormState& state, const Json& info)
 {
-    for (const InfoText& field : kInfoTexts)
-        if (info.contains(field.Key))
-            state.*field.Box = Text(info, field.Key);
-    for (const InfoText& field : kInfoDates)
-        if (info.contains(field.Key))
-            state.*field.Box = DateBox(field.Key, Text(info, field.Key));
+    for (const TProperty& property : Properties) {
+        const std::string key(property.JsonKey);
+        if (property.Place != TPropertyPlace::Info || !info.contains(key))
+            continue;
+        if (property.Kind == TPropertyKind::Date)
+            state.*property.Text = DateBox(key, Text(info, key));
+        else if (property.Kind == TPropertyKind::Text)
+            state.*property.Text = Text(info, key);
+    }
+}
+
+// The viewer preferences of the rows: a flag as 0 or 1, a choice as its index.
+void ApplyPreferences(TMainFormState& state, const Json& preferences)
+{
+    for (const TProperty& property : Properties) {
+        const std::string key(property.JsonKey);
+        if (property.Place != TPropertyPlace::ViewerPreferences || !preferences.contains(key))
+            continue;
+        if (property.Kind == TPropertyKind::Flag)
+            state.*property.Check = Integer(preferences, key, 0, 1) != 0;
+        else if (property.Kind == TPropertyKind::Choice)
+            state.*property.Index = Integer(preferences, key, 0, static_cast<int>(property.Choices.size()) - 1);
+    }
 }
 
 void ApplyOpenAction(TMainFormState& state, const Json& action)
@@ -140,11 +137,7 @@ void ApplyView(TMainFormState& state, const Json& view)
     }
     if (!preferences)
         return;
-    for (const PreferenceFlag& flag : kPreferenceFlags)
-        if (preferences->contains(flag.Key))
-            state.*flag.Box = Integer(*preferences, flag.Key, 0, 1) != 0;
-    if (preferences->contains("Direction"))
-        state.ComboBox1 = Integer(*preferences, "Direction", 0, 1);
+    ApplyPreferences(state, *preferences);
 }
 
 // Properties for a batch of many thousand files take a few megabytes; a file beyond this is
@@ -228,11 +221,12 @@ PropertySource PropertySource::FromPdf(const std::string& path)
     Document document;
     LoadDocument(document, path);
     // The reader shows a value with a NUL inside cut there: copied, it would be saved cut.
-    for (const InfoText& field : kInfoTexts)
+    ForEachProperty(TPropertyPlace::Info, TPropertyKind::Text, [&](const TProperty& property) {
         for (const TPDFRawEntry& entry : document.Info.RawEntries)
-            if (entry.Key == "/" + std::string(field.Key))
+            if (entry.Key == property.PdfKey)
                 if (const auto bytes = PdfStringBytes(entry.Value); bytes && HoldsNulInside(*bytes))
-                    throw EPdfError(std::string(message::kValueHoldsNul) + field.Key);
+                    throw EPdfError(std::string(message::kValueHoldsNul) + std::string(property.JsonKey));
+    });
     PropertySource source;
     source.objects_.push_back(PropertiesJson(document));
     return source;

@@ -3,6 +3,7 @@
 #include "Password.h"
 
 #include "app/MainFormLogic.h"
+#include "app/PropertyTable.h"
 #include "platform/Errors.h"
 #include "writer/PDFParavel.h"
 
@@ -30,14 +31,10 @@ namespace {
 Json InfoJson(const TPDFDocInfo& info)
 {
     Json out = Json::object();
-    out["Title"] = info.Title;
-    out["Subject"] = info.Subject;
-    out["Author"] = info.Author;
-    out["Keywords"] = info.Keywords;
-    out["Creator"] = info.Creator;
-    out["Producer"] = info.Producer;
-    out["CreationDate"] = info.CreationDate();
-    out["ModDate"] = info.ModDate();
+    for (const TProperty& property : Properties)
+        if (property.Place == TPropertyPlace::Info)
+            out[std::string(property.JsonKey)] =
+                property.InfoText ? info.*property.InfoText : (info.*property.InfoDate)();
     out["Trapped"] = info.Trapped;
     return out;
 }
@@ -59,13 +56,9 @@ Json ViewJson(const Document& document)
     openAction["Zoom"] = action.Zoom;
     openAction["PageNumber"] = pageNumber < 0 ? Json() : Json(pageNumber);
     Json preferencesJson = Json::object();
-    preferencesJson["HideToolbar"] = int(preferences.HideToolbar);
-    preferencesJson["HideMenubar"] = int(preferences.HideMenubar);
-    preferencesJson["HideWindowUI"] = int(preferences.HideWindowUI);
-    preferencesJson["FitWindow"] = int(preferences.FitWindow);
-    preferencesJson["CenterWindow"] = int(preferences.CenterWindow);
-    preferencesJson["Direction"] = int(preferences.Direction);
-    preferencesJson["DisplayDocTitle"] = int(preferences.DisplayDocTitle);
+    for (const TProperty& property : Properties)
+        if (property.Place == TPropertyPlace::ViewerPreferences)
+            preferencesJson[std::string(property.JsonKey)] = int(preferences.*property.Preference);
     preferencesJson["NonFullScreenPageMode"] = int(preferences.NonFullScreenPageMode);
     Json out = Json::object();
     out["PageLayout"] = int(view.PageLayout);

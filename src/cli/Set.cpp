@@ -9,6 +9,7 @@
 #include "Usage.h"
 
 #include "app/MainFormLogic.h"
+#include "app/PropertyTable.h"
 #include "model/Signatures.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -21,8 +22,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -40,48 +41,86 @@
 
 namespace pdfparavel::cli {
 
-const char* const SetUsage =
-    "  pdfparavel-cli set FILE... [オプション]\n"
-    "  pdfparavel-cli set IN -o OUT [オプション]\n"
-    "      文書のプロパティを変更して保存します。-o がなければ FILE そのものを置き換えます\n"
-    "      (同じフォルダーの一時ファイルに書いてから差し替えるので、失敗しても FILE は元のまま。\n"
-    "      アクセス権と所有者は引き継がれます)。-o のとき IN は変更されません。\n"
-    "      指定しなかったプロパティは元のまま残ります。\n"
-    "      --title T --subject T --author T --keywords T --creator T --producer T\n"
-    "                                 文書情報 (空の文字列で削除)\n"
-    "      --creation-date D --mod-date D\n"
-    "                                 日時 \"yyyy.mm.dd hh:mm:ss\"、now (現在時刻)、空で削除\n"
-    "      --clear-info               文書情報を空から作り直す\n"
-    "      --remove-metadata          メタデータをすべて削除する (文書情報を空にし、XMP メタデータを外し、\n"
-    "                                 古い文書情報と XMP メタデータを消去)\n"
-    "      --page-layout L            0-4 または SinglePage OneColumn TwoColumnRight (0 はデフォルト)\n"
-    "      --page-mode M              0-4 または UseNone UseOutlines UseThumbs FullScreen\n"
-    "      --non-full-screen-page-mode M\n"
-    "                                 全画面表示を終了したとき: UseNone UseOutlines UseThumbs\n"
-    "      --direction D              0/L2R (左綴じ) または 1/R2L (右綴じ)\n"
-    "      --open-page N              開くページ\n"
-    "      --zoom Z                   1600% 800% 400% 200% 150% 125% 100% 75% 50% 25%、\n"
-    "                                 全体表示 (fit) 幅に合わせる (fit-width)\n"
-    "                                 描画領域の幅に合わせる (fit-visible) デフォルト (default)\n"
-    "      --fit-window --center-window --display-doc-title\n"
-    "      --hide-menubar --hide-toolbar --hide-window-ui\n"
-    "                                 表示設定をオンにします (--no-fit-window などでオフ)\n"
-    "      --from OTHER.pdf           OTHER.pdf の文書のプロパティをすべて写す\n"
-    "      --from-json FILE.json      show --json の出力 (info と view) にある項目を設定する\n"
-    "                                 (JSON Lines なら \"file\" が同じ行。ほかのオプションはその後に適用)\n"
-    "      --rewrite                  履歴を残さずに保存: ファイル全体を今の版だけで書き直す (以前の版、\n"
-    "                                 参照されないオブジェクト、古い文書情報と XMP メタデータは残らない。\n"
-    "                                 ページ、暗号化、オブジェクトストリームはそのまま。署名されたファイルは\n"
-    "                                 --force のときだけ書き直し、署名はすべて無効になります)\n"
-    "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) に残す。\n"
-    "                                 FILE.orig がすでにあれば上書きせず、最初の元のファイルとして残す\n"
-    "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
-    "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
-    "      --force                    変更を許可しない証明署名付きの文書も保存する (証明署名は無効になります)\n"
-    "      --ignore-permissions       作成者が変更を禁止した暗号化ファイルも所有者パスワードなしで保存する\n"
-    "      -r                         フォルダーの中の PDF ファイルをすべて (サブフォルダーも)\n"
-    "      複数のファイルは 1 ファイル 1 行で報告し、失敗しても続けます (1 つでも失敗すると終了コード 1)。\n"
-    "      署名されたファイルでは署名されたバイトを変えないので、署名はその版について有効なままです。\n";
+namespace {
+
+// Where --help's descriptions begin, after the option and its value.
+constexpr size_t kHelpColumn = 33;
+
+std::string HelpLine(std::string_view option, std::string_view text)
+{
+    std::string line = "      " + std::string(option);
+    line += line.size() < kHelpColumn - 1 ? std::string(kHelpColumn - line.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
+    return line + std::string(text) + "\n";
+}
+
+// The options of the property rows, one line each.
+std::string PropertyOptionsUsage()
+{
+    std::string usage;
+    for (const TProperty& property : Properties) {
+        const std::string option = "--" + std::string(property.Option);
+        switch (property.Kind) {
+        case TPropertyKind::Text:
+            usage += HelpLine(option + " " + std::string(property.Argument),
+                              std::string(property.Help) + " (空の文字列で削除)");
+            break;
+        case TPropertyKind::Date:
+            usage += HelpLine(option + " " + std::string(property.Argument),
+                              std::string(property.Help) + " \"yyyy.mm.dd hh:mm:ss\"、now (現在時刻)、空で削除");
+            break;
+        case TPropertyKind::Flag:
+            usage +=
+                HelpLine(option, std::string(property.Help) + " (--no-" + std::string(property.Option) + " でオフ)");
+            break;
+        case TPropertyKind::Choice:
+            usage += HelpLine(option + " " + std::string(property.Argument), property.Help);
+            break;
+        }
+    }
+    return usage;
+}
+
+}  // namespace
+
+std::string SetUsage()
+{
+    return "  pdfparavel-cli set FILE... [オプション]\n"
+           "  pdfparavel-cli set IN -o OUT [オプション]\n"
+           "      文書のプロパティを変更して保存します。-o がなければ FILE そのものを置き換えます\n"
+           "      (同じフォルダーの一時ファイルに書いてから差し替えるので、失敗しても FILE は元のまま。\n"
+           "      アクセス権と所有者は引き継がれます)。-o のとき IN は変更されません。\n"
+           "      指定しなかったプロパティは元のまま残ります。\n" +
+           PropertyOptionsUsage() +
+           "      --clear-info               文書情報を空から作り直す\n"
+           "      --remove-metadata          メタデータをすべて削除する (文書情報を空にし、XMP メタデータを外し、\n"
+           "                                 古い文書情報と XMP メタデータを消去)\n"
+           "      --page-layout L            0-4 または SinglePage OneColumn TwoColumnRight (0 はデフォルト)\n"
+           "      --page-mode M              0-4 または UseNone UseOutlines UseThumbs FullScreen\n"
+           "      --non-full-screen-page-mode M\n"
+           "                                 全画面表示を終了したとき: UseNone UseOutlines UseThumbs\n"
+           "      --open-page N              開くページ\n"
+           "      --zoom Z                   1600% 800% 400% 200% 150% 125% 100% 75% 50% 25%、\n"
+           "                                 全体表示 (fit) 幅に合わせる (fit-width)\n"
+           "                                 描画領域の幅に合わせる (fit-visible) デフォルト (default)\n"
+           "      --from OTHER.pdf           OTHER.pdf の文書のプロパティをすべて写す\n"
+           "      --from-json FILE.json      show --json の出力 (info と view) にある項目を設定する\n"
+           "                                 (JSON Lines なら \"file\" が同じ行。ほかのオプションはその後に適用)\n"
+           "      --rewrite                  履歴を残さずに保存: ファイル全体を今の版だけで書き直す (以前の版、\n"
+           "                                 参照されないオブジェクト、古い文書情報と XMP メタデータは残らない。\n"
+           "                                 ページ、暗号化、オブジェクトストリームはそのまま。署名されたファイルは\n"
+           "                                 --force のときだけ書き直し、署名はすべて無効になります)\n"
+           "      --backup[=SUFFIX]          置き換える前のファイルを FILE.orig (または FILE に SUFFIX を付けた名前) "
+           "に残す。\n"
+           "                                 FILE.orig がすでにあれば上書きせず、最初の元のファイルとして残す\n"
+           "      --dry-run                  保存せず、変わる項目を「前 → 後」で表示する\n"
+           "      --json                     結果を JSON で (1 行に 1 ファイル)\n"
+           "      --force                    変更を許可しない証明署名付きの文書も保存する (証明署名は無効になります)\n"
+           "      --ignore-permissions       作成者が変更を禁止した暗号化ファイルも所有者パスワードなしで保存する\n"
+           "      -r                         フォルダーの中の PDF ファイルをすべて (サブフォルダーも)\n"
+           "      複数のファイルは 1 ファイル 1 行で報告し、失敗しても続けます (1 つでも失敗すると終了コード 1)。\n"
+           "      署名されたファイルでは署名されたバイトを変えないので、署名はその版について有効なままです。\n";
+}
 
 namespace {
 
@@ -227,21 +266,54 @@ void ApplyPageMode(const Options& options, TMainFormState& state)
                                                             : TPageModeRadio::RadioButton3;
 }
 
-using TextField = std::string TMainFormState::*;
-using CheckField = bool TMainFormState::*;
+// An option of a property row: --title T, --creation-date D, --fit-window / --no-fit-window,
+// --direction D. False when arg names none.
+template <typename Value>
+bool TakePropertyOption(const std::string& arg, Value&& value, Options& options)
+{
+    if (!arg.starts_with("--"))
+        return false;
+    const std::string_view name = std::string_view(arg).substr(2);
+    const bool off = name.starts_with("no-");
+    for (const TProperty& property : Properties) {
+        if (property.Kind == TPropertyKind::Flag &&
+            (name == property.Option || (off && name.substr(3) == property.Option))) {
+            options.Edits.push_back(
+                [field = property.Check, on = !off](TMainFormState& s, const Clock&) { s.*field = on; });
+            return true;
+        }
+        if (name != property.Option)
+            continue;
+        switch (property.Kind) {
+        case TPropertyKind::Text: {
+            const std::string& given = value();
+            if (!IsValidUtf8(given))
+                throw UsageError(arg + " の値が UTF-8 ではありません。");
+            options.Edits.push_back(
+                [field = property.Text, v = given](TMainFormState& s, const Clock&) { s.*field = v; });
+            return true;
+        }
+        case TPropertyKind::Date:
+            options.Edits.push_back([field = property.Text, option = arg, v = value()](
+                                        TMainFormState& s, const Clock& c) { s.*field = DateBoxText(option, v, c); });
+            return true;
+        case TPropertyKind::Choice: {
+            const std::string& given = value();
+            const int index = ChoiceIndexOf(property, given);
+            if (index < 0)
+                throw UsageError(arg + " の値が不正です: " + given);
+            options.Edits.push_back(
+                [field = property.Index, index](TMainFormState& s, const Clock&) { s.*field = index; });
+            return true;
+        }
+        case TPropertyKind::Flag: break;
+        }
+    }
+    return false;
+}
 
 Options ParseOptions(const std::vector<std::string>& args)
 {
-    const std::map<std::string, TextField, std::less<>> texts = {
-        {"--title", &TMainFormState::Edit3},   {"--subject", &TMainFormState::Edit4},
-        {"--author", &TMainFormState::Edit5},  {"--keywords", &TMainFormState::Edit6},
-        {"--creator", &TMainFormState::Edit2}, {"--producer", &TMainFormState::Edit7}};
-    const std::map<std::string, TextField, std::less<>> dates = {{"--creation-date", &TMainFormState::Edit8},
-                                                                 {"--mod-date", &TMainFormState::Edit11}};
-    const std::map<std::string, CheckField, std::less<>> checks = {
-        {"fit-window", &TMainFormState::CheckBox8},         {"center-window", &TMainFormState::CheckBox9},
-        {"display-doc-title", &TMainFormState::CheckBox11}, {"hide-menubar", &TMainFormState::CheckBox12},
-        {"hide-toolbar", &TMainFormState::CheckBox13},      {"hide-window-ui", &TMainFormState::CheckBox14}};
     Options options;
     FileArguments files;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -259,6 +331,8 @@ Options ParseOptions(const std::vector<std::string>& args)
         } catch (const std::invalid_argument& error) {
             throw UsageError(error.what());
         }
+        if (TakePropertyOption(arg, value, options))
+            continue;
         if (arg == "-o" || arg == "--output") {
             options.Output = value();
         } else if (arg == "--backup") {
@@ -279,21 +353,6 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.FromPdf = value();
         } else if (arg == "--from-json") {
             options.FromJson = value();
-        } else if (const auto text = texts.find(arg); text != texts.end()) {
-            const std::string& given = value();
-            if (!IsValidUtf8(given))
-                throw UsageError(arg + " の値が UTF-8 ではありません。");
-            options.Edits.push_back(
-                [field = text->second, v = given](TMainFormState& s, const Clock&) { s.*field = v; });
-        } else if (const auto date = dates.find(arg); date != dates.end()) {
-            options.Edits.push_back([field = date->second, option = arg, v = value()](
-                                        TMainFormState& s, const Clock& c) { s.*field = DateBoxText(option, v, c); });
-        } else if (arg.rfind("--", 0) == 0 && checks.count(arg.substr(2))) {
-            options.Edits.push_back(
-                [field = checks.at(arg.substr(2))](TMainFormState& s, const Clock&) { s.*field = true; });
-        } else if (arg.rfind("--no-", 0) == 0 && checks.count(arg.substr(5))) {
-            options.Edits.push_back(
-                [field = checks.at(arg.substr(5))](TMainFormState& s, const Clock&) { s.*field = false; });
         } else if (arg == "--page-layout") {
             const int code = CodeOf(arg, value(), PageLayoutNames);
             if (code == PageLayoutCode::TwoColumnLeft)
@@ -308,10 +367,6 @@ Options ParseOptions(const std::vector<std::string>& args)
             options.PageMode = CodeOf(arg, value(), PageModeNames);
         } else if (arg == "--non-full-screen-page-mode") {
             options.NonFullScreenPageMode = CodeOf(arg, value(), NonFullScreenPageModeNames);
-        } else if (arg == "--direction") {
-            constexpr std::array<std::string_view, 2> directions = {"L2R", "R2L"};
-            const int code = CodeOf(arg, value(), directions);
-            options.Edits.push_back([code](TMainFormState& s, const Clock&) { s.ComboBox1 = code; });
         } else if (arg == "--open-page") {
             options.Edits.push_back([v = value()](TMainFormState& s, const Clock&) { s.Edit1 = v; });
         } else if (arg == "--zoom") {
@@ -350,10 +405,9 @@ Options ParseOptions(const std::vector<std::string>& args)
 
 void ClearInfoBoxes(TMainFormState& state)
 {
-    for (TextField field :
-         {&TMainFormState::Edit3, &TMainFormState::Edit4, &TMainFormState::Edit5, &TMainFormState::Edit6,
-          &TMainFormState::Edit2, &TMainFormState::Edit7, &TMainFormState::Edit8, &TMainFormState::Edit11})
-        (state.*field).clear();
+    for (const TProperty& property : Properties)
+        if (property.Place == TPropertyPlace::Info && property.Text)
+            (state.*property.Text).clear();
 }
 
 // What the reader said when it has more to say than the window's message: show prints the same.

@@ -21,6 +21,7 @@ namespace pdfparavel::cli {
 int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Clock* clock = nullptr,
         bool terminal = false, const TStopRequest* stop = nullptr);
 
-extern const char* const SetUsage;
+// The set command's part of --help; its property options come from the property table.
+std::string SetUsage();
 
 }  // namespace pdfparavel::cli

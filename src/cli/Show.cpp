@@ -4,6 +4,8 @@
 #include "Json.h"
 #include "Properties.h"
 #include "Revisions.h"
+
+#include "app/PropertyTable.h"
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
 #include "platform/Errors.h"
@@ -61,6 +63,12 @@ std::string XmpMark(const Document& document, TXmpField field)
     return "  ※XMPと不一致 (XMP : " + (value ? *value : std::string("なし")) + ")";
 }
 
+// A choice as show's text gives it; an index beyond the list shows as its last value.
+std::string ShownChoice(const TProperty& property, unsigned index)
+{
+    return std::string(property.ShownChoices[std::min<size_t>(index, property.ShownChoices.size() - 1)]);
+}
+
 std::string DisplayDate(const std::string& date)
 {
     std::string display;
@@ -85,17 +93,16 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "オブジェクト数 : " << analyst.ObjectCount() << "  カタログ : " << analyst.RootId()
         << "  文書情報 : " << analyst.InfoId() << "\n"
         << "相互参照テーブル : " << Join(analyst.XrefOffsets(), " ") << "\n"
-        << "\n[文書情報]\n"
-        << "タイトル : " << info.Title << XmpMark(document, TXmpField::Title) << "\n"
-        << "サブタイトル : " << info.Subject << XmpMark(document, TXmpField::Subject) << "\n"
-        << "作成者  : " << info.Author << XmpMark(document, TXmpField::Author) << "\n"
-        << "キーワード  : " << info.Keywords << XmpMark(document, TXmpField::Keywords) << "\n"
-        << "作成  : " << info.Creator << XmpMark(document, TXmpField::Creator) << "\n"
-        << "PDF変換  : " << info.Producer << XmpMark(document, TXmpField::Producer) << "\n"
-        << "作成日時 : " << DisplayDate(info.CreationDate()) << XmpMark(document, TXmpField::CreationDate) << "\n"
-        << "更新日時 : " << DisplayDate(info.ModDate()) << XmpMark(document, TXmpField::ModDate) << "\n"
-        << "綴じ方 : " << (preferences.Direction ? "右" : "左") << "\n"
-        << "\n[表示オプション]\n"
+        << "\n[文書情報]\n";
+    for (const TProperty& property : Properties) {
+        if (property.Place == TPropertyPlace::Info)
+            out << property.ShowLabel << " : "
+                << (property.InfoText ? info.*property.InfoText : DisplayDate((info.*property.InfoDate)()))
+                << (property.XmpTwin ? XmpMark(document, *property.XmpTwin) : std::string()) << "\n";
+        else if (property.Kind == TPropertyKind::Choice)
+            out << property.ShowLabel << " : " << ShownChoice(property, preferences.*property.Preference) << "\n";
+    }
+    out << "\n[表示オプション]\n"
         << "ページモード : " << ViewName(view, "/PageMode", PageModeNames, view.PageMode) << "\n"
         << "ページレイアウト : " << ViewName(view, "/PageLayout", PageLayoutNames, view.PageLayout) << "\n"
         << "オープンアクション : " << NameOf(DestinationKindNames, action.Kind);
@@ -104,14 +111,11 @@ void WriteReadable(const Document& document, std::ostream& out)
     out << "  ページ番号 : " << (pageNumber < 0 ? std::string("-") : std::to_string(pageNumber));
     if (!action.DestinationName.empty())
         out << " (名前付きの移動先 " << DecodePdfText(action.DestinationName, false) << ")";
-    out << "\n"
-        << "ページにウインドウサイズを合わせる : " << int(preferences.FitWindow) << "\n"
-        << "ウインドウを画面中央に配置 : " << int(preferences.CenterWindow) << "\n"
-        << "文書タイトルを表示 : " << int(preferences.DisplayDocTitle) << "\n"
-        << "メニューバーを非表示 : " << int(preferences.HideMenubar) << "\n"
-        << "ツールバーを非表示 : " << int(preferences.HideToolbar) << "\n"
-        << "ウインドウコントロールを非表示 : " << int(preferences.HideWindowUI) << "\n"
-        << "全画面表示を終了したときのページモード : "
+    out << "\n";
+    ForEachProperty(TPropertyPlace::ViewerPreferences, TPropertyKind::Flag, [&](const TProperty& property) {
+        out << property.ShowLabel << " : " << int(preferences.*property.Preference) << "\n";
+    });
+    out << "全画面表示を終了したときのページモード : "
         << NameOf(NonFullScreenPageModeNames, preferences.NonFullScreenPageMode) << "\n";
 }
 

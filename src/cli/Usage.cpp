@@ -10,7 +10,7 @@ namespace pdfparavel::cli {
 
 std::string CliUsage()
 {
-    return std::string("使い方:\n") + ShowUsage + SetUsage + RevisionsUsage + PasswordUsage + FileListUsage +
+    return std::string("使い方:\n") + ShowUsage + SetUsage() + RevisionsUsage + PasswordUsage + FileListUsage +
            "  pdfparavel-cli --version\n"
            "      プログラムと使っているライブラリ (zlib、Exempi、OpenSSL、libqpdf、libdeflate) の版を表示します。\n"
            "  pdfparavel-cli --help\n"
