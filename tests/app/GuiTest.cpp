@@ -131,12 +131,12 @@ class GuiTest : public ::testing::Test {
 protected:
     GuiTest() { Create(); }
 
-    void Create()
+    void Create(const QFont* font = nullptr)
     {
         windows.reset();
         auto testShell = std::make_unique<TestShell>(dir.File("pdfparavel.ini"), dir.File("readme.txt"));
         shell = testShell.get();
-        windows = std::make_unique<TParavelWindows>(std::move(testShell));
+        windows = std::make_unique<TParavelWindows>(std::move(testShell), nullptr, font);
         windows->Show();
     }
     template <typename T>
@@ -1132,30 +1132,83 @@ TEST_F(GuiTest, GrowingTheWindowGivesTheTextBoxesTheRoom)
 }
 
 // Every caption fits its control at the window's least size and when it has grown: no text is cut.
+// The names of the controls Tab visits from the window's first, in order.
+std::vector<std::string> FocusChain(QWidget& window)
+{
+    std::vector<std::string> names;
+    QWidget* first = window.nextInFocusChain();
+    for (QWidget* at = first; at && at != &window; at = at->nextInFocusChain()) {
+        if (!at->objectName().isEmpty() && !at->objectName().startsWith(QStringLiteral("qt_")))
+            names.push_back(at->objectName().toStdString());
+        if (names.size() > 200)
+            break;
+    }
+    return names;
+}
+
+// Whatever the font, every caption has the room it needs: the windows and their controls
+// grow with the font as designed; the tab order stays.
 TEST_F(GuiTest, EveryCaptionFitsItsControl)
 {
-    OpenSample();
-    const std::vector<std::pair<QSize, QWidget*>> windowsAtSizes = {
-        {QSize(548, 386), &windows->Main()},
-        {QSize(1000, 700), &windows->Main()},
-        {QSize(548, 386), &windows->Time()},
-        {QSize(548, 386), &windows->Templates()},
+    struct FontCase {
+        const char* Family;  // nullptr: the program's own font
+        int Pixels;
     };
-    for (const auto& [size, window] : windowsAtSizes) {
-        SCOPED_TRACE(window->objectName().toStdString() + " at " + std::to_string(size.width()));
-        windows->Main().resize(size);
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
-                                   qobject_cast<QRadioButton*>(widget) || qobject_cast<QPushButton*>(widget);
-            if (!captioned || widget->objectName().isEmpty() || widget->objectName() == "StatusLabel")
-                continue;
-            SCOPED_TRACE(widget->objectName().toStdString() + " " + TextOf(*widget));
-            if (auto* button = qobject_cast<QPushButton*>(widget)) {
-                // A push button's hint has the style's least width; its text is what must fit.
-                const QString text = button->text().remove(QLatin1Char('&'));
-                EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 8, button->width());
-            } else {
-                EXPECT_LE(widget->sizeHint().width(), widget->width());
+    constexpr FontCase Fonts[] = {
+        {nullptr, 0},
+        {"IPAPGothic", 12},
+        {"IPAPGothic", 16},
+        {"IPAPGothic", 20},
+        // A stand-in wider than the design's at the design size.
+        {"IPAGothic", 12},
+        {"IPAGothic", 20},
+    };
+    std::map<std::string, std::vector<std::string>> designChains;
+    for (const FontCase& fontCase : Fonts) {
+        QFont font = FormFont();
+        if (fontCase.Family) {
+            font.setFamilies({QString::fromLatin1(fontCase.Family)});
+            font.setPixelSize(fontCase.Pixels);
+        }
+        SCOPED_TRACE(font.family().toStdString() + " " + std::to_string(font.pixelSize()) + "px");
+        Create(&font);
+        OpenSample();
+        QWidget& main = windows->Main();
+        const QSize least = main.minimumSize();
+        const TFontScale scale = FontScale(font);
+        EXPECT_GE(least.width(), static_cast<int>(548 * scale.Across));
+        EXPECT_GE(least.height(), static_cast<int>(386 * scale.Down));
+        EXPECT_EQ(main.size(), least);
+        const std::vector<std::pair<QSize, QWidget*>> windowsAtSizes = {
+            {least, &main},
+            {least + QSize(452, 314), &main},
+            {least, &windows->Time()},
+            {least, &windows->Templates()},
+        };
+        for (const auto& [size, window] : windowsAtSizes) {
+            SCOPED_TRACE(window->objectName().toStdString() + " at " + std::to_string(size.width()));
+            main.resize(size);
+            EXPECT_EQ(window->font().family(), font.family());
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                const bool captioned = qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                                       qobject_cast<QRadioButton*>(widget) || qobject_cast<QPushButton*>(widget);
+                if (!captioned || widget->objectName().isEmpty() || widget->objectName() == "StatusLabel")
+                    continue;
+                SCOPED_TRACE(widget->objectName().toStdString() + " " + TextOf(*widget));
+                if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                    // A push button's hint has the style's least width; its text is what must fit.
+                    const QString text = button->text().remove(QLatin1Char('&'));
+                    EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 8, button->width());
+                    EXPECT_LE(button->fontMetrics().height(), button->height());
+                } else {
+                    EXPECT_LE(widget->sizeHint().width(), widget->width());
+                    EXPECT_LE(widget->fontMetrics().height(), widget->height());
+                }
+            }
+            const auto [chain, inserted] =
+                designChains.try_emplace(window->objectName().toStdString(), FocusChain(*window));
+            if (!inserted) {
+                EXPECT_EQ(FocusChain(*window), chain->second);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace pdfparavel {
@@ -21,6 +23,41 @@ namespace pdfparavel {
 namespace {
 
 constexpr int FormFontPixels = 12;
+
+// What the design font (IPAPGothic, the stand-in the windows were laid out with, at 12
+// pixels) measures on the sample: its line height and the sample's width. Differences
+// below DesignTolerance are the rasteriser's, not another font's.
+const char* const DesignSample = "ページにウインドウサイズを合わせる(R) : 2004.07.04 18:36:00";
+constexpr double DesignHeight = 12.906;
+constexpr double DesignSampleWidth = 328.656;
+constexpr double DesignTolerance = 0.02;
+
+double GrowthOver(double measured, double design)
+{
+    const double ratio = measured / design;
+    return ratio < 1 + DesignTolerance ? 1.0 : ratio;
+}
+
+// A control the form designer placed: named, not one of the toolkit's own parts, and not
+// placed by a layout (the pages of a tab control).
+bool IsPlaced(const QWidget& control)
+{
+    const QString name = control.objectName();
+    if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || control.isWindow())
+        return false;
+    const QWidget* parent = control.parentWidget();
+    return parent && !parent->layout();
+}
+
+// Scales each edge, so that controls that touched at the design font still touch.
+QRect Scaled(const QRect& design, const TFontScale& scale)
+{
+    const auto edge = [](int at, double by) { return static_cast<int>(std::lround(at * by)); };
+    const int left = edge(design.left(), scale.Across);
+    const int top = edge(design.top(), scale.Down);
+    return QRect(left, top, edge(design.left() + design.width(), scale.Across) - left,
+                 edge(design.top() + design.height(), scale.Down) - top);
+}
 
 QPixmap Painted(int size, void (*paint)(QPainter&, qreal))
 {
@@ -119,20 +156,40 @@ QIcon HelpPicture()
     return IconOf(PaintHelp);
 }
 
-void SetDialogFrame(QWidget& window)
+TFontScale FontScale(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return {GrowthOver(metrics.horizontalAdvance(QString::fromUtf8(DesignSample)), DesignSampleWidth),
+            GrowthOver(metrics.height(), DesignHeight)};
+}
+
+void ScaleToFont(QWidget& window, const QFont& font)
+{
+    window.setFont(font);
+    const TFontScale scale = FontScale(font);
+    if (scale.Across == 1 && scale.Down == 1)
+        return;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (IsPlaced(*control))
+            control->setGeometry(Scaled(control->geometry(), scale));
+    }
+    window.resize(Scaled(QRect(QPoint(), window.size()), scale).size());
+}
+
+void SetDialogFrame(QWidget& window, const QFont& font)
 {
     window.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ScaleToFont(window, font);
     window.setFixedSize(window.size());
-    window.setFont(FormFont());
 }
 
-void SetResizableFrame(QWidget& window)
+void SetResizableFrame(QWidget& window, const QFont& font)
 {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint);
+    ScaleToFont(window, font);
     window.setMinimumSize(window.size());
-    window.setFont(FormFont());
 }
 
 TAnchors::TAnchors(QWidget& window) : window_(window), design_(window.size())

@@ -1,6 +1,7 @@
 #include "app/gui/ParavelWindows.h"
 
 #include "app/MemCheck.h"
+#include "app/gui/Appearance.h"
 #include "app/gui/frm_Main.h"
 #include "app/gui/frm_Time.h"
 #include "app/gui/frm_Tmplete.h"
@@ -9,7 +10,8 @@
 
 namespace pdfparavel {
 
-TParavelWindows::TParavelWindows(std::unique_ptr<TQtShellServices> shell, const Clock* clock) : shell_(std::move(shell))
+TParavelWindows::TParavelWindows(std::unique_ptr<TQtShellServices> shell, const Clock* clock, const QFont* font)
+    : shell_(std::move(shell)), font_(font ? *font : FormFont())
 {
     {
         TCountingScope program;

@@ -9,6 +9,7 @@
 #include "app/TimeFormLogic.h"
 #include "app/gui/QtShell.h"
 
+#include <QFont>
 #include <QObject>
 
 #include <functional>
@@ -22,8 +23,10 @@ class TfrmTmpelete;
 
 class TParavelWindows {
 public:
-    // clock: for tests; the system clock when none.
-    explicit TParavelWindows(std::unique_ptr<TQtShellServices> shell, const Clock* clock = nullptr);
+    // clock: for tests; the system clock when none. font: the windows' font, FormFont()
+    // when none; the windows grow with it.
+    explicit TParavelWindows(std::unique_ptr<TQtShellServices> shell, const Clock* clock = nullptr,
+                             const QFont* font = nullptr);
     ~TParavelWindows();
     TParavelWindows(const TParavelWindows&) = delete;
     TParavelWindows& operator=(const TParavelWindows&) = delete;
@@ -54,12 +57,14 @@ public:
     TTimeFormLogic& TimeLogic() { return *timeLogic_; }
     TTemplateFormLogic& TemplateLogic() { return *templateLogic_; }
     TQtShellServices& Shell() { return *shell_; }
+    const QFont& Font() const { return font_; }
 
 private:
     void PullAll();
     void PushAll();
 
     std::unique_ptr<TQtShellServices> shell_;
+    QFont font_;
     std::unique_ptr<TMainFormLogic> mainLogic_;
     std::unique_ptr<TTemplateFormLogic> templateLogic_;
     std::unique_ptr<TTimeFormLogic> timeLogic_;

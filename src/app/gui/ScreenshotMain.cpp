@@ -2,7 +2,8 @@
 // the two dialogs with the sample open, the toolkit's file dialogs and overwrite
 // question, the window after a failed open with its message, the question about unsaved
 // edits, and the status line after a save and after opening a repaired file, as PNG files
-// in FOLDER; also the main window grown, and with every metadata value to be removed.
+// in FOLDER; also the main window grown, and with every metadata value to be removed, and
+// the three windows at a larger font.
 
 #include "app/gui/Appearance.h"
 #include "app/gui/DialogEx.h"
@@ -208,5 +209,25 @@ int main(int argc, char** argv)
     repairedFile.close();
     windows.OpenFile(QFile::encodeName(repaired).toStdString());
     saved = SaveScreen({&windows.Main()}, folder, QStringLiteral("main-repaired.png")) && saved;
+    windows.Main().hide();
+
+    // A larger font: the windows grow with it at their least size, captions whole.
+    QFont large = FormFont();
+    large.setPixelSize(20);
+    TParavelWindows largeWindows(
+        std::make_unique<TQtShellServices>(
+            QFile::encodeName(settings.filePath(QStringLiteral("large.ini"))).toStdString(), "readme.txt"),
+        nullptr, &large);
+    largeWindows.Show();
+    largeWindows.OpenFile(QFile::encodeName(arguments.at(1)).toStdString());
+    saved = SaveScreen({&largeWindows.Main()}, folder, QStringLiteral("main-info-large-font.png")) && saved;
+    largeWindows.Main().Form().PageControl1->setCurrentIndex(1);
+    saved = SaveScreen({&largeWindows.Main()}, folder, QStringLiteral("main-view-large-font.png")) && saved;
+    largeWindows.Run([&largeWindows] { largeWindows.MainLogic().SpeedButton1Click(); });
+    saved = SaveScreen({&largeWindows.Time()}, folder, QStringLiteral("time-large-font.png")) && saved;
+    largeWindows.Run([&largeWindows] { largeWindows.TimeLogic().Button2Click(); });
+    largeWindows.Run([&largeWindows] { largeWindows.MainLogic().SpeedButton6Click(); });
+    saved = SaveScreen({&largeWindows.Templates()}, folder, QStringLiteral("template-large-font.png")) && saved;
+    largeWindows.Run([&largeWindows] { largeWindows.TemplateLogic().Button2Click(); });
     return saved ? 0 : 1;
 }

@@ -70,7 +70,7 @@ QString PageNumberCharacters(const QString& text)
 TfrmMain::TfrmMain(TParavelWindows& windows) : windows_(windows), ui_(std::make_unique<Ui::TfrmMain>())
 {
     ui_->setupUi(this);
-    SetResizableFrame(*this);
+    SetResizableFrame(*this, windows.Font());
     // Growing the window widens the text boxes and moves what stands right of and below them.
     anchors_ = std::make_unique<TAnchors>(*this);
     setWindowIcon(ApplicationIcon());

@@ -15,7 +15,7 @@ namespace pdfparavel {
 TfrmTime::TfrmTime(TParavelWindows& windows) : windows_(windows), ui_(std::make_unique<Ui::TfrmTime>())
 {
     ui_->setupUi(this);
-    SetDialogFrame(*this);
+    SetDialogFrame(*this, windows.Font());
     TTimeFormLogic& logic = windows_.TimeLogic();
     windows_.Bind(ui_->Button1, &QPushButton::clicked, this, [&logic] { logic.Button1Click(); });
     windows_.Bind(ui_->Button2, &QPushButton::clicked, this, [&logic] { logic.Button2Click(); });

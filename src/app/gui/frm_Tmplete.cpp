@@ -24,7 +24,7 @@ void FillPresets(QListWidget& list, std::span<const std::string_view> presets)
 TfrmTmpelete::TfrmTmpelete(TParavelWindows& windows) : windows_(windows), ui_(std::make_unique<Ui::TfrmTmpelete>())
 {
     ui_->setupUi(this);
-    SetDialogFrame(*this);
+    SetDialogFrame(*this, windows.Font());
     FillPresets(*ui_->ListBox3, CreatorPresets());
     FillPresets(*ui_->ListBox2, ProducerPresets());
     TTemplateFormLogic& logic = windows_.TemplateLogic();
