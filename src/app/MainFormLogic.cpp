@@ -33,10 +33,47 @@ constexpr auto InfoBoxes = [] {
     std::array<std::string TMainFormState::*, 8> boxes{};
     size_t count = 0;
     for (const TProperty& property : Properties)
-        if (property.Place == TPropertyPlace::Info && property.Text)
+        if (property.Kind == TPropertyKind::Text || property.Kind == TPropertyKind::Date)
             boxes[count++] = property.Text;
     return boxes;
 }();
+
+// The entry rows of one place as the file gives them: each its last entry, as text.
+void ShowEntries(TPropertyPlace place, const std::vector<TPDFRawEntry>& entries, TMainFormState& state)
+{
+    for (const TProperty& property : Properties) {
+        if (property.Place != place || !IsEntryKind(property.Kind))
+            continue;
+        state.*property.Text = EntryTextOf(property, entries);
+    }
+}
+
+// The custom entries that differ between what the file gave and what the controls hold: each
+// key taken out is removed, each new or changed one set. A key the file gives twice is set
+// once, with its last value.
+void AddCustomEdits(const std::vector<std::pair<std::string, std::string>>& shown,
+                    const std::vector<std::pair<std::string, std::string>>& now, std::vector<TPDFEntryEdit>& edits)
+{
+    const auto valueIn = [](const std::vector<std::pair<std::string, std::string>>& entries,
+                            const std::string& key) -> const std::string* {
+        const std::string* found = nullptr;
+        for (const auto& [name, value] : entries)
+            if (name == key)
+                found = &value;
+        return found;
+    };
+    for (const auto& [name, value] : shown)
+        if (!valueIn(now, name))
+            edits.push_back({"/" + EncodeNameBytes(name), ""});
+    for (const auto& [name, value] : now) {
+        const std::string* before = valueIn(shown, name);
+        if (valueIn(now, name) != &value || (before && *before == value) || !CustomKeyProblem(name).empty())
+            continue;
+        std::string body;
+        EncodePdfString(value, body);
+        edits.push_back({"/" + EncodeNameBytes(name), value.empty() ? std::string() : "(" + body + ")"});
+    }
+}
 
 std::string Formatted(const char* pattern, int value)
 {
@@ -477,7 +514,8 @@ bool TMainFormLogic::Modified() const
     return changes.Title || changes.Subject || changes.Author || changes.Keywords || changes.Creator ||
            changes.Producer || changes.CreationDate || changes.ModDate || changes.PageLayout || changes.PageMode ||
            changes.OpenAction || changes.ViewerPreferences || !keepOtherInfoEntries_ || state_.CheckBoxRemoveMetadata ||
-           state_.CheckBoxRewrite;
+           state_.CheckBoxRewrite || !changes.InfoEntries.empty() || !changes.CatalogEntries.empty() ||
+           !changes.PreferenceEntries.empty();
 }
 
 void TMainFormLogic::ControlsChanged()
@@ -786,6 +824,8 @@ void TMainFormLogic::ShowDocInfo(const TPDFDocInfo& info)
 {
     ForEachProperty(TPropertyPlace::Info, TPropertyKind::Text,
                     [&](const TProperty& property) { state_.*property.Text = info.*property.InfoText; });
+    ShowEntries(TPropertyPlace::Info, info.RawEntries, state_);
+    state_.CustomInfo = CustomEntriesOf(info.RawEntries);
     if (!info.CreationDate().empty())
         ShowDate(info.CreationDate(), state_.Edit8, state_.Edit8Hint);
     if (!info.ModDate().empty())
@@ -830,6 +870,8 @@ void TMainFormLogic::ShowDocView(const TPDFDocView& view)
     ForEachProperty(TPropertyPlace::ViewerPreferences, TPropertyKind::Flag,
                     [&](const TProperty& property) { state_.*property.Check = preferences.*property.Preference != 0; });
     state_.CheckBox10 = view.PageMode == PageModeCode::FullScreen;
+    ShowEntries(TPropertyPlace::Catalog, view.CatalogEntries, state_);
+    ShowEntries(TPropertyPlace::ViewerPreferences, view.PreferenceEntries, state_);
     ShowZoom(view.OpenAction, state_);
     const int32_t pageNumber =
         view.OpenAction.PageId == -1 ? -1 : PageNumberOfObject(view.OpenAction.PageId, pageList_);
@@ -916,6 +958,21 @@ TPDFChangeSet TMainFormLogic::Changes() const
         !SameViewerPreferences(now.ViewerPreferences, before.ViewerPreferences) || fullScreenInvolved;
     changes.KeepOtherInfoEntries = keepOtherInfoEntries_ && !state_.CheckBoxRemoveMetadata;
     changes.RemoveMetadata = RemovingMetadata();
+    for (const TProperty& property : Properties) {
+        if (!IsEntryKind(property.Kind) || state_.*property.Text == (*shown_).*property.Text)
+            continue;
+        std::string text = state_.*property.Text;
+        std::string problem;
+        const std::string value = EntryValue(property, text, PageCount(), problem);
+        if (!problem.empty())
+            continue;
+        std::vector<TPDFEntryEdit>& edits = property.Place == TPropertyPlace::Info      ? changes.InfoEntries
+                                            : property.Place == TPropertyPlace::Catalog ? changes.CatalogEntries
+                                                                                        : changes.PreferenceEntries;
+        edits.push_back({std::string(property.PdfKey), value});
+    }
+    if (!state_.CheckBoxRemoveMetadata)
+        AddCustomEdits((*shown_).CustomInfo, state_.CustomInfo, changes.InfoEntries);
     return changes;
 }
 
@@ -1021,6 +1078,25 @@ TSaveOutcome TMainFormLogic::SaveAs(const std::string& fileName, bool replaceSou
     return TSaveOutcome::Saved;
 }
 
+void TMainFormLogic::CheckEntries() const
+{
+    for (const TProperty& property : Properties) {
+        if (!IsEntryKind(property.Kind) || (shown_ && state_.*property.Text == (*shown_).*property.Text))
+            continue;
+        std::string text = state_.*property.Text;
+        std::string problem;
+        EntryValue(property, text, PageCount(), problem);
+        if (!problem.empty())
+            throw EPdfError(problem);
+    }
+    for (const auto& [name, value] : state_.CustomInfo) {
+        if (const std::string problem = CustomKeyProblem(name); !problem.empty())
+            throw EPdfError(problem);
+        if (value.find('\0') != std::string::npos)
+            throw EPdfError(std::string(message::kValueHoldsNul) + name);
+    }
+}
+
 void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSource)
 {
     if (!analyst_)
@@ -1057,6 +1133,7 @@ void TMainFormLogic::SaveDocument(const std::string& fileName, bool replaceSourc
             (state_.*property.Text).find('\0') != std::string::npos)
             throw EPdfError(std::string(message::kValueHoldsNul) + std::string(property.JsonKey));
     });
+    CheckEntries();
     lastSaveChangedNothing_ = !lastSaveRewrote_ && maker->ChangesNothingIn(*analyst_);
     if (lastSaveChangedNothing_) {
         maker->SaveUnchanged(*analyst_, fileName);

@@ -210,6 +210,20 @@ struct TMainFormState {
     bool CheckBox13 = false;       // HideToolbar
     bool CheckBox14 = false;       // HideWindowUI
 
+    // "詳細設定" and "カスタム": entries beside the two pages' controls, each as its text (see
+    // PropertyTable.h for the forms); empty while the file has no such entry, and a save then
+    // writes none.
+    std::string Language;           // the catalog's /Lang, a language tag ("ja-JP")
+    std::string Trapped;            // True, False or Unknown
+    std::string PrintScaling;       // None or AppDefault
+    std::string Duplex;             // Simplex, DuplexFlipShortEdge or DuplexFlipLongEdge
+    std::string PickTrayByPDFSize;  // true or false
+    std::string PrintPageRange;     // first and last page of each range: "1-3,7-7"
+    std::string NumCopies;          // 1 to 5
+    // The information dictionary's own keys besides the standard ones: name (without "/") and
+    // text, in file order. An entry taken out is removed by the next save.
+    std::vector<std::pair<std::string, std::string>> CustomInfo;
+
     // "文書情報", for the next save: remove every metadata value (the information boxes empty and
     // off, the XMP packet dropped), and write the file anew without its earlier revisions.
     bool CheckBoxRemoveMetadata = false;
@@ -340,6 +354,10 @@ public:
     void ClearEdits();
     void ShowDocInfo(const TPDFDocInfo& info);
     void ShowDocView(const TPDFDocView& view);
+    // Raises EPdfError with its message for an entry or custom key the controls hold that a save
+    // cannot write (a language that is no tag, a page range past the last page, a standard key).
+    void CheckEntries() const;
+
 
     // The way back, from the controls to new model objects.
     void FillDocInfo(TPDFDocInfo& info) const;

@@ -21,6 +21,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pdfparavel {
 
@@ -28,6 +30,7 @@ namespace pdfparavel {
 enum class TPropertyPlace {
     Info,               // the information dictionary
     ViewerPreferences,  // the catalog's /ViewerPreferences dictionary
+    Catalog,            // the catalog itself
 };
 
 // What kind of value it is.
@@ -36,6 +39,12 @@ enum class TPropertyKind {
     Date,    // a date; the box shows it as "yyyy/mm/dd hh:mm:ss"
     Flag,    // an on/off viewer preference, shown as 0 or 1
     Choice,  // one of Choices, kept as its index (0 the first)
+    // An entry of its own, held as text and empty while the file has none:
+    Name,        // one of Choices, written as a PDF name
+    Boolean,     // true or false
+    Number,      // a whole number from Minimum to Maximum
+    Language,    // a language tag ("ja-JP"), written as a text string
+    PageRanges,  // pairs of first and last page within the page count, "1-3,7-7"
 };
 
 struct TProperty {
@@ -68,12 +77,19 @@ struct TProperty {
     // and the window's list give them.
     std::span<const std::string_view> Choices = {};
     std::span<const std::string_view> ShownChoices = {};
+    // A number's range.
+    int Minimum = 0;
+    int Maximum = 0;
 };
 
 inline constexpr std::array<std::string_view, 2> DirectionChoices = {"L2R", "R2L"};
+inline constexpr std::array<std::string_view, 3> TrappedChoices = {"True", "False", "Unknown"};
+inline constexpr std::array<std::string_view, 2> PrintScalingChoices = {"None", "AppDefault"};
+inline constexpr std::array<std::string_view, 3> DuplexChoices = {"Simplex", "DuplexFlipShortEdge",
+                                                                  "DuplexFlipLongEdge"};
 
 // In the order show --json and --help list them.
-inline constexpr std::array<TProperty, 15> Properties = {{
+inline constexpr std::array<TProperty, 22> Properties = {{
     {.JsonKey = "Title",
      .Place = TPropertyPlace::Info,
      .PdfKey = "/Title",
@@ -242,6 +258,75 @@ inline constexpr std::array<TProperty, 15> Properties = {{
      .ShowLabel = "文書タイトルを表示",
      .Check = &TMainFormState::CheckBox11,
      .Preference = &TPDFViewerPreferences::DisplayDocTitle},
+    {.JsonKey = "PrintScaling",
+     .Place = TPropertyPlace::ViewerPreferences,
+     .PdfKey = "/PrintScaling",
+     .Kind = TPropertyKind::Name,
+     .Option = "print-scaling",
+     .Argument = "S",
+     .Help = "印刷のページの拡大/縮小: None (しない) または AppDefault (アプリケーションの既定)",
+     .ShowLabel = "印刷の拡大/縮小",
+     .Text = &TMainFormState::PrintScaling,
+     .Choices = PrintScalingChoices},
+    {.JsonKey = "Duplex",
+     .Place = TPropertyPlace::ViewerPreferences,
+     .PdfKey = "/Duplex",
+     .Kind = TPropertyKind::Name,
+     .Option = "duplex",
+     .Argument = "D",
+     .Help = "両面印刷: Simplex (片面) DuplexFlipShortEdge (短辺とじ) DuplexFlipLongEdge (長辺とじ)",
+     .ShowLabel = "両面印刷",
+     .Text = &TMainFormState::Duplex,
+     .Choices = DuplexChoices},
+    {.JsonKey = "PickTrayByPDFSize",
+     .Place = TPropertyPlace::ViewerPreferences,
+     .PdfKey = "/PickTrayByPDFSize",
+     .Kind = TPropertyKind::Boolean,
+     .Option = "pick-tray-by-pdf-size",
+     .Argument = "B",
+     .Help = "PDF のページサイズで用紙トレイを選択: true または false",
+     .ShowLabel = "ページサイズで用紙トレイを選択",
+     .Text = &TMainFormState::PickTrayByPDFSize},
+    {.JsonKey = "PrintPageRange",
+     .Place = TPropertyPlace::ViewerPreferences,
+     .PdfKey = "/PrintPageRange",
+     .Kind = TPropertyKind::PageRanges,
+     .Option = "print-page-range",
+     .Argument = "R",
+     .Help = "印刷するページ範囲: 最初-最後 をコンマで区切る (1-3,7-7)",
+     .ShowLabel = "印刷するページ範囲",
+     .Text = &TMainFormState::PrintPageRange},
+    {.JsonKey = "NumCopies",
+     .Place = TPropertyPlace::ViewerPreferences,
+     .PdfKey = "/NumCopies",
+     .Kind = TPropertyKind::Number,
+     .Option = "num-copies",
+     .Argument = "N",
+     .Help = "印刷部数: 1-5",
+     .ShowLabel = "印刷部数",
+     .Text = &TMainFormState::NumCopies,
+     .Minimum = 1,
+     .Maximum = 5},
+    {.JsonKey = "TrappedValue",
+     .Place = TPropertyPlace::Info,
+     .PdfKey = "/Trapped",
+     .Kind = TPropertyKind::Name,
+     .Option = "trapped",
+     .Argument = "T",
+     .Help = "トラッピング: True、False または Unknown",
+     .ShowLabel = "トラッピング",
+     .Text = &TMainFormState::Trapped,
+     .XmpTwin = TXmpField::Trapped,
+     .Choices = TrappedChoices},
+    {.JsonKey = "Lang",
+     .Place = TPropertyPlace::Catalog,
+     .PdfKey = "/Lang",
+     .Kind = TPropertyKind::Language,
+     .Option = "lang",
+     .Argument = "L",
+     .Help = "文書の言語: 言語タグ (ja、ja-JP、en-US など)",
+     .ShowLabel = "言語",
+     .Text = &TMainFormState::Language},
 }};
 
 // The row of a JSON key in its place's group; null for none.
@@ -255,6 +340,35 @@ constexpr void ForEachProperty(TPropertyPlace place, TPropertyKind kind, Visit&&
         if (property.Place == place && property.Kind == kind)
             visit(property);
 }
+
+// An entry row: a property held as text, set or removed on its own.
+constexpr bool IsEntryKind(TPropertyKind kind)
+{
+    return kind >= TPropertyKind::Name;
+}
+
+// The text form of an entry row's value as the file writes it ("/Simplex" gives "Simplex",
+// "[1 3 7 7]" gives "1-3,7-7"); empty for a value of another form.
+std::string EntryText(const TProperty& property, std::string_view value);
+// The same for the last entry of the row's key among `entries`; empty when there is none.
+std::string EntryTextOf(const TProperty& property, const std::vector<TPDFRawEntry>& entries);
+
+// The value an entry row writes for a text the user gave, checked; the text is set to its
+// spelling in the list ("simplex" becomes "Simplex"). Empty with `problem` set (a message in
+// Japanese) when the text does not fit the row; pageCount bounds page ranges.
+std::string EntryValue(const TProperty& property, std::string& text, int32_t pageCount, std::string& problem);
+
+// The information dictionary's standard keys, and /Trapped: no custom entry takes their names.
+bool IsStandardInfoKey(std::string_view name);
+// Why a custom key's name cannot be used ("" when it can): it must be a name that is not one
+// of the standard keys.
+std::string CustomKeyProblem(std::string_view name);
+// A name as written after "/", with "#xx" for the bytes a name cannot hold; and back.
+std::string EncodeNameBytes(std::string_view name);
+std::string DecodeNameBytes(std::string_view written);
+// The custom entries of an information dictionary as read: each key besides the standard ones
+// whose value is a text string, its last occurrence, in file order.
+std::vector<std::pair<std::string, std::string>> CustomEntriesOf(const std::vector<TPDFRawEntry>& entries);
 
 // The index of a choice given as its index or its value (any letter case, "/" before it or
 // not); -1 for neither.

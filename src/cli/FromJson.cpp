@@ -9,7 +9,10 @@
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 
 namespace pdfparavel::cli {
@@ -56,8 +59,71 @@ std::string DateBox(const std::string& key, const std::string& date)
     return display;
 }
 
+// A key of `object` that nothing reads is refused, not passed over: a misspelt key would leave
+// the property as it was without a word. `known` are the keys beside the property rows of `place`.
+void RefuseUnknownKeys(const Json& object, const std::string& group, std::optional<TPropertyPlace> place,
+                       std::initializer_list<std::string_view> known)
+{
+    for (const auto& [key, value] : object.items()) {
+        const bool listed = (place && PropertyOfJsonKey(*place, key) != nullptr) ||
+                            std::find(known.begin(), known.end(), key) != known.end();
+        if (!listed)
+            throw EPdfError("JSON に不明な項目があります: " + group + "." + key);
+    }
+}
+
+// An entry row's value: its text, a number or true/false as show gives them; null or an empty
+// text removes the entry.
+void ApplyEntry(TMainFormState& state, const TProperty& property, const Json& object)
+{
+    const std::string key(property.JsonKey);
+    const Json& value = object.at(key);
+    std::string text;
+    if (value.is_string())
+        text = value.get<std::string>();
+    else if (value.is_number_integer())
+        text = std::to_string(value.get<int64_t>());
+    else if (value.is_boolean())
+        text = value.get<bool>() ? "true" : "false";
+    else if (!value.is_null())
+        RaiseBadValue(key);
+    std::string problem;
+    EntryValue(property, text, INT32_MAX, problem);
+    if (!problem.empty())
+        throw EPdfError(problem);
+    state.*property.Text = text;
+}
+
+void ApplyEntries(TMainFormState& state, TPropertyPlace place, const Json& object)
+{
+    for (const TProperty& property : Properties)
+        if (property.Place == place && IsEntryKind(property.Kind) && object.contains(std::string(property.JsonKey)))
+            ApplyEntry(state, property, object);
+}
+
+// The custom entries: each key given is set (an empty text or null removes it); keys not given stay.
+void ApplyCustom(TMainFormState& state, const Json& custom)
+{
+    if (!custom.is_object())
+        RaiseBadValue("custom");
+    for (const auto& [name, value] : custom.items()) {
+        if (const std::string problem = CustomKeyProblem(name); !problem.empty())
+            throw EPdfError(problem);
+        if (!value.is_null() && !value.is_string())
+            RaiseBadValue("custom." + name);
+        const std::string text = value.is_null() ? std::string() : value.get<std::string>();
+        if (text.find('\0') != std::string::npos)
+            throw EPdfError(std::string(message::kValueHoldsNul) + name);
+        std::erase_if(state.CustomInfo, [&](const auto& entry) { return entry.first == name; });
+        if (!text.empty())
+            state.CustomInfo.emplace_back(name, text);
+    }
+}
+
 void ApplyInfo(TMainFormState& state, const Json& info)
 {
+    // "Trapped" is show's true/false of old, read by nothing: TrappedValue sets the entry.
+    RefuseUnknownKeys(info, "info", TPropertyPlace::Info, {"Trapped", "custom"});
     for (const TProperty& property : Properties) {
         const std::string key(property.JsonKey);
         if (property.Place != TPropertyPlace::Info || !info.contains(key))
@@ -67,11 +133,17 @@ void ApplyInfo(TMainFormState& state, const Json& info)
         else if (property.Kind == TPropertyKind::Text)
             state.*property.Text = Text(info, key);
     }
+    ApplyEntries(state, TPropertyPlace::Info, info);
+    if (info.contains("custom"))
+        ApplyCustom(state, info["custom"]);
 }
 
 // The viewer preferences of the rows: a flag as 0 or 1, a choice as its index.
 void ApplyPreferences(TMainFormState& state, const Json& preferences)
 {
+    RefuseUnknownKeys(preferences, "view.ViewerPreferences", TPropertyPlace::ViewerPreferences,
+                      {"NonFullScreenPageMode"});
+    ApplyEntries(state, TPropertyPlace::ViewerPreferences, preferences);
     for (const TProperty& property : Properties) {
         const std::string key(property.JsonKey);
         if (property.Place != TPropertyPlace::ViewerPreferences || !preferences.contains(key))
@@ -115,6 +187,9 @@ void ApplyUnlistedName(std::string& name, const Json& view, const std::string& k
 
 void ApplyView(TMainFormState& state, const Json& view)
 {
+    RefuseUnknownKeys(
+        view, "view", std::nullopt,
+        {"PageLayout", "PageMode", "PageLayoutValue", "PageModeValue", "OpenAction", "ViewerPreferences"});
     if (view.contains("PageLayout"))
         state.ComboBox5 = LayoutIndexOfCode(static_cast<uint8_t>(Integer(view, "PageLayout", 0, 255)));
     ApplyUnlistedName(state.PageLayoutName, view, "PageLayoutValue");
@@ -255,6 +330,12 @@ void ApplyProperties(TMainFormLogic& form, const Json& properties)
             if (!properties["view"].is_object())
                 RaiseBadValue("view");
             ApplyView(state, properties["view"]);
+        }
+        if (properties.contains("catalog")) {
+            if (!properties["catalog"].is_object())
+                RaiseBadValue("catalog");
+            RefuseUnknownKeys(properties["catalog"], "catalog", TPropertyPlace::Catalog, {});
+            ApplyEntries(state, TPropertyPlace::Catalog, properties["catalog"]);
         }
     } catch (const Json::exception& error) {
         throw EPdfError(std::string("JSON の値が不正です。(") + error.what() + ")");

@@ -28,14 +28,39 @@ std::string UnlistedViewValue(const TPDFDocView& view, std::string_view key, uin
 
 namespace {
 
+// An entry row's value in JSON: a number or true/false as such, any other as its text; null
+// while the file has none.
+Json EntryJson(const TProperty& property, const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    if (property.Kind == TPropertyKind::Number)
+        return std::stoi(text);
+    if (property.Kind == TPropertyKind::Boolean)
+        return text == "true";
+    return text;
+}
+
+void AddEntriesJson(TPropertyPlace place, const std::vector<TPDFRawEntry>& entries, Json& out)
+{
+    for (const TProperty& property : Properties)
+        if (property.Place == place && IsEntryKind(property.Kind))
+            out[std::string(property.JsonKey)] = EntryJson(property, EntryTextOf(property, entries));
+}
+
 Json InfoJson(const TPDFDocInfo& info)
 {
     Json out = Json::object();
     for (const TProperty& property : Properties)
-        if (property.Place == TPropertyPlace::Info)
+        if (property.Place == TPropertyPlace::Info && !IsEntryKind(property.Kind))
             out[std::string(property.JsonKey)] =
                 property.InfoText ? info.*property.InfoText : (info.*property.InfoDate)();
     out["Trapped"] = info.Trapped;
+    AddEntriesJson(TPropertyPlace::Info, info.RawEntries, out);
+    Json custom = Json::object();
+    for (const auto& [name, value] : CustomEntriesOf(info.RawEntries))
+        custom[name] = value;
+    out["custom"] = std::move(custom);
     return out;
 }
 
@@ -57,9 +82,10 @@ Json ViewJson(const Document& document)
     openAction["PageNumber"] = pageNumber < 0 ? Json() : Json(pageNumber);
     Json preferencesJson = Json::object();
     for (const TProperty& property : Properties)
-        if (property.Place == TPropertyPlace::ViewerPreferences)
+        if (property.Place == TPropertyPlace::ViewerPreferences && !IsEntryKind(property.Kind))
             preferencesJson[std::string(property.JsonKey)] = int(preferences.*property.Preference);
     preferencesJson["NonFullScreenPageMode"] = int(preferences.NonFullScreenPageMode);
+    AddEntriesJson(TPropertyPlace::ViewerPreferences, view.PreferenceEntries, preferencesJson);
     Json out = Json::object();
     out["PageLayout"] = int(view.PageLayout);
     out["PageMode"] = int(view.PageMode);
@@ -119,6 +145,9 @@ Json PropertiesJson(const Document& document)
     Json out = Json::object();
     out["info"] = InfoJson(document.Info);
     out["view"] = ViewJson(document);
+    Json catalog = Json::object();
+    AddEntriesJson(TPropertyPlace::Catalog, document.View.CatalogEntries, catalog);
+    out["catalog"] = std::move(catalog);
     return out;
 }
 

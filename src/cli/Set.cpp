@@ -76,8 +76,14 @@ std::string PropertyOptionsUsage()
         case TPropertyKind::Choice:
             usage += HelpLine(option + " " + std::string(property.Argument), property.Help);
             break;
+        default:
+            usage +=
+                HelpLine(option + " " + std::string(property.Argument), std::string(property.Help) + " (空で削除)");
+            break;
         }
     }
+    usage += HelpLine("--info NAME=VALUE",
+                      "カスタムプロパティ (文書情報の標準以外の項目) を設定。値が空なら削除。繰り返し指定できる");
     return usage;
 }
 
@@ -266,6 +272,19 @@ void ApplyPageMode(const Options& options, TMainFormState& state)
                                                             : TPageModeRadio::RadioButton3;
 }
 
+// Sets a custom entry, or takes it out for an empty text.
+void SetCustomEntry(std::vector<std::pair<std::string, std::string>>& entries, const std::string& key,
+                    const std::string& text)
+{
+    std::erase_if(entries, [&](const auto& entry) { return entry.first == key && text.empty(); });
+    for (auto& entry : entries)
+        if (entry.first == key)
+            entry.second = text;
+    if (!text.empty() &&
+        std::none_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; }))
+        entries.emplace_back(key, text);
+}
+
 // An option of a property row: --title T, --creation-date D, --fit-window / --no-fit-window,
 // --direction D. False when arg names none.
 template <typename Value>
@@ -307,7 +326,33 @@ bool TakePropertyOption(const std::string& arg, Value&& value, Options& options)
             return true;
         }
         case TPropertyKind::Flag: break;
+        default: {
+            std::string text = value();
+            std::string problem;
+            // Page ranges are checked against each file's page count when it is saved.
+            EntryValue(property, text, INT32_MAX, problem);
+            if (!problem.empty())
+                throw UsageError(problem);
+            options.Edits.push_back(
+                [field = property.Text, v = text](TMainFormState& s, const Clock&) { s.*field = v; });
+            return true;
         }
+        }
+    }
+    if (name == "info") {
+        const std::string& given = value();
+        const size_t equals = given.find('=');
+        const std::string key = given.substr(0, equals);
+        if (equals == std::string::npos)
+            throw UsageError("--info は 名前=値 の形で指定してください: " + given);
+        if (const std::string problem = CustomKeyProblem(key); !problem.empty())
+            throw UsageError(problem);
+        const std::string text = given.substr(equals + 1);
+        if (!IsValidUtf8(text))
+            throw UsageError(arg + " の値が UTF-8 ではありません。");
+        options.Edits.push_back(
+            [key, text](TMainFormState& s, const Clock&) { SetCustomEntry(s.CustomInfo, key, text); });
+        return true;
     }
     return false;
 }
@@ -408,6 +453,7 @@ void ClearInfoBoxes(TMainFormState& state)
     for (const TProperty& property : Properties)
         if (property.Place == TPropertyPlace::Info && property.Text)
             (state.*property.Text).clear();
+    state.CustomInfo.clear();
 }
 
 // What the reader said when it has more to say than the window's message: show prints the same.

@@ -63,6 +63,17 @@ std::string XmpMark(const Document& document, TXmpField field)
     return "  ※XMPと不一致 (XMP : " + (value ? *value : std::string("なし")) + ")";
 }
 
+// The entry rows of one place that the file gives, one line each.
+void WriteEntries(TPropertyPlace place, const std::vector<TPDFRawEntry>& entries, std::ostream& out)
+{
+    for (const TProperty& property : Properties) {
+        if (property.Place != place || !IsEntryKind(property.Kind))
+            continue;
+        if (const std::string text = EntryTextOf(property, entries); !text.empty())
+            out << property.ShowLabel << " : " << text << "\n";
+    }
+}
+
 // A choice as show's text gives it; an index beyond the list shows as its last value.
 std::string ShownChoice(const TProperty& property, unsigned index)
 {
@@ -95,13 +106,17 @@ void WriteReadable(const Document& document, std::ostream& out)
         << "相互参照テーブル : " << Join(analyst.XrefOffsets(), " ") << "\n"
         << "\n[文書情報]\n";
     for (const TProperty& property : Properties) {
-        if (property.Place == TPropertyPlace::Info)
+        if (property.Place == TPropertyPlace::Info && !IsEntryKind(property.Kind))
             out << property.ShowLabel << " : "
                 << (property.InfoText ? info.*property.InfoText : DisplayDate((info.*property.InfoDate)()))
                 << (property.XmpTwin ? XmpMark(document, *property.XmpTwin) : std::string()) << "\n";
         else if (property.Kind == TPropertyKind::Choice)
             out << property.ShowLabel << " : " << ShownChoice(property, preferences.*property.Preference) << "\n";
     }
+    WriteEntries(TPropertyPlace::Info, info.RawEntries, out);
+    for (const auto& [name, value] : CustomEntriesOf(info.RawEntries))
+        out << "カスタム " << name << " : " << value << "\n";
+    WriteEntries(TPropertyPlace::Catalog, view.CatalogEntries, out);
     out << "\n[表示オプション]\n"
         << "ページモード : " << ViewName(view, "/PageMode", PageModeNames, view.PageMode) << "\n"
         << "ページレイアウト : " << ViewName(view, "/PageLayout", PageLayoutNames, view.PageLayout) << "\n"
@@ -117,6 +132,7 @@ void WriteReadable(const Document& document, std::ostream& out)
     });
     out << "全画面表示を終了したときのページモード : "
         << NameOf(NonFullScreenPageModeNames, preferences.NonFullScreenPageMode) << "\n";
+    WriteEntries(TPropertyPlace::ViewerPreferences, view.PreferenceEntries, out);
 }
 
 }  // namespace

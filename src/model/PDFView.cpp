@@ -78,6 +78,26 @@ std::optional<int32_t> FollowedReference(const TPDFAnalyst& analyst, std::string
     return id;
 }
 
+// The value of an indirect reference as written in its object (followed one step); the value
+// itself when it is no reference or the object cannot be read.
+std::string FollowedValue(TPDFAnalyst& analyst, const std::string& value)
+{
+    const auto id = FollowedReference(analyst, value);
+    if (!id)
+        return value;
+    const std::unique_ptr<MemoryStream> object = OpenObjectValue(analyst, *id);
+    if (!object || PeekSignificant(*object) < 0)
+        return value;
+    const int64_t start = object->Position();
+    if (!SkipValue(*object))
+        return value;
+    const int64_t end = object->Position();
+    object->Seek(start);
+    std::string bytes(static_cast<size_t>(end - start), '\0');
+    bytes.resize(object->Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
 // A name value as written ("/OneColumn"), also when given by reference to a name object (followed
 // one step, as readers do); the value itself otherwise.
 std::string NameValue(TPDFAnalyst& analyst, std::string_view value)
@@ -292,6 +312,8 @@ void TPDFDocView::Assign(const TPersistent& source)
     ViewerPreferences.Assign(view->ViewerPreferences);
     OpenAction.Assign(view->OpenAction);
     RawEntries = view->RawEntries;
+    CatalogEntries = view->CatalogEntries;
+    PreferenceEntries = view->PreferenceEntries;
 }
 
 void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
@@ -303,7 +325,11 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
     const std::unique_ptr<MemoryStream> catalog = analyst->GetObjectStream(analyst->RootId());
     SkipObjectHeader(*catalog);
     RawEntries.clear();
+    CatalogEntries.clear();
+    PreferenceEntries.clear();
     for (TPDFRawEntry& entry : ReadDictionary(*catalog)) {
+        if (entry.Key == "/Lang")
+            CatalogEntries.push_back({entry.Key, FollowedValue(*analyst, entry.Value)});
         if (!IsViewKey(entry.Key))
             continue;
         if (entry.Key == "/PageLayout") {
@@ -341,7 +367,8 @@ void TPDFDocView::LoadFromAnalyst(TPDFAnalyst* analyst)
 
 void TPDFDocView::ReadViewerPreferences(ByteStream& stream)
 {
-    for (const TPDFRawEntry& entry : ReadDictionaryBody(stream)) {
+    PreferenceEntries = ReadDictionaryBody(stream);
+    for (const TPDFRawEntry& entry : PreferenceEntries) {
         for (const TPreferenceFlag& flag : PreferenceFlags) {
             if (entry.Key == flag.Key)
                 ViewerPreferences.*flag.Field = ParsePdfBoolean(entry.Value) ? 1 : 0;

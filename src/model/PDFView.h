@@ -132,6 +132,11 @@ public:
     // The four view entries of the catalog as they stood in the file (key and exact
     // value bytes, file order), filled by LoadFromAnalyst and copied by Assign.
     std::vector<TPDFRawEntry> RawEntries;
+    // The catalog's /Lang and the viewer preferences' entries (the print settings among them),
+    // as written, a /Lang given by reference followed one step; filled by LoadFromAnalyst and
+    // copied by Assign.
+    std::vector<TPDFRawEntry> CatalogEntries;
+    std::vector<TPDFRawEntry> PreferenceEntries;
 };
 
 // A PDF name as written, "/" and regular bytes: what may stand as a layout or mode name.

@@ -18,10 +18,30 @@ namespace pdfparavel {
 
 namespace {
 
-enum ViewEntry : size_t { kOpenAction, kPageMode, kPageLayout, kViewerPreferences, kViewEntryCount };
+enum ViewEntry : size_t { kOpenAction, kPageMode, kPageLayout, kViewerPreferences, kLang, kViewEntryCount };
 
 constexpr std::array<std::string_view, kViewEntryCount> kViewKeys = {"/OpenAction", "/PageMode", "/PageLayout",
-                                                                     "/ViewerPreferences"};
+                                                                     "/ViewerPreferences", "/Lang"};
+
+// The edit of `key` among `edits`, the last one given; null when there is none.
+const TPDFEntryEdit* EditOf(const std::vector<TPDFEntryEdit>& edits, std::string_view key)
+{
+    const TPDFEntryEdit* found = nullptr;
+    for (const TPDFEntryEdit& edit : edits)
+        if (edit.Key == key)
+            found = &edit;
+    return found;
+}
+
+// The entries set among `edits`, as a dictionary's text: " /Key value" each.
+std::string AddedEntries(const std::vector<TPDFEntryEdit>& edits)
+{
+    std::string added;
+    for (const TPDFEntryEdit& edit : edits)
+        if (!edit.Value.empty() && EditOf(edits, edit.Key) == &edit)
+            added += " " + edit.Key + " " + edit.Value;
+    return added;
+}
 
 struct ZoomText {
     double Zoom;
@@ -167,7 +187,8 @@ std::string NonFullScreenEntry(uint8_t code)
 // The old dictionary edited key by key: every key the program does not show (/PrintScaling,
 // /Duplex, /NumCopies ...) is copied as it stood, and so is a shown key whose meaning did not
 // change; only the changed ones are set or removed. `old` is the old dictionary's text, "<<...>>".
-std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPreferences& preferences, uint8_t pageMode)
+std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPreferences& preferences, uint8_t pageMode,
+                                    const std::vector<TPDFEntryEdit>& edits)
 {
     std::vector<PdfEntry> entries;
     try {
@@ -195,7 +216,9 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
             keep = !flagKept[i] && was == (preferences.*PreferenceFlags[i].Field != 0);
             flagKept[i] = flagKept[i] || keep;
         }
-        if (entry.first == "Direction") {
+        if (EditOf(edits, "/" + entry.first)) {
+            keep = false;
+        } else if (entry.first == "Direction") {
             keep = !directionKept && value.IsName("R2L") == (preferences.Direction != DirectionCode::L2R);
             directionKept = directionKept || keep;
         } else if (entry.first == "NonFullScreenPageMode" && fullScreen) {
@@ -215,18 +238,21 @@ std::string MergedViewerPreferences(std::string_view old, const TPDFViewerPrefer
         added += " /Direction /R2L";
     if (fullScreen && !nonFullScreenKept)
         added += NonFullScreenEntry(preferences.NonFullScreenPageMode);
+    added += AddedEntries(edits);
     if (kept.empty() && added.empty() && !fullScreen)
         return {};
     return "/ViewerPreferences <<" + kept + added + " >>\n";
 }
 
-std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uint8_t pageMode)
+std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uint8_t pageMode,
+                                   const std::vector<TPDFEntryEdit>& edits)
 {
     const bool fullScreen = pageMode == PageModeCode::FullScreen;
     const bool any = preferences.HideToolbar || preferences.HideMenubar || preferences.HideWindowUI ||
                      preferences.Direction || preferences.FitWindow || preferences.CenterWindow ||
                      preferences.DisplayDocTitle;
-    if (!any && !fullScreen)
+    const std::string added = AddedEntries(edits);
+    if (!any && !fullScreen && added.empty())
         return {};
     std::string text = "/ViewerPreferences <<";
     const std::array<std::pair<uint8_t, std::string_view>, 7> flags = {{
@@ -243,7 +269,7 @@ std::string ViewerPreferencesEntry(const TPDFViewerPreferences& preferences, uin
             text += entry;
     if (fullScreen)
         text += NonFullScreenEntry(preferences.NonFullScreenPageMode);
-    return text + " >>\n";
+    return text + added + " >>\n";
 }
 
 // The view entry of a decoded key name ("PageMode"), or kViewEntryCount.
@@ -270,10 +296,13 @@ public:
           out_(out),
           topLevelKeys_(topLevelKeys),
           oldPreferences_(std::move(oldPreferences)),
-          removeMetadata_(changes.RemoveMetadata)
+          removeMetadata_(changes.RemoveMetadata),
+          preferenceEdits_(changes.PreferenceEntries),
+          language_(EditOf(changes.CatalogEntries, kViewKeys[kLang]))
     {
         const std::array<bool, kViewEntryCount> changed = {changes.OpenAction, changes.PageMode, changes.PageLayout,
-                                                           changes.ViewerPreferences};
+                                                           changes.ViewerPreferences || !preferenceEdits_.empty(),
+                                                           language_ != nullptr};
         // An entry that did not change counts as written: the old one is copied, or none added.
         for (size_t i = 0; i < kViewEntryCount; ++i) {
             changed_[i] = changed[i];
@@ -401,10 +430,12 @@ private:
         case kOpenAction: return OpenActionEntry(analyst_, view_.OpenAction);
         case kPageMode: return PageModeEntry(view_.PageMode, view_.PageModeName);
         case kPageLayout: return PageLayoutEntry(view_.PageLayout, view_.PageLayoutName);
+        case kLang: return language_->Value.empty() ? std::string() : "/Lang " + language_->Value + "\n";
         default:
             if (!oldPreferences_.empty())
-                return MergedViewerPreferences(oldPreferences_, view_.ViewerPreferences, view_.PageMode);
-            return ViewerPreferencesEntry(view_.ViewerPreferences, view_.PageMode);
+                return MergedViewerPreferences(oldPreferences_, view_.ViewerPreferences, view_.PageMode,
+                                               preferenceEdits_);
+            return ViewerPreferencesEntry(view_.ViewerPreferences, view_.PageMode, preferenceEdits_);
         }
     }
 
@@ -508,6 +539,9 @@ private:
     const std::optional<std::set<int64_t>>& topLevelKeys_;
     const std::string oldPreferences_;
     const bool removeMetadata_;
+    const std::vector<TPDFEntryEdit>& preferenceEdits_;
+    // The new /Lang, when it changes.
+    const TPDFEntryEdit* language_;
 };
 
 // The old /ViewerPreferences dictionary's text, decrypted: written in the catalog or an

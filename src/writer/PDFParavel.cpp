@@ -165,9 +165,11 @@ mode_t SourceMode(const TPDFAnalyst& analyst)
 
 // More than the new information object can take as written: each text at most four bytes
 // per byte (UTF-16 with escapes), every kept entry as read, and room for keys and dates.
-int64_t InfoSizeBound(const TPDFDocInfo& info)
+int64_t InfoSizeBound(const TPDFDocInfo& info, const TPDFChangeSet& changes)
 {
     int64_t bound = 4096;
+    for (const TPDFEntryEdit& edit : changes.InfoEntries)
+        bound += 2 * static_cast<int64_t>(edit.Key.size() + edit.Value.size()) + 2;
     for (const std::string* text :
          {&info.Title, &info.Subject, &info.Author, &info.Keywords, &info.Creator, &info.Producer})
         bound += 4 * static_cast<int64_t>(text->size()) + 8;
@@ -429,7 +431,8 @@ TPDFChangeSet TPDFChangeSet::Nothing()
 bool TPDFChangeSet::ChangesNothing() const
 {
     return !Title && !Subject && !Author && !Keywords && !Creator && !Producer && !CreationDate && !ModDate &&
-           !PageLayout && !PageMode && !OpenAction && !ViewerPreferences && KeepOtherInfoEntries && !RemoveMetadata;
+           !PageLayout && !PageMode && !OpenAction && !ViewerPreferences && KeepOtherInfoEntries && !RemoveMetadata &&
+           InfoEntries.empty() && CatalogEntries.empty() && PreferenceEntries.empty();
 }
 
 TPDFParavel::TPDFParavel() = default;
@@ -455,7 +458,7 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     PrepareMetadata(analyst);
     // The cross-reference section: at most a table of three runs, or a stream of a few rows.
     constexpr int64_t kSectionBound = 64 * 1024;
-    RefuseOffsetsPastReader(analyst, static_cast<int64_t>(catalog.size()) + InfoSizeBound(DocInfo) +
+    RefuseOffsetsPastReader(analyst, static_cast<int64_t>(catalog.size()) + InfoSizeBound(DocInfo, Changes) +
                                          static_cast<int64_t>(newMetadata_ ? newMetadata_->size() : 0) + kSectionBound);
     TSafeTarget target(fileName, SourceMode(analyst), Batch,
                        IsSourceItself(analyst, fileName) ? TSafeTarget::FolderRefusal::LeaveToCaller

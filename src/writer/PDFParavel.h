@@ -44,6 +44,14 @@ private:
     std::vector<int64_t> items_;
 };
 
+// An entry set or removed by key ("/Trapped", "/Lang", "/Duplex"): the value as it is written,
+// empty to remove the entry.
+struct TPDFEntryEdit {
+    std::string Key;
+    std::string Value;
+    bool operator==(const TPDFEntryEdit&) const = default;
+};
+
 // What the user changed. A value that did not change is written exactly as it stood
 // in the source (its raw bytes, kept by the model); a changed one is built from the
 // model. Everything set means: build every value from the model.
@@ -66,6 +74,12 @@ struct TPDFChangeSet {
     // The catalog's /Metadata entry left out of the new catalog and the old packet blanked:
     // with an information dictionary started afresh, the file keeps no metadata readable.
     bool RemoveMetadata = false;
+    // Entries beyond the ones above, each set or removed on its own; every other entry stays as
+    // it stood: of the information dictionary (/Trapped, keys of the user's own), of the catalog
+    // (/Lang) and of the viewer preferences (the print settings).
+    std::vector<TPDFEntryEdit> InfoEntries;
+    std::vector<TPDFEntryEdit> CatalogEntries;
+    std::vector<TPDFEntryEdit> PreferenceEntries;
 
     static TPDFChangeSet Nothing();
     // True when no entry changes, the information dictionary's other entries are kept and the

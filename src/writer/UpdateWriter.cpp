@@ -96,13 +96,19 @@ std::string RawLine(const TPDFRawEntry& entry)
     return entry.Key + " " + entry.Value + "\n";
 }
 
-// The other entries, each key once with its last value, in file order.
-std::string OtherInfoLines(const std::vector<TPDFRawEntry>& entries)
+bool IsEdited(const std::vector<TPDFEntryEdit>& edits, std::string_view key)
+{
+    return std::any_of(edits.begin(), edits.end(), [key](const TPDFEntryEdit& edit) { return edit.Key == key; });
+}
+
+// The other entries, each key once with its last value, in file order; an edited one is left
+// to the edits.
+std::string OtherInfoLines(const std::vector<TPDFRawEntry>& entries, const std::vector<TPDFEntryEdit>& edits = {})
 {
     std::string lines;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TPDFRawEntry& entry = entries[i];
-        if (entry.Key.size() < 2 || entry.Key[0] != '/' || IsInfoKey(entry.Key))
+        if (entry.Key.size() < 2 || entry.Key[0] != '/' || IsInfoKey(entry.Key) || IsEdited(edits, entry.Key))
             continue;
         if (LastRawEntry(entries, entry.Key) == &entry)
             lines += RawLine(entry);
@@ -386,7 +392,10 @@ void TPDFParavel::WriteInfoObject(TPDFAnalyst& analyst, ByteStream& output)
         }
     }
     if (Changes.KeepOtherInfoEntries)
-        text += OtherInfoLines(DocInfo.RawEntries);
+        text += OtherInfoLines(DocInfo.RawEntries, Changes.InfoEntries);
+    for (const TPDFEntryEdit& edit : Changes.InfoEntries)
+        if (!edit.Value.empty() && !IsInfoKey(edit.Key))
+            text += edit.Key + " " + edit.Value + "\n";
     text += ">>\nendobj\n";
     // The values were read decrypted; the new object holds them encrypted for its own number.
     WriteObject(output, EncryptObjectStrings(analyst.Security(), text, number, 0), writtenInfo_);
@@ -432,6 +441,10 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     }
     if (!Changes.KeepOtherInfoEntries)
         edits.push_back({TXmpField::Trapped, ""});
+    // pdf:Trapped follows /Trapped: True, False or Unknown, as the name says.
+    for (const TPDFEntryEdit& edit : Changes.InfoEntries)
+        if (edit.Key == "/Trapped")
+            edits.push_back({TXmpField::Trapped, edit.Value.starts_with('/') ? edit.Value.substr(1) : edit.Value});
     if (edits.empty())
         return;
     const std::optional<std::string> packet = ReadMetadataPacket(analyst);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pdfparavel {
 namespace {
@@ -20,7 +21,7 @@ TEST(PropertyTable, RowsAreDistinctAndComplete)
         EXPECT_TRUE(jsonKeys.emplace(property.Place, property.JsonKey).second);
         EXPECT_TRUE(pdfKeys.emplace(property.Place, property.PdfKey).second);
         EXPECT_TRUE(options.insert(property.Option).second);
-        EXPECT_EQ(property.PdfKey, "/" + std::string(property.JsonKey));
+        EXPECT_TRUE(property.PdfKey.size() > 1 && property.PdfKey.starts_with('/'));
         EXPECT_FALSE(property.Help.empty());
         EXPECT_FALSE(property.ShowLabel.empty());
         const int controls = (property.Text != nullptr) + (property.Check != nullptr) + (property.Index != nullptr);
@@ -42,8 +43,10 @@ TEST(PropertyTable, RowsAreDistinctAndComplete)
             EXPECT_NE(property.Index, nullptr);
             EXPECT_EQ(property.Choices.size(), property.ShownChoices.size());
             break;
+        case TPropertyKind::Name: EXPECT_FALSE(property.Choices.empty()); [[fallthrough]];
+        default: EXPECT_NE(property.Text, nullptr);
         }
-        EXPECT_EQ(property.Place == TPropertyPlace::Info, property.Change != nullptr);
+        EXPECT_EQ(property.Place == TPropertyPlace::Info && !IsEntryKind(property.Kind), property.Change != nullptr);
     }
 }
 
@@ -60,6 +63,66 @@ TEST(PropertyTable, ChoicesByIndexOrValueInAnyCase)
         EXPECT_EQ(ChoiceIndexOf(*direction, c.Given), c.Index);
     }
     EXPECT_EQ(PropertyOfJsonKey(TPropertyPlace::Info, "Direction"), nullptr);
+}
+
+// Each entry kind read from the value a file writes, and written from what a user types.
+TEST(PropertyTable, EntryValuesReadAndWritten)
+{
+    const auto row = [](std::string_view key) {
+        for (const TProperty& property : Properties)
+            if (property.JsonKey == key)
+                return &property;
+        return static_cast<const TProperty*>(nullptr);
+    };
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Shown;    // the text kept after checking
+        const char* Written;  // empty: refused
+    } cases[] = {
+        {"Duplex", "simplex", "Simplex", "/Simplex"},
+        {"Duplex", "/DuplexFlipShortEdge", "DuplexFlipShortEdge", "/DuplexFlipShortEdge"},
+        {"TrappedValue", "unknown", "Unknown", "/Unknown"},
+        {"PickTrayByPDFSize", "False", "false", "false"},
+        {"NumCopies", "05", "5", "5"},
+        {"NumCopies", "-1", "-1", ""},
+        {"Lang", "en-US", "en-US", "(en-US)"},
+        {"Lang", "x-private", "x-private", "(x-private)"},
+        {"Lang", "ja JP", "ja JP", ""},
+        {"Lang", "1a", "1a", ""},
+        {"PrintPageRange", "1-2, 3", "1-2,3-3", "[1 2 3 3]"},
+        {"PrintPageRange", "3-4", "3-4", ""},
+        {"PrintPageRange", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed);
+        const TProperty* property = row(c.Key);
+        ASSERT_NE(property, nullptr);
+        std::string text = c.Typed;
+        std::string problem;
+        EXPECT_EQ(EntryValue(*property, text, 3, problem), c.Written);
+        EXPECT_EQ(problem.empty(), std::string(c.Written) != "" || std::string(c.Typed).empty()) << problem;
+        if (problem.empty()) {
+            EXPECT_EQ(text, c.Shown);
+            if (*c.Written) {
+                EXPECT_EQ(EntryText(*property, c.Written), c.Shown);
+            }
+        }
+    }
+}
+
+TEST(PropertyTable, CustomEntriesOfAnInformationDictionary)
+{
+    const std::vector<TPDFRawEntry> entries = {
+        {"/Title", "(T)"}, {"/Company", "(Old)"},      {"/Trapped", "/True"}, {"/A#20B", "(spaced)"},
+        {"/Count", "3"},   {"/Company", "<FEFF65B0>"}, {"/Producer", "(P)"},
+    };
+    const std::vector<std::pair<std::string, std::string>> expected = {{"A B", "spaced"}, {"Company", "新"}};
+    EXPECT_EQ(CustomEntriesOf(entries), expected);
+    EXPECT_EQ(EncodeNameBytes("A B#/é"), "A#20B#23#2F#C3#A9");
+    EXPECT_EQ(DecodeNameBytes("A#20B#23#2F#C3#A9"), "A B#/é");
+    EXPECT_NE(CustomKeyProblem("ModDate"), "");
+    EXPECT_EQ(CustomKeyProblem("会社"), "");
 }
 
 }  // namespace

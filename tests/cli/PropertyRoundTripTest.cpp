@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ nlohmann::json ShowJson(const std::string& path)
 // Where show --json gives a row's value, as a dotted path and as a JSON pointer.
 std::string FieldPath(const TProperty& property)
 {
-    const std::string group = property.Place == TPropertyPlace::Info ? "info" : "view.ViewerPreferences";
+    const std::string group = property.Place == TPropertyPlace::Info      ? "info"
+                              : property.Place == TPropertyPlace::Catalog ? "catalog"
+                                                                          : "view.ViewerPreferences";
     return group + "." + std::string(property.JsonKey);
 }
 
@@ -84,6 +87,11 @@ Sample SampleOf(const TProperty& property)
     case TPropertyKind::Flag: return {{option}, 1};
     case TPropertyKind::Choice:
         return {{option, std::string(property.Choices.back())}, static_cast<int>(property.Choices.size()) - 1};
+    case TPropertyKind::Name: return {{option, std::string(property.Choices.back())}, property.Choices.back()};
+    case TPropertyKind::Boolean: return {{option, "true"}, true};
+    case TPropertyKind::Number: return {{option, std::to_string(property.Maximum)}, property.Maximum};
+    case TPropertyKind::Language: return {{option, "ja-JP"}, "ja-JP"};
+    case TPropertyKind::PageRanges: return {{option, "1-1"}, "1-1"};
     }
     return {};
 }
@@ -121,6 +129,76 @@ TEST(PropertyRoundTrip, EveryRowIsSetShownPreviewedAndCopied)
         ASSERT_EQ(Set({source, "-o", dir.File("json.pdf"), "--from-json", json}).Status, 0);
         EXPECT_EQ(ShowJson(dir.File("json.pdf")).at(Pointer(property)), sample.Shown);
     }
+}
+
+// A value a row cannot take is refused before any file is read, with what was wrong.
+TEST(PropertyRoundTrip, ValuesOutsideTheirKindAreRefused)
+{
+    TempDir dir;
+    const std::string source = dir.Write("in.pdf", MinimalPdf());
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Message;
+    } cases[] = {
+        {{"--lang", "ja_JP"}, "言語タグ"},
+        {{"--lang", "j"}, "言語タグ"},
+        {{"--lang", "ja-JP-toolongsubtag"}, "言語タグ"},
+        {{"--num-copies", "0"}, "1 から 5"},
+        {{"--num-copies", "6"}, "1 から 5"},
+        {{"--num-copies", "2.5"}, "1 から 5"},
+        {{"--duplex", "Both"}, "両面印刷の値が不正です"},
+        {{"--trapped", "Yes"}, "トラッピングの値が不正です"},
+        {{"--pick-tray-by-pdf-size", "yes"}, "true か false"},
+        {{"--print-page-range", "2-1"}, "ページの範囲"},
+        {{"--print-page-range", "0-1"}, "ページの範囲"},
+        {{"--print-page-range", "1-"}, "ページの範囲"},
+        {{"--info", "Title=T"}, "標準の文書情報の名前"},
+        {{"--info", "Trapped=True"}, "標準の文書情報の名前"},
+        {{"--info", "=value"}, "名前が空"},
+        {{"--info", "NoValue"}, "名前=値"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.front() + " " + c.Arguments.back());
+        std::vector<std::string> args = {source, "-o", dir.File("out.pdf")};
+        args.insert(args.end(), c.Arguments.begin(), c.Arguments.end());
+        const CliRun run = Set(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.pdf")));
+    }
+    // Page ranges are checked against the file's own page count when it is saved.
+    const CliRun beyond = Set({source, "-o", dir.File("out.pdf"), "--print-page-range", "1-2"});
+    EXPECT_EQ(beyond.Status, 1);
+    EXPECT_NE(beyond.Err.find("1 から 1 までのページの範囲"), std::string::npos) << beyond.Err;
+}
+
+// Custom entries are set, changed and removed one by one; the others and every unlisted
+// viewer preference stay exactly as they were written.
+TEST(PropertyRoundTrip, CustomEntriesAndPrintSettingsChangeKeyByKey)
+{
+    ASSERT_TRUE(ToolAvailable("pdfinfo"));
+    TempDir dir;
+    const std::string source =
+        dir.Write("in.pdf", MinimalPdf("<< /Title (T) /Company (Old Co) /Dept (Sales) /Count 3 >>",
+                                       "/ViewerPreferences << /Duplex /Simplex /Enforce [/PrintScaling] >>"));
+    ASSERT_EQ(Set({source, "-o", dir.File("out.pdf"), "--info", "Company=新会社", "--info", "Dept=", "--info",
+                   "Source Modified=D:20200102", "--num-copies", "2"})
+                  .Status,
+              0);
+    const nlohmann::json shown = ShowJson(dir.File("out.pdf"));
+    EXPECT_EQ(shown["info"]["custom"], (nlohmann::json{{"Company", "新会社"}, {"Source Modified", "D:20200102"}}));
+    EXPECT_EQ(shown["view"]["ViewerPreferences"]["Duplex"], "Simplex");
+    EXPECT_EQ(shown["view"]["ViewerPreferences"]["NumCopies"], 2);
+    const std::string bytes = testing::ReadFileBytes(dir.File("out.pdf"));
+    EXPECT_NE(bytes.find("/Count 3"), std::string::npos);
+    EXPECT_NE(bytes.find("/Enforce [/PrintScaling]"), std::string::npos);
+    EXPECT_NE(bytes.find("/Source#20Modified"), std::string::npos);
+
+    const std::string custom = RunCommand("pdfinfo -custom -enc UTF-8 " + Quote(dir.File("out.pdf"))).Output;
+    EXPECT_NE(custom.find("Company:         新会社"), std::string::npos) << custom;
+    EXPECT_NE(custom.find("Source Modified: D:20200102"), std::string::npos) << custom;
+    EXPECT_EQ(custom.find("Dept"), std::string::npos) << custom;
+    EXPECT_EQ(RunCommand("qpdf --check " + Quote(dir.File("out.pdf")) + " >/dev/null 2>&1").Status, 0);
 }
 
 }  // namespace
