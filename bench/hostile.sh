@@ -2,7 +2,8 @@
 # Peak resident memory of the command line on hostile inputs, each generated here (nothing
 # big is stored): an XMP packet nested 200,000 elements deep, a compressed XMP packet that
 # inflates to 63 MB, an object stream that inflates to 300 MB, a flat page tree of 1,000,000
-# pages, and --from-json given a 1 GB file (sparse) and one nested 5,000,000 deep. Prints the
+# pages, cross-reference streams in 8 MB files claiming millions of entries (far more than the
+# file holds, and as many as it may), and --from-json given a 1 GB file (sparse) and one nested 5,000,000 deep. Prints the
 # exit status, the seconds, the peak in kB and whether it stays within 64 MB (the target).
 # Usage: bench/hostile.sh BUILD_DIR
 set -euo pipefail
@@ -62,6 +63,33 @@ pages = 1000000
 write("flat-pages.pdf", document([(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
                                   (2, b"<< /Type /Pages /Kids [" + b" ".join([b"3 0 R"] * pages) + b"] /Count %d >>" % pages),
                                   tree[1], tree[2]], b"1.4"))
+# 8 MB files whose cross-reference stream claims `size` entries: five real ones and a /Size (few),
+# or every row listed, as free (free) or all at one object (listed); a few compressed bytes make
+# the rows.
+def xref_bomb(kind, size):
+    out, offsets = bytearray(b"%PDF-1.5\n"), {}
+    for number, body in [(1, b"<< /Type /Catalog /Pages 2 0 R >>")] + tree:
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    out += b"%" + b"x" * (8 << 20) + b"\n"
+    at, index = len(out), b""
+    rows = bytearray(b"\x00\x00\x00\x00\x00\xff\xff")
+    for number in range(1, 5):
+        rows += b"\x01" + offsets[number].to_bytes(4, "big") + b"\x00\x00"
+    if kind == "listed":
+        rows += (b"\x01" + offsets[4].to_bytes(4, "big") + b"\x00\x00") * (size - 5)
+    elif kind == "free":
+        rows += b"\x00" * 7 * (size - 5)
+    else:
+        index = b" /Index [0 5]"
+    data = zlib.compress(bytes(rows), 9)
+    out += (b"5 0 obj\n<< /Type /XRef /Size %d%s /W [1 4 2] /Root 1 0 R /Info 4 0 R /Filter /FlateDecode"
+            b" /Length %d >>\nstream\n" % (size, index, len(data)) + data +
+            b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % at)
+    return bytes(out)
+for kind in ("few", "free", "listed"):
+    write("xref-%s-8m.pdf" % kind, xref_bomb(kind, 8388607))
+    write("xref-%s-at-limit.pdf" % kind, xref_bomb(kind, 2090000))
 write("plain.pdf", document([(1, b"<< /Type /Catalog /Pages 2 0 R >>")] + tree, b"1.4"))
 open(os.path.join(work, "deep.json"), "w").write('{"info": ' + "[" * 5000000 + "]" * 5000000 + "}")
 PY
@@ -78,7 +106,7 @@ run() {
     "$([ "$peak" -le 65536 ] && echo "within 64 MB" || echo "OVER 64 MB")"
 }
 
-for file in xmp-deep xmp-63mb objstm-bomb flat-pages; do
+for file in xmp-deep xmp-63mb objstm-bomb flat-pages xref-{few,free,listed}-{8m,at-limit}; do
   run "show $file.pdf" "$cli" show "$work/$file.pdf"
 done
 for file in xmp-deep xmp-63mb; do

@@ -123,6 +123,14 @@ std::vector<std::string> DamagedDocuments()
                            "{{endobjstm flate}}{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
                            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
                            "{{xrefstream 5 1 2 1 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n"),
+        // A cross-reference stream claiming more entries than any number the file may use.
+        [] {
+            std::string pdf = PdfTemplate::Build("%PDF-1.5\n{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                                                 "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                                                 "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
+                                                 "{{xrefstream 4 1 4 2 up| /Root 1 0 R}}{{startxref}}\n%%EOF\n");
+            return pdf.replace(pdf.find("/Size 5 "), 8, "/Size 8388607 ");
+        }(),
     };
 }
 

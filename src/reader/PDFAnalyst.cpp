@@ -716,7 +716,7 @@ void TPDFAnalyst::AddRepair(const std::string& what)
 
 int64_t ObjectNumberLimit(int64_t fileSize)
 {
-    return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, fileSize));
+    return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, fileSize / kMinBytesPerObject));
 }
 
 void TPDFAnalyst::Fail(const std::string& message)

@@ -40,6 +40,39 @@ TEST(ResourceBounds, ObjectNumbersFarBeyondTheFileAreRefused)
     EXPECT_EQ(analyst.ObjectCount(), 4);
 }
 
+// A cross-reference stream's /Size makes the tables that size: beyond the numbers any file may
+// use, a file must hold a few bytes per number, or the stream is taken for damaged and the file
+// is read by a scan. The stream lists five objects; a comment makes the file long.
+TEST(ResourceBounds, ACrossReferenceStreamsSizeMustFitTheFile)
+{
+    struct Row {
+        const char* Name;
+        size_t Padding;
+        int64_t Size;
+        bool Repaired;
+    };
+    constexpr int64_t kClaimed = 1'500'000;
+    const Row rows[] = {
+        {"two megabytes cannot hold a million and a half objects", 2u << 20, kClaimed, true},
+        {"seven megabytes can", 7u << 20, kClaimed, false},
+        {"a million numbers are allowed in any file", 0, 1'000'000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string built = PdfTemplate::Build(
+            "%PDF-1.5\n"
+            "{{obj 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+            "{{obj 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+            "{{obj 3 0}}\n<< /Type /Page /Parent 2 0 R >>\nendobj\n%" +
+            std::string(row.Padding, 'x') + "\n{{xrefstream 4 1 4 2 none| /Root 1 0 R}}{{startxref}}\n%%EOF\n");
+        const std::string pdf = testing::ReplaceOnce(built, "/Size 5 ", "/Size " + std::to_string(row.Size) + " ");
+        TPDFAnalyst analyst;
+        EXPECT_FALSE(ErrorOf([&] { OpenBytes(analyst, pdf); }));
+        EXPECT_EQ(analyst.Repaired(), row.Repaired);
+        EXPECT_EQ(analyst.ObjectCount(), row.Repaired ? 5 : row.Size);
+    }
+}
+
 TEST(ResourceBounds, ObjectCopyBeyondTheLimitIsRefusedBeforeAllocating)
 {
     // A comment makes the file longer than the limit, so only the limit can refuse the copy.
