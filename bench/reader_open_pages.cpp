@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     try {
         pdfparavel::TPDFAnalyst analyst;
         analyst.Open(argv[1]);
-        pdfparavel::StringList pages;
+        pdfparavel::PageObjects pages;
         analyst.ListPages(&pages);
         std::cout << pages.size() << "\n";
     } catch (const pdfparavel::EPdfError& error) {

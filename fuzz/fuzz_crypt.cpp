@@ -21,7 +21,7 @@ using namespace pdfparavel;
 bool ReadsCleanly(TPDFAnalyst& analyst, TPDFDocInfo& info)
 {
     try {
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         info.LoadFromAnalyst(&analyst, true);
         TPDFDocView view;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::OpenBytes(analyst, data, size))
         return 0;
     try {
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         analyst.FindMediaBoxText(analyst.FirstPageId());
         TPDFDocInfo info;

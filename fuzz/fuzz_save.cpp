@@ -20,7 +20,7 @@ using namespace pdfparavel;
 bool ReadsCleanly(TPDFAnalyst& analyst)
 {
     try {
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         TPDFDocInfo info;
         info.LoadFromAnalyst(&analyst, true);

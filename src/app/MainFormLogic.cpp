@@ -242,7 +242,7 @@ private:
 
 struct TMainFormLogic::TShownDocument {
     std::unique_ptr<TPDFAnalyst> Analyst;
-    StringList Pages;
+    PageObjects Pages;
     std::optional<TMainFormState> Shown;
     std::vector<TPDFRawEntry> InfoEntries;
     std::vector<TPDFRawEntry> ViewEntries;

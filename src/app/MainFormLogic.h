@@ -423,7 +423,7 @@ public:
     // listed when the page tree gives no count.
     int32_t PageCount() const;
     const TPDFAnalyst* Analyst() const { return analyst_.get(); }
-    const StringList& PageList() const { return pageList_; }
+    const PageObjects& PageList() const { return pageList_; }
     bool DocumentShown() const { return shown_.has_value(); }
 
 private:
@@ -470,7 +470,7 @@ private:
     const Clock* clock_;
     TMainFormState state_;
     std::unique_ptr<TPDFAnalyst> analyst_;
-    StringList pageList_;
+    PageObjects pageList_;
     std::string openFileName_;
     bool busy_ = false;
     // The controls as ShowDocInfo/ShowDocView left them after a successful open.

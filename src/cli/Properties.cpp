@@ -179,7 +179,7 @@ Json DocumentJson(const Document& document)
     out["encrypted"] = analyst.Encrypted();
     out["encryption"] = EncryptionJson(analyst);
     out["pageCount"] = analyst.PageCount();
-    out["pages"] = NumberList(document.Pages);
+    out["pages"] = document.Pages;
     out["mediaBox"] = Json::array({box.Left, box.Bottom, box.Right, box.Top});
     out["xrefOffsets"] = NumberList(analyst.XrefOffsets());
     out["xrefSections"] = XrefSectionsJson(analyst);

@@ -25,7 +25,7 @@ namespace pdfparavel::cli {
 
 struct Document {
     TPDFAnalyst Analyst;
-    StringList Pages;
+    PageObjects Pages;
     TPDFDocInfo Info;
     TPDFDocView View;
     // The catalog's XMP metadata, when there is some that could be read.

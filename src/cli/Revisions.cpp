@@ -625,7 +625,7 @@ int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostr
         const Revision& revision = revisions[static_cast<size_t>(number) - 1];
         const int64_t end = revision.End;
         TRevisionReader reader(analyst);
-        StringList pages;
+        PageObjects pages;
         OpenRevision(reader, revision).ListPages(&pages);
         try {
             CheckWritable(output, &analyst);

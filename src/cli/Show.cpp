@@ -51,6 +51,14 @@ std::string Join(const StringList& items, std::string_view separator)
     return out;
 }
 
+std::string Join(const PageObjects& numbers, std::string_view separator)
+{
+    std::string out;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        out += (i ? std::string(separator) : std::string()) + std::to_string(numbers[i]);
+    return out;
+}
+
 // After a readable line: what the XMP metadata says where it disagrees with the line.
 std::string XmpMark(const Document& document, TXmpField field)
 {

@@ -22,6 +22,9 @@
 namespace pdfparavel {
 
 using StringList = std::vector<std::string>;
+// The page objects' numbers in page order: held as numbers (a tree may list a million pages)
+// and made text only where they are shown.
+using PageObjects = std::vector<int32_t>;
 
 // Limits far above anything a real file holds; past them a file is refused with a
 // message instead of making the reader allocate or work without bound.
@@ -164,7 +167,7 @@ public:
 
     // ---- Page tree ----
     // Appends the page objects' numbers in page order; raises EPdfError when the tree cannot be walked.
-    void ListPages(StringList* list);
+    void ListPages(PageObjects* list);
     std::string FindMediaBoxText(int32_t id);
 
 private:
@@ -247,9 +250,8 @@ private:
     std::unique_ptr<SecurityHandler> security_;
     std::exception_ptr securityError_;
     StringList repairs_;
-    // The page list, once ListPages walked the tree; numbers, which take an eighth of the
-    // memory of their texts (a tree may list a million pages).
-    std::optional<std::vector<int32_t>> pageList_;
+    // The page list, once ListPages walked the tree.
+    std::optional<PageObjects> pageList_;
     int64_t headerOffset_ = 0;
 };
 

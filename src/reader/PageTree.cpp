@@ -237,7 +237,7 @@ void TPDFAnalyst::ReadFirstPage()
         mediaBox_ = ParseRect(FindMediaBoxText(firstPageId_));
 }
 
-void TPDFAnalyst::ListPages(StringList* list)
+void TPDFAnalyst::ListPages(PageObjects* list)
 {
     if (!stream_)
         throw EPdfError(message::kStreamInvalid);
@@ -249,16 +249,14 @@ void TPDFAnalyst::ListPages(StringList* list)
     // window, a save and its checks ask. A walk that fails is not kept, so each asker gets the error.
     if (!pageList_) {
         PositionKeeper keeper(*stream_);
-        std::vector<int32_t> pages;
+        PageObjects pages;
         // The root's /Count, when believable, spares the list its regrowths; the walk decides.
         if (pageCount_ > 0)
             pages.reserve(std::min(static_cast<size_t>(pageCount_), size_t{64 * 1024}));
         PageTreeWalk(*this).CollectPages(pagesId_, pages);
         pageList_ = std::move(pages);
     }
-    list->reserve(list->size() + pageList_->size());
-    for (const int32_t page : *pageList_)
-        list->push_back(std::to_string(page));
+    list->insert(list->end(), pageList_->begin(), pageList_->end());
 }
 
 std::string TPDFAnalyst::FindMediaBoxText(int32_t id)

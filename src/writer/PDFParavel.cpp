@@ -253,14 +253,14 @@ struct WrittenUpdate {
     const std::string& Catalog;
     const std::string& Info;
     // The source's pages as the reader lists them; none when it could not list them.
-    std::optional<StringList> Pages;
+    std::optional<PageObjects> Pages;
 };
 
 // The source's page list, for comparing with the saved file's.
-std::optional<StringList> SourcePages(TPDFAnalyst& analyst)
+std::optional<PageObjects> SourcePages(TPDFAnalyst& analyst)
 {
     try {
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         return pages;
     } catch (const EPdfError&) {
@@ -351,7 +351,7 @@ void CheckWritten(TPDFAnalyst& check, const WrittenUpdate& written, const std::s
     // A damaged object at the source's end (an array or a string left open) could read on into
     // the update: the saved file must show the same pages as the source.
     if (written.Pages) {
-        StringList pages;
+        PageObjects pages;
         try {
             check.ListPages(&pages);
         } catch (const EPdfError&) {
@@ -364,22 +364,21 @@ void CheckWritten(TPDFAnalyst& check, const WrittenUpdate& written, const std::s
 
 }  // namespace
 
-int32_t PageNumberOfObject(int32_t objectNumber, const StringList& pageList)
+int32_t PageNumberOfObject(int32_t objectNumber, const PageObjects& pageList)
 {
-    const std::string text = Decimal(objectNumber);
-    const auto found = std::find(pageList.begin(), pageList.end(), text);
+    const auto found = std::find(pageList.begin(), pageList.end(), objectNumber);
     if (found == pageList.end())
         return -1;
     const auto index = found - pageList.begin();
     return index < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(index + 1) : -1;
 }
 
-int32_t PageObjectOfNumber(int32_t pageNumber, const StringList& pageList)
+int32_t PageObjectOfNumber(int32_t pageNumber, const PageObjects& pageList)
 {
     const int64_t index = int64_t{pageNumber} - 1;
     if (index < 0 || index >= static_cast<int64_t>(pageList.size()))
         return -1;
-    return StrToIntDef(pageList[static_cast<size_t>(index)], -1);
+    return pageList[static_cast<size_t>(index)];
 }
 
 TPDFObjMemManager::TPDFObjMemManager(int32_t initialCapacity, int32_t growBy)

@@ -22,8 +22,8 @@ class TSaveBatch;
 struct SourceState;
 
 // Page numbers (from 1) and page object numbers, through a page list from ListPages.
-int32_t PageNumberOfObject(int32_t objectNumber, const StringList& pageList);
-int32_t PageObjectOfNumber(int32_t pageNumber, const StringList& pageList);
+int32_t PageNumberOfObject(int32_t objectNumber, const PageObjects& pageList);
+int32_t PageObjectOfNumber(int32_t pageNumber, const PageObjects& pageList);
 
 // The offsets of the new objects of one save; slot k holds the offset of object k + 1.
 class TPDFObjMemManager : public TPersistent {

@@ -46,7 +46,7 @@ Facts ReadFacts(const std::string& path, const std::optional<std::string>& passw
     analyst.SetPassword(password);
     analyst.Open(path);
     Facts facts;
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
     facts.Pages = pages.size();
     TPDFDocInfo info;

@@ -57,7 +57,7 @@ CliRun RunShow(const std::string& path, bool json)
 
 struct Reopened {
     TPDFAnalyst Analyst;
-    StringList Pages;
+    PageObjects Pages;
     TPDFDocInfo Info;
     TPDFDocView View;
     explicit Reopened(const std::string& path)
@@ -175,7 +175,7 @@ TEST(CliRepaired, ShowListsTheRepairsAndSetSaysSo)
     Reopened saved(dir.File("out.pdf"));
     EXPECT_FALSE(saved.Analyst.Repaired());
     EXPECT_EQ(saved.Info.Title, "New");
-    EXPECT_EQ(saved.Pages, (StringList{"3", "4"}));
+    EXPECT_EQ(saved.Pages, (PageObjects{3, 4}));
     const CliRun soundSet = RunSet({fine, "--title", "New", "-o", dir.File("out2.pdf")});
     ASSERT_EQ(soundSet.Status, 0) << soundSet.Err;
     EXPECT_EQ(soundSet.Out.find(repairedLine), std::string::npos);

@@ -17,11 +17,11 @@ namespace {
 
 using testing::CorpusRow;
 
-std::string JoinPages(const StringList& pages)
+std::string JoinPages(const PageObjects& pages)
 {
     std::string out;
     for (size_t i = 0; i < pages.size(); ++i)
-        out += (i ? "," : "") + pages[i];
+        out += (i ? "," : "") + std::to_string(pages[i]);
     return out;
 }
 
@@ -39,7 +39,7 @@ void CheckReadable(const std::string& path, const CorpusRow& row)
     EXPECT_EQ(analyst.Version(), row.Version);
     EXPECT_EQ(std::to_string(analyst.RootId()), row.RootId);
     EXPECT_EQ(std::to_string(analyst.InfoId()), row.InfoId);
-    StringList pages;
+    PageObjects pages;
     ASSERT_NO_THROW(analyst.ListPages(&pages));
     EXPECT_EQ(JoinPages(pages), row.Pages);
     EXPECT_EQ(std::to_string(pages.size()), row.PageCount);
@@ -75,7 +75,7 @@ void CheckEncryptedOrDamaged(const std::string& path, const CorpusRow& row)
         EXPECT_EQ(std::to_string(analyst.InfoId()), row.InfoId);
     }
     if (!row.Pages.empty()) {
-        StringList pages;
+        PageObjects pages;
         ASSERT_NO_THROW(analyst.ListPages(&pages));
         EXPECT_EQ(JoinPages(pages), row.Pages);
     }

@@ -32,9 +32,9 @@ TEST(Analyst, ReadsTheWholeStructureOfADocument)
     EXPECT_FALSE(analyst.IsFree(1));
     EXPECT_EQ(analyst.ObjectOffsets()[3], static_cast<int64_t>(pdf.find("3 0 obj")));
 
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, (StringList{"4", "5", "6"}));
+    EXPECT_EQ(pages, (PageObjects{4, 5, 6}));
 }
 
 TEST(Analyst, OpenHoldsTheFileAgainstWritersUntilCleared)

@@ -34,9 +34,9 @@ void ExpectStreamDocument(TPDFAnalyst& analyst)
     EXPECT_EQ(analyst.FirstPageId(), 3);
     EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 612, 792}));
     EXPECT_EQ(analyst.TrailerId(), "[<aa> <bb>]");
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, (StringList{"3", "4"}));
+    EXPECT_EQ(pages, (PageObjects{3, 4}));
     EXPECT_EQ(analyst.Objects().Place(6), ObjectPlace::InObjectStream);
     const auto info = analyst.GetObjectStream(6);
     EXPECT_EQ(info->Text(), "6 0 obj\n<< /Title (Streams) >> \nendobj\n");
@@ -239,9 +239,9 @@ TEST(ModernStructure, DamagedFormsGiveOneMessage)
             EXPECT_TRUE(analyst.Repaired());
             EXPECT_EQ(analyst.RootId(), 1);
             EXPECT_EQ(analyst.PageCount(), 2);
-            StringList pages;
+            PageObjects pages;
             analyst.ListPages(&pages);
-            EXPECT_EQ(pages, (StringList{"3", "4"}));
+            EXPECT_EQ(pages, (PageObjects{3, 4}));
         } else {
             EXPECT_EQ(message, fault.message);
         }

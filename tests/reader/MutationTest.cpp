@@ -103,7 +103,7 @@ bool Exercise(std::string_view bytes, int& negativeSeeks)
     TPDFAnalyst analyst;
     try {
         analyst.OpenStream(std::make_unique<GuardedStream>(bytes, negativeSeeks), "mutated.pdf");
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         analyst.FindMediaBoxText(analyst.FirstPageId());
         for (int32_t id = 0; id < std::min(analyst.ObjectCount(), 32); ++id) {

@@ -20,7 +20,7 @@ struct TreeCase {
     const char* name;
     std::vector<std::string> bodies;
     int32_t pageCount;
-    StringList pages;
+    PageObjects pages;
     PdfRect mediaBox;
 };
 
@@ -30,7 +30,7 @@ const TreeCase kTrees[] = {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3 3] >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4 4] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 5 5] >>"},
      3,
-     {"5", "3", "4"},
+     {5, 3, 4},
      {0, 0, 5, 5}},
     {"three levels, depth first",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>",
@@ -39,36 +39,36 @@ const TreeCase kTrees[] = {
       "<< /Type /Page /Parent 5 0 R >>", "<< /Type /Page /Parent 3 0 R >>",
       "<< /Type /Page /Parent 4 0 R /MediaBox [1 2 3 4] >>"},
      4,
-     {"6", "7", "8", "9"},
+     {6, 7, 8, 9},
      {0, 0, 0, 0}},
     {"kids and count through references",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 3 0 R /Count 4 0 R >>", "[6 0 R 5 0 R]", "2",
       "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>"},
      2,
-     {"6", "5"},
+     {6, 5},
      {0, 0, 0, 0}},
     {"a single kid as a bare reference",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 3 0 R /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 7 7] >>"},
      1,
-     {"3"},
+     {3},
      {0, 0, 7, 7}},
     {"count taken as written, an empty node passed over",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 9 >>",
       "<< /Type /Pages /Kids [] >>", "<< /Type /Page >>"},
      9,
-     {"4"},
+     {4},
      {0, 0, 0, 0}},
     {"no count",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page >>"},
      -1,
-     {"3"},
+     {3},
      {0, 0, 0, 0}},
     {"box inherited from the grandparent",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /MediaBox [0 0 2.5 3.5] >>",
       "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] >>", "<< /Type /Page /Parent 3 0 R >>"},
      -1,
-     {"4"},
+     {4},
      {0, 0, 2, 4}},
     // A reference is followed to its array, not read as raw text up to the next "]" in the file
     // (which in "4 0 R >> endobj 4 0 obj [0 0 10 20]" would give 4 0 4 0).
@@ -76,25 +76,25 @@ const TreeCase kTrees[] = {
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page /MediaBox 4 0 R >>",
       "[0 0 10 20]"},
      -1,
-     {"3"},
+     {3},
      {0, 0, 10, 20}},
     {"box given as a reference to no array, or to no object, is none",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] >>",
       "<< /Type /Page /MediaBox 4 0 R >>", "(0 0 10 20) [1 1 1 1]", "<< /Type /Page /MediaBox 99 0 R >>"},
      -1,
-     {"3", "5"},
+     {3, 5},
      {0, 0, 0, 0}},
     {"box that never closes is none",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Page /MediaBox [0 0 5"},
      -1,
-     {"3"},
+     {3},
      {0, 0, 0, 0}},
     {"names, strings and streams that only look like pages",
      {"<< /Type /Catalog /Pages 2 0 R /Title (/Pages 9 0 R) >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Note (/Page) /Length 5 >>\nstream\n/Page\nendstream",
       "<< /Type /Pages /Kids [] >>", "<< /Type /Page /MediaBox [0 0 8 8] >>"},
      -1,
-     {"4"},
+     {4},
      {0, 0, 8, 8}},
     {"a node without endobj is not taken for the page after it",
      {"<< /Type /Catalog /Pages 2 0 R >>",
@@ -102,19 +102,19 @@ const TreeCase kTrees[] = {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 6 6] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3 3] >>"},
      1,
-     {"3"},
+     {3},
      {0, 0, 3, 3}},
     {"parent chain that loops finds no box",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Parent 3 0 R >>",
       "<< /Type /Page /Parent 2 0 R >>"},
      -1,
-     {"3"},
+     {3},
      {0, 0, 0, 0}},
     {"parent that is no object finds no box",
      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Parent 99 0 R >>",
       "<< /Type /Page /Parent 2 0 R >>"},
      -1,
-     {"3"},
+     {3},
      {0, 0, 0, 0}},
 };
 
@@ -127,10 +127,10 @@ TEST(PageTree, ListsPagesInDocumentOrder)
         EXPECT_EQ(analyst.PagesId(), 2);
         EXPECT_EQ(analyst.PageCount(), tree.pageCount);
         EXPECT_EQ(analyst.MediaBox(), tree.mediaBox);
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         EXPECT_EQ(pages, tree.pages);
-        EXPECT_EQ(std::to_string(analyst.FirstPageId()), pages.front());
+        EXPECT_EQ(analyst.FirstPageId(), pages.front());
     }
 }
 
@@ -152,10 +152,10 @@ TEST(PageTree, ListPagesAppendsWithoutEmptying)
     OpenBytes(analyst, PdfTemplate::Build(kDocumentTemplate));
     const int64_t position = 17;
     analyst.Stream()->Seek(position);
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, (StringList{"4", "5", "6", "4", "5", "6"}));
+    EXPECT_EQ(pages, (PageObjects{4, 5, 6, 4, 5, 6}));
     analyst.ListPages(nullptr);
     EXPECT_EQ(analyst.Stream()->Position(), position);
 }
@@ -163,7 +163,7 @@ TEST(PageTree, ListPagesAppendsWithoutEmptying)
 TEST(PageTree, ListPagesNeedsAnOpenFileWithAPageTree)
 {
     TPDFAnalyst closed;
-    StringList pages;
+    PageObjects pages;
     EXPECT_EQ(ErrorMessageOf([&] { closed.ListPages(&pages); }), "ストリームが不正です。");
 
     // A failed open lets the file go: the catalog's header is no header, and no other catalog is there.
@@ -196,7 +196,7 @@ TEST(PageTree, KidsLoopsFailWithAClearMessage)
         TPDFAnalyst analyst;
         OpenBytes(analyst, DocumentOf(loop.bodies));
         EXPECT_EQ(analyst.FirstPageId(), 3);
-        StringList pages;
+        PageObjects pages;
         EXPECT_EQ(ErrorMessageOf([&] { analyst.ListPages(&pages); }), "ページツリーが循環しています。");
         EXPECT_FALSE(analyst.Failed());
         EXPECT_EQ(analyst.PagesId(), 2);
@@ -209,20 +209,20 @@ TEST(PageTree, APageReachedTwiceCountsTwice)
     // walked each time, as other readers count it.
     const struct {
         std::vector<std::string> bodies;
-        StringList pages;
+        PageObjects pages;
     } cases[] = {
         {{"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>", "<< /Type /Page >>",
           "<< /Type /Pages /Kids [3 0 R 3 0 R] >>"},
-         {"3", "3", "3"}},
+         {3, 3, 3}},
         {{"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 4 0 R] >>", "<< /Type /Page >>",
           "<< /Type /Pages /Kids [3 0 R] >>"},
-         {"3", "3"}},
+         {3, 3}},
     };
     for (const auto& c : cases) {
         TPDFAnalyst analyst;
         OpenBytes(analyst, DocumentOf(c.bodies));
         EXPECT_EQ(analyst.FirstPageId(), 3);
-        StringList pages;
+        PageObjects pages;
         analyst.ListPages(&pages);
         EXPECT_EQ(pages, c.pages);
     }
@@ -260,9 +260,9 @@ TEST(PageTree, DeepTreesWorkUpToTheLimit)
     OpenBytes(analyst, DocumentOf(Chain(1000, true)));
     EXPECT_EQ(analyst.FirstPageId(), 1003);
     EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 9, 9}));
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, StringList{"1003"});
+    EXPECT_EQ(pages, PageObjects{1003});
 }
 
 TEST(PageTree, TreesDeeperThanTheLimitFail)

@@ -6,16 +6,16 @@ namespace pdfparavel::testing {
 namespace {
 
 // The page objects in the order qpdf reports them.
-StringList QpdfPages(const std::string& path)
+PageObjects QpdfPages(const std::string& path)
 {
     const CommandResult result = RunCommand("qpdf --json --json-key=pages '" + path + "'");
     EXPECT_EQ(result.Status, 0) << path;
     // Each page's entry has "object": "N G R"; nothing else in this key is named "object".
-    StringList pages;
+    PageObjects pages;
     constexpr std::string_view kKey = "\"object\": \"";
     for (size_t at = result.Output.find(kKey); at != std::string::npos; at = result.Output.find(kKey, at + 1)) {
         const size_t start = at + kKey.size();
-        pages.push_back(result.Output.substr(start, result.Output.find(' ', start) - start));
+        pages.push_back(std::stoi(result.Output.substr(start, result.Output.find(' ', start) - start)));
     }
     return pages;
 }
@@ -32,13 +32,13 @@ void ExpectSameAsQpdf(const std::string& path)
     SCOPED_TRACE(path);
     TPDFAnalyst analyst;
     analyst.Open(path);
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    const StringList expected = QpdfPages(path);
+    const PageObjects expected = QpdfPages(path);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(pages, expected);
     EXPECT_EQ(analyst.PageCount(), QpdfPageCount(path));
-    EXPECT_EQ(std::to_string(analyst.FirstPageId()), expected.front());
+    EXPECT_EQ(analyst.FirstPageId(), expected.front());
 }
 
 // Three levels with the pages out of number order, and kids given through an array object.

@@ -123,11 +123,11 @@ TEST(ResourceBounds, AMillionPagesAreListed)
     const std::string pdf = FlatPageTree(kMaxPageTreeEntries, kMaxPageTreeEntries);
     TPDFAnalyst analyst;
     OpenBytes(analyst, pdf);
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
     ASSERT_EQ(pages.size(), kMaxPageTreeEntries);
-    EXPECT_EQ(pages.front(), "3");
-    EXPECT_EQ(pages.back(), "3");
+    EXPECT_EQ(pages.front(), 3);
+    EXPECT_EQ(pages.back(), 3);
 }
 
 // An object stream whose few kilobytes inflate past what any writer puts in one is refused

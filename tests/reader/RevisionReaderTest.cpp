@@ -60,8 +60,8 @@ void ExpectSameAnalysis(TPDFAnalyst& read, TPDFAnalyst& alone)
             EXPECT_EQ(read.ObjectOffsets()[static_cast<size_t>(id)], alone.ObjectOffsets()[static_cast<size_t>(id)]);
         }
     }
-    StringList readPages;
-    StringList alonePages;
+    PageObjects readPages;
+    PageObjects alonePages;
     read.ListPages(&readPages);
     alone.ListPages(&alonePages);
     EXPECT_EQ(readPages, alonePages);

@@ -31,9 +31,9 @@ TEST_P(RevisionTest, NewestSectionWinsAndOlderOnesFillTheRest)
             sections.insert(sections.begin(), std::to_string(at));
     EXPECT_EQ(analyst.XrefOffsets(), sections);
     ASSERT_EQ(sections.size(), 3u);
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, StringList{"3"});
+    EXPECT_EQ(pages, PageObjects{3});
     EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 612, 792}));
 }
 
@@ -217,9 +217,9 @@ TEST(XrefChain, OffsetsBeyondFourGigabytesAreRead)
     EXPECT_EQ(analyst.XrefOffsets(), StringList{std::to_string(xref)});
     EXPECT_EQ(analyst.MediaBox(), (PdfRect{0, 0, 1, 2}));
     EXPECT_EQ(analyst.GetObjectSize(2), static_cast<int64_t>(objects[1].size()) - 1);
-    StringList pages;
+    PageObjects pages;
     analyst.ListPages(&pages);
-    EXPECT_EQ(pages, StringList{"3"});
+    EXPECT_EQ(pages, PageObjects{3});
 }
 
 }  // namespace

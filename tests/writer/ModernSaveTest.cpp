@@ -33,22 +33,22 @@ std::string CatalogInObjectStream()
 
 // The page object numbers qpdf lists, in order. Read from "page N: X G R" lines: the JSON
 // report also names outline items and images with "object" keys inside each page.
-std::vector<std::string> QpdfPages(const std::string& path)
+PageObjects QpdfPages(const std::string& path)
 {
     const std::string report = RunCommand("qpdf --show-pages '" + path + "' 2>/dev/null").Output;
-    std::vector<std::string> pages;
+    PageObjects pages;
     const std::regex page("^page [0-9]+: ([0-9]+) [0-9]+ R$");
     std::istringstream lines(report);
     std::smatch match;
     for (std::string line; std::getline(lines, line);)
         if (std::regex_match(line, match, page))
-            pages.push_back(match[1]);
+            pages.push_back(std::stoi(match[1]));
     return pages;
 }
 
 void SaveTitleAndCheck(const std::string& source, const std::string& target, XrefKind expectedKind)
 {
-    StringList sourcePages;
+    PageObjects sourcePages;
     {
         TPDFAnalyst analyst;
         analyst.Open(source);
@@ -65,7 +65,7 @@ void SaveTitleAndCheck(const std::string& source, const std::string& target, Xre
     EXPECT_EQ(reread.XrefSections().front().Kind, expectedKind);
     // An update ends linearization: the file is no longer as long as its linearization says.
     EXPECT_FALSE(reread.Linearized());
-    StringList pages;
+    PageObjects pages;
     reread.ListPages(&pages);
     EXPECT_EQ(pages, sourcePages);
     EXPECT_EQ(pages, QpdfPages(target));

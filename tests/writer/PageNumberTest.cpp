@@ -7,7 +7,7 @@ namespace {
 
 TEST(PageNumberTest, ObjectToPageAndBack)
 {
-    const StringList pages = {"12", "4", "30", "4"};
+    const PageObjects pages = {12, 4, 30, 4};
     struct Row {
         int32_t Object;
         int32_t Page;
@@ -24,13 +24,10 @@ TEST(PageNumberTest, ObjectToPageAndBack)
     }
 }
 
-TEST(PageNumberTest, EmptyListAndEntriesThatAreNoNumbers)
+TEST(PageNumberTest, AnEmptyListHasNoPages)
 {
     EXPECT_EQ(PageNumberOfObject(1, {}), -1);
     EXPECT_EQ(PageObjectOfNumber(1, {}), -1);
-    // Exact text comparison: "012" is not object 12.
-    EXPECT_EQ(PageNumberOfObject(12, {"012"}), -1);
-    EXPECT_EQ(PageObjectOfNumber(1, {"x"}), -1);
 }
 
 }  // namespace
