@@ -3,7 +3,8 @@
 # after 10,000 incremental updates (each a new information object and an XMP packet in a
 # new catalog, classic xref tables), and prints the seconds, the peak resident memory and
 # the ratio of the two sizes: linear work gives about 10 (target: 10,000 updates well under
-# a second).
+# a second). The reports are written revision by revision, so the peak memory at 8,000 updates
+# stays near the one at 1,000 (it is printed for both).
 # Usage: bench/revisions.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:?usage: revisions.sh BUILD_DIR [RUNS]}
@@ -55,8 +56,8 @@ open(out, "wb").write(data)
 PY
 }
 
-declare -A seconds
-for updates in 1000 10000; do
+declare -A seconds peaks
+for updates in 1000 8000 10000; do
   in="$work/updates-$updates.pdf"
   make_updates "$in" "$updates"
   cat "$in" >/dev/null
@@ -64,6 +65,7 @@ for updates in 1000 10000; do
     # shellcheck disable=SC2086
     line=$(best_of "$runs" "$cli" $command --json "$in")
     seconds["$command $updates"]=${line% *}
+    peaks["$command $updates"]=${line#* }
     printf '%-16s %6d updates (%5d kB file) %8.3f s  peak RSS %8s kB\n' "$command" "$updates" \
       "$(( $(stat -c %s "$in") / 1024 ))" "${line% *}" "${line#* }"
   done
@@ -71,4 +73,6 @@ done
 for command in revisions "show --history"; do
   awk -v a="${seconds["$command 1000"]}" -v b="${seconds["$command 10000"]}" -v c="$command" \
     'BEGIN { printf "%-16s 10,000 / 1,000 updates: %.1f times the time (linear: about 10)\n", c, (a > 0 ? b / a : 0) }'
+  printf '%-16s peak RSS %s kB at 1,000 updates, %s kB at 8,000 (flat: about the same)\n' "$command" \
+    "${peaks["$command 1000"]}" "${peaks["$command 8000"]}"
 done

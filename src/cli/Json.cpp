@@ -101,4 +101,50 @@ std::string DumpJson(const Json& value, bool pretty)
     return out;
 }
 
+// The members of the outer object stand where Dump puts them at level 0.
+void JsonObjectWriter::Key(std::string_view key)
+{
+    const std::string inner = pretty_ ? "\n  " : "";
+    out_ << (firstMember_ ? "{" + inner : "," + (pretty_ ? inner : std::string(" ")));
+    firstMember_ = false;
+    out_ << JsonString(key) << ": ";
+}
+
+void JsonObjectWriter::Member(std::string_view key, const Json& value)
+{
+    Key(key);
+    std::string text;
+    Dump(value, pretty_, 1, text);
+    out_ << text;
+}
+
+void JsonObjectWriter::BeginArray(std::string_view key)
+{
+    Key(key);
+    out_ << '[';
+    firstItem_ = true;
+}
+
+void JsonObjectWriter::Item(const Json& value)
+{
+    std::string text = firstItem_ ? "" : ", ";
+    firstItem_ = false;
+    Dump(value, pretty_, kPrettyLevels, text);
+    out_ << text;
+}
+
+void JsonObjectWriter::EndArray()
+{
+    out_ << ']';
+}
+
+void JsonObjectWriter::End()
+{
+    if (firstMember_)
+        out_ << '{';
+    else if (pretty_)
+        out_ << '\n';
+    out_ << '}';
+}
+
 }  // namespace pdfparavel::cli

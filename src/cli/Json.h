@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,27 @@ std::string JsonNumber(double value);
 // levels of objects (one key a line, indented by two); otherwise everything is on one
 // line, as JSON Lines wants it.
 std::string DumpJson(const Json& value, bool pretty);
+
+// Writes one object to `out` member by member, byte for byte as DumpJson would write it whole, so
+// that a report of thousands of items is never held whole: an array member's items may come one
+// at a time between BeginArray and EndArray.
+class JsonObjectWriter {
+public:
+    JsonObjectWriter(std::ostream& out, bool pretty) : out_(out), pretty_(pretty) {}
+    void Member(std::string_view key, const Json& value);
+    void BeginArray(std::string_view key);
+    void Item(const Json& value);
+    void EndArray();
+    // Closes the object (no line end after it).
+    void End();
+
+private:
+    void Key(std::string_view key);
+
+    std::ostream& out_;
+    bool pretty_;
+    bool firstMember_ = true;
+    bool firstItem_ = true;
+};
 
 }  // namespace pdfparavel::cli

@@ -308,45 +308,40 @@ std::string NoRevisionReason(const TPDFAnalyst& analyst)
     return found;
 }
 
-void WriteRevisionsReadable(const Json& report, std::ostream& out)
+void WriteRevisionReadable(const Json& revision, std::ostream& out)
 {
-    out << "ファイル : " << report["file"].get<std::string>() << "\n";
-    if (report.contains("noRevisions"))
-        out << "版なし : " << report["noRevisions"].get<std::string>() << "\n";
-    for (const Json& revision : report["revisions"]) {
-        out << "\n[版 " << revision["revision"].get<int>() << "]\n"
-            << "終わりの位置 : " << revision["end"].get<int64_t>() << "\n"
-            << "相互参照テーブル : " << revision["xrefOffset"].get<int64_t>() << "\n"
-            << "変更したオブジェクト : ";
-        if (revision["objects"].empty()) {
-            out << "-";
-        } else {
-            bool first = true;
-            for (const Json& id : revision["objects"]) {
-                out << (first ? "" : " ") << id.get<int32_t>();
-                first = false;
-            }
+    out << "\n[版 " << revision["revision"].get<int>() << "]\n"
+        << "終わりの位置 : " << revision["end"].get<int64_t>() << "\n"
+        << "相互参照テーブル : " << revision["xrefOffset"].get<int64_t>() << "\n"
+        << "変更したオブジェクト : ";
+    if (revision["objects"].empty()) {
+        out << "-";
+    } else {
+        bool first = true;
+        for (const Json& id : revision["objects"]) {
+            out << (first ? "" : " ") << id.get<int32_t>();
+            first = false;
         }
-        out << "\n署名 : " << YesNo(revision["signed"].get<bool>()) << "\n";
-        if (!revision["opens"].get<bool>()) {
-            out << "開けません : " << revision["error"].get<std::string>() << "\n";
-            continue;
-        }
-        out << "XMP メタデータ : " << PacketStateText(revision["metadata"]["state"].get<std::string>()) << "\n";
-        // A revision without an information dictionary has no values to show.
-        const Json& info = revision["info"];
-        if (info.empty()) {
-            out << "文書情報 : なし\n";
-            continue;
-        }
-        if (revision["infoBlanked"].get<bool>()) {
-            out << "文書情報 : 消去済み\n";
-            continue;
-        }
-        out << "タイトル : " << info.value("Title", "") << "\n"
-            << "作成者  : " << info.value("Author", "") << "\n"
-            << "PDF変換  : " << info.value("Producer", "") << "\n";
     }
+    out << "\n署名 : " << YesNo(revision["signed"].get<bool>()) << "\n";
+    if (!revision["opens"].get<bool>()) {
+        out << "開けません : " << revision["error"].get<std::string>() << "\n";
+        return;
+    }
+    out << "XMP メタデータ : " << PacketStateText(revision["metadata"]["state"].get<std::string>()) << "\n";
+    // A revision without an information dictionary has no values to show.
+    const Json& info = revision["info"];
+    if (info.empty()) {
+        out << "文書情報 : なし\n";
+        return;
+    }
+    if (revision["infoBlanked"].get<bool>()) {
+        out << "文書情報 : 消去済み\n";
+        return;
+    }
+    out << "タイトル : " << info.value("Title", "") << "\n"
+        << "作成者  : " << info.value("Author", "") << "\n"
+        << "PDF変換  : " << info.value("Producer", "") << "\n";
 }
 
 }  // namespace
@@ -435,35 +430,39 @@ Json Differing(const Json& values, const Json& now)
     return kept;
 }
 
-Json HistoryJson(TPDFAnalyst& analyst)
+HistoryReport::HistoryReport(TPDFAnalyst& analyst)
+    : analyst_(analyst), revisions_(ListRevisions(analyst)), now_(Json::object()), nowXmp_(Json::object())
 {
-    const std::vector<Revision> revisions = ListRevisions(analyst);
-    Json history = Json::array();
     TPDFDocInfo current;
     current.LoadFromAnalyst(&analyst, true);
-    const Json now = InfoValues(current);
-    Json nowXmp = Json::object();
+    now_ = InfoValues(current);
     if (const std::optional<std::string> packet = ReadMetadataPacket(analyst))
         if (const std::optional<TXmpValues> values = ReadXmpValues(*packet))
-            nowXmp = XmpValuesJson(*values);
-    TRevisionReader reader(analyst);
-    for (size_t i = 0; i + 1 < revisions.size(); ++i) {
-        const RevisionInfo info = ReadRevisionInfo(reader, revisions[i]);
+            nowXmp_ = XmpValuesJson(*values);
+}
+
+size_t HistoryReport::ForEach(const std::function<void(const Json& entry)>& each)
+{
+    size_t count = 0;
+    TRevisionReader reader(analyst_);
+    for (size_t i = 0; i + 1 < revisions_.size(); ++i) {
+        const RevisionInfo info = ReadRevisionInfo(reader, revisions_[i]);
         if (!info.Opens || (info.InfoId < 0 && info.Packet == PacketState::None))
             continue;
         Json entry = Json::object();
-        entry["revision"] = revisions[i].Number;
+        entry["revision"] = revisions_[i].Number;
         entry["infoId"] = info.InfoId;
         entry["blanked"] = info.Blanked;
-        entry["values"] = Differing(info.Values, now);
+        entry["values"] = Differing(info.Values, now_);
         Json metadata = Json::object();
         metadata["id"] = info.MetadataId;
         metadata["state"] = PacketStateName(info.Packet);
-        metadata["values"] = Differing(info.XmpValues, nowXmp);
+        metadata["values"] = Differing(info.XmpValues, nowXmp_);
         entry["metadata"] = std::move(metadata);
-        history.push_back(std::move(entry));
+        each(entry);
+        ++count;
     }
-    return history;
+    return count;
 }
 
 namespace {
@@ -485,27 +484,29 @@ void WriteHistoryItem(const char* what, int32_t id, bool blanked, const Json& va
         out << "    " << key << " : " << value.get<std::string>() << "\n";
 }
 
+void WriteHistoryEntryReadable(const Json& entry, std::ostream& out)
+{
+    out << "版 " << entry["revision"].get<int>() << "\n";
+    if (entry["infoId"].get<int32_t>() >= 0)
+        WriteHistoryItem("文書情報", entry["infoId"].get<int32_t>(), entry["blanked"].get<bool>(), entry["values"],
+                         out);
+    const Json& metadata = entry["metadata"];
+    const std::string state = metadata["state"].get<std::string>();
+    if (state == "unreadable")
+        out << "  XMP メタデータ (オブジェクト " << metadata["id"].get<int32_t>()
+            << ") : このプログラムでは読めない形で残っています (古い値が残っている可能性があります)\n";
+    else if (state != "none")
+        WriteHistoryItem("XMP メタデータ", metadata["id"].get<int32_t>(), state == "blanked", metadata["values"],
+                         out);
+}
+
 }  // namespace
 
-void WriteHistoryReadable(const Json& history, std::ostream& out)
+void WriteHistoryReadable(HistoryReport& history, std::ostream& out)
 {
     out << "\n[前の版に残っている文書情報と XMP メタデータ]\n";
-    if (history.empty())
+    if (history.ForEach([&out](const Json& entry) { WriteHistoryEntryReadable(entry, out); }) == 0)
         out << "なし\n";
-    for (const Json& entry : history) {
-        out << "版 " << entry["revision"].get<int>() << "\n";
-        if (entry["infoId"].get<int32_t>() >= 0)
-            WriteHistoryItem("文書情報", entry["infoId"].get<int32_t>(), entry["blanked"].get<bool>(), entry["values"],
-                             out);
-        const Json& metadata = entry["metadata"];
-        const std::string state = metadata["state"].get<std::string>();
-        if (state == "unreadable")
-            out << "  XMP メタデータ (オブジェクト " << metadata["id"].get<int32_t>()
-                << ") : このプログラムでは読めない形で残っています (古い値が残っている可能性があります)\n";
-        else if (state != "none")
-            WriteHistoryItem("XMP メタデータ", metadata["id"].get<int32_t>(), state == "blanked", metadata["values"],
-                             out);
-    }
 }
 
 int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -538,9 +539,17 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
     TPDFAnalyst& analyst = document.Analyst;
     const std::vector<Revision> revisions = ListRevisions(analyst);
     const TSignatureFacts signatures = ReadSignatureFacts(analyst);
-    Json report = Json::object();
-    report["file"] = options.Path;
-    report["revisions"] = Json::array();
+    const std::string noRevisions = revisions.empty() ? NoRevisionReason(analyst) : std::string();
+    // Written revision by revision: a file of thousands of updates is never held as one report.
+    JsonObjectWriter report(out, true);
+    if (options.Json) {
+        report.Member("file", options.Path);
+        report.BeginArray("revisions");
+    } else {
+        out << "ファイル : " << options.Path << "\n";
+        if (revisions.empty())
+            out << "版なし : " << noRevisions << "\n";
+    }
     // A revision is signed when a signature signs it or a later one.
     int lastSigned = 0;
     for (const TSignature& signature : signatures.Signatures)
@@ -567,14 +576,18 @@ int RunRevisions(const std::vector<std::string>& args, std::ostream& out, std::o
         } else {
             entry["error"] = info.Error;
         }
-        report["revisions"].push_back(std::move(entry));
+        if (options.Json)
+            report.Item(entry);
+        else
+            WriteRevisionReadable(entry, out);
     }
-    if (revisions.empty())
-        report["noRevisions"] = NoRevisionReason(analyst);
-    if (options.Json)
-        out << DumpJson(report, true) << "\n";
-    else
-        WriteRevisionsReadable(report, out);
+    if (options.Json) {
+        report.EndArray();
+        if (revisions.empty())
+            report.Member("noRevisions", noRevisions);
+        report.End();
+        out << "\n";
+    }
     return 0;
 }
 

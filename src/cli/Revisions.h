@@ -9,6 +9,7 @@
 #include "reader/PDFAnalyst.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -36,8 +37,22 @@ Json SignaturesJson(TPDFAnalyst& analyst);
 void WriteSignaturesReadable(const Json& signatures, std::ostream& out);
 
 // The information values earlier revisions still hold in the file, for show --history.
-Json HistoryJson(TPDFAnalyst& analyst);
-void WriteHistoryReadable(const Json& history, std::ostream& out);
+class HistoryReport {
+public:
+    // Reads the current values and finds the revisions; raises EPdfError as the reader does.
+    explicit HistoryReport(TPDFAnalyst& analyst);
+    // Hands over one entry per earlier revision that still holds values, oldest first, each read
+    // when its turn comes (a file of thousands of updates is never held as one report); returns
+    // how many there were.
+    size_t ForEach(const std::function<void(const Json& entry)>& each);
+
+private:
+    TPDFAnalyst& analyst_;
+    std::vector<Revision> revisions_;
+    Json now_;
+    Json nowXmp_;
+};
+void WriteHistoryReadable(HistoryReport& history, std::ostream& out);
 
 // `revisions FILE [--json]` and `revert FILE --to N -o OUT`; exit statuses as everywhere. A revert
 // asked to stop (see TStopRequest) leaves OUT as it was and returns 128 + the signal.

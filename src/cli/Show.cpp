@@ -157,32 +157,42 @@ namespace {
 bool ShowOne(const std::string& path, const ShowOptions& options, bool lines, std::ostream& out, std::ostream& err)
 {
     Document document;
-    Json history;
+    std::optional<HistoryReport> history;
     try {
         LoadDocument(document, path, options.Password);
         if (options.History)
-            history = HistoryJson(document.Analyst);
+            history.emplace(document.Analyst);
     } catch (const EPdfError& error) {
         ReportReadFailure(path, document, error, options.Json, out, err);
         return false;
     }
     const Json signatures = SignaturesJson(document.Analyst);
-    std::ostringstream text;
     if (options.Json) {
         Json json = DocumentJson(document);
         json["signatures"] = signatures;
-        if (options.History)
-            json["history"] = std::move(history);
-        text << DumpJson(json, !lines) << "\n";
-    } else {
-        WriteReadable(document, text);
-        WriteEncryptionReadable(document.Analyst, text);
-        WriteRepairsReadable(document.Analyst, text);
-        WriteSignaturesReadable(signatures, text);
-        if (options.History)
-            WriteHistoryReadable(history, text);
+        if (!history) {
+            out << DumpJson(json, !lines) << "\n";
+            return true;
+        }
+        // The history goes out revision by revision, after the rest.
+        JsonObjectWriter writer(out, !lines);
+        for (const auto& [key, value] : json.items())
+            writer.Member(key, value);
+        writer.BeginArray("history");
+        history->ForEach([&writer](const Json& entry) { writer.Item(entry); });
+        writer.EndArray();
+        writer.End();
+        out << "\n";
+        return true;
     }
+    std::ostringstream text;
+    WriteReadable(document, text);
+    WriteEncryptionReadable(document.Analyst, text);
+    WriteRepairsReadable(document.Analyst, text);
+    WriteSignaturesReadable(signatures, text);
     out << text.str();
+    if (history)
+        WriteHistoryReadable(*history, out);
     return true;
 }
 

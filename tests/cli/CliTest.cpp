@@ -1,3 +1,4 @@
+#include "Json.h"
 #include "Set.h"
 #include "Show.h"
 
@@ -72,6 +73,38 @@ struct Reopened {
 const std::string kJapaneseInfo =
     "<< /Title <FEFF30BF30A430C830EB> /Author (Ann) /CreationDate (D:20010203040506+09'00') /Trapped /True "
     "/Custom (kept) >>";
+
+// A report written member by member, its last array item by item, is byte for byte the one
+// DumpJson writes whole, in the readable form and as a JSON line.
+TEST(CliJson, AnObjectWrittenPieceByPieceIsTheObjectWrittenWhole)
+{
+    using cli::Json;
+    const Json rows[] = {
+        Json::object(),
+        Json::parse(R"({"items": []})"),
+        Json::parse(R"({"file": "a.pdf", "items": [{"n": 1, "v": {"t": "x"}, "l": [1, 2]}, {"n": 2}]})"),
+        Json::parse(R"({"f": {"k": [1, {"d": {"e": true}}]}, "s": "日本語", "items": [[1, 2], "t", null, 2.5]})"),
+    };
+    for (const Json& whole : rows) {
+        for (const bool pretty : {true, false}) {
+            SCOPED_TRACE(whole.dump() + (pretty ? " readable" : " line"));
+            std::ostringstream out;
+            cli::JsonObjectWriter writer(out, pretty);
+            for (const auto& [key, value] : whole.items()) {
+                if (key != "items") {
+                    writer.Member(key, value);
+                    continue;
+                }
+                writer.BeginArray(key);
+                for (const Json& item : value)
+                    writer.Item(item);
+                writer.EndArray();
+            }
+            writer.End();
+            EXPECT_EQ(out.str(), cli::DumpJson(whole, pretty));
+        }
+    }
+}
 
 TEST(CliShow, JsonCarriesReaderFactsInformationAndView)
 {
