@@ -114,7 +114,8 @@ void ApplyCustom(TMainFormState& state, const Json& custom)
         const std::string text = value.is_null() ? std::string() : value.get<std::string>();
         if (text.find('\0') != std::string::npos)
             throw EPdfError(std::string(message::kValueHoldsNul) + name);
-        std::erase_if(state.CustomInfo, [&](const auto& entry) { return entry.first == name; });
+        // A structured binding is captured by an init-capture: clang refuses it captured as such.
+        std::erase_if(state.CustomInfo, [&key = name](const auto& entry) { return entry.first == key; });
         if (!text.empty())
             state.CustomInfo.emplace_back(name, text);
     }
