@@ -16,6 +16,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -241,13 +242,22 @@ std::function<void(TPDFParavel&)> AppendedToWhileSaving(const std::string& path)
     };
 }
 
-// The system's temporary files a save named for a target in place, by the pattern they take.
-std::vector<std::string> OverwriteTemporaries()
+// The system's temporary files a save named for the target in place (its temporary files and the
+// record of an append), by the pattern they take. Only this target's: other tests' saves run at
+// the same time.
+std::vector<std::string> OverwriteTemporaries(const std::string& target)
 {
+    const std::optional<FileIdentity> identity = IdentityOfPath(target);
+    EXPECT_TRUE(identity);
+    if (!identity)
+        return {};
+    const std::string prefix =
+        ".pdfparavel-" + std::to_string(identity->Device) + "-" + std::to_string(identity->Inode) + ".";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        if (entry.path().filename().string().rfind(".pdfparavel-", 0) == 0)
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
             names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -272,7 +282,7 @@ TEST(SaveInPlaceTest, AFolderThatTakesNoNewFileGetsTheUpdateAppendedToTheFileIts
         TempDir folder;
         const std::string path = folder.Write("doc.pdf", row.Document);
         ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-        const auto temporaries = OverwriteTemporaries();
+        const auto temporaries = OverwriteTemporaries(path);
         {
             SealedFolder sealed(folder.Path());
             ASSERT_TRUE(sealed.Sealed()) << "the folder could not be sealed against new files";
@@ -283,7 +293,7 @@ TEST(SaveInPlaceTest, AFolderThatTakesNoNewFileGetsTheUpdateAppendedToTheFileIts
         ExpectQpdfAccepts(path);
         EXPECT_EQ(PdfInfoField(path, "Title"), "New Title");
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
-        EXPECT_EQ(OverwriteTemporaries(), temporaries);
+        EXPECT_EQ(OverwriteTemporaries(path), temporaries);
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -311,7 +321,7 @@ TEST(SaveFaultTest, TemporaryFilesOfAnOverwriteInPlaceAreRecognisedAndCleaned)
         const timespec old[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
     }
-    const auto before = OverwriteTemporaries();
+    const auto before = OverwriteTemporaries(target);
     {
         SealedFolder sealed(targetFolder.Path());
         ASSERT_TRUE(sealed.Sealed());
@@ -322,8 +332,7 @@ TEST(SaveFaultTest, TemporaryFilesOfAnOverwriteInPlaceAreRecognisedAndCleaned)
     std::filesystem::remove(other);
     auto expected = before;
     std::erase(expected, std::filesystem::path(own).filename().string());
-    std::erase(expected, std::filesystem::path(other).filename().string());
-    EXPECT_EQ(OverwriteTemporaries(), expected);
+    EXPECT_EQ(OverwriteTemporaries(target), expected);
     EXPECT_EQ(PdfInfoField(target, "Title"), "New Title");
 }
 
