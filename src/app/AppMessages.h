@@ -62,4 +62,7 @@ inline constexpr std::string_view kRepairedDetail =
 inline constexpr std::string_view kZoomOfFile =
     "ファイルの値です (一覧にない値のため、変更しなければそのまま残ります)。";
 inline constexpr std::string_view kChangesDeniedStatus = "作成者が変更を禁止しています。";
+// The カスタム page: a name another entry has ("%s" the name), and a value missing.
+inline constexpr std::string_view kCustomNameTaken = "「%s」はすでにあります。";
+inline constexpr std::string_view kCustomValueMissing = "値を入力してください。項目を消すには「削除」を使います。";
 }  // namespace pdfparavel::message

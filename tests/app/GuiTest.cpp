@@ -2,6 +2,7 @@
 // wiring from real widgets through the logic to a saved file.
 
 #include "app/MemCheck.h"
+#include "app/PropertyTable.h"
 #include "app/gui/Appearance.h"
 #include "app/gui/DialogEx.h"
 #include "app/gui/ParavelWindows.h"
@@ -42,6 +43,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -292,11 +294,17 @@ TEST_F(GuiTest, MainWindowHasTheFormsControlsInPlace)
     }
 
     auto& tabs = Main<QTabWidget>("PageControl1");
-    ASSERT_EQ(tabs.count(), 2);
-    EXPECT_EQ(tabs.widget(0)->objectName(), "TabSheet3");
-    EXPECT_EQ(tabs.tabText(0), "文書情報");
-    EXPECT_EQ(tabs.widget(1)->objectName(), "TabSheet1");
-    EXPECT_EQ(tabs.tabText(1), "表示オプション");
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"TabSheet3", "文書情報"},
+        {"TabSheet1", "表示オプション"},
+        {"TabSheetCustom", "カスタム"},
+        {"TabSheetAdvanced", "詳細設定"},
+    };
+    ASSERT_EQ(tabs.count(), static_cast<int>(pages.size()));
+    for (int index = 0; index < tabs.count(); ++index) {
+        EXPECT_EQ(tabs.widget(index)->objectName().toStdString(), pages[static_cast<size_t>(index)].first);
+        EXPECT_EQ(tabs.tabText(index).toStdString(), pages[static_cast<size_t>(index)].second);
+    }
     EXPECT_EQ(tabs.currentIndex(), 0);
 
     const auto items = [](QComboBox& combo) {
@@ -361,6 +369,41 @@ std::vector<std::string> TabWalk(QWidget& window, QWidget& start)
     return names;
 }
 
+// Every Alt letter of a page stands once among the page's captions and the buttons under the
+// pages, and every caption of a box names the box it stands for.
+TEST_F(GuiTest, EachPageHasItsOwnAltLetters)
+{
+    const auto letterOf = [](const QString& text) -> QChar {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+    };
+    std::map<QChar, std::string> shared;
+    for (const char* name : {"Button1", "Button2", "Button3"})
+        shared[letterOf(Main<QPushButton>(name).text())] = name;
+    auto& tabs = Main<QTabWidget>("PageControl1");
+    for (int page = 0; page < tabs.count(); ++page) {
+        SCOPED_TRACE(tabs.tabText(page).toStdString());
+        std::map<QChar, std::string> letters = shared;
+        for (QWidget* widget : tabs.widget(page)->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                text = label->text();
+                if (letterOf(text).isNull())
+                    continue;
+                EXPECT_NE(label->buddy(), nullptr) << widget->objectName().toStdString();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                text = button->text();
+            }
+            const QChar letter = letterOf(text);
+            if (letter.isNull())
+                continue;
+            const auto [at, added] = letters.emplace(letter, widget->objectName().toStdString());
+            EXPECT_TRUE(added) << widget->objectName().toStdString() << " and " << at->second << " share "
+                               << QString(letter).toStdString();
+        }
+    }
+}
+
 // Tab reaches every control in the order they stand on screen, the small buttons included.
 TEST_F(GuiTest, TabWalksEveryWindowInScreenOrder)
 {
@@ -381,6 +424,22 @@ TEST_F(GuiTest, TabWalksEveryWindowInScreenOrder)
               (std::vector<std::string>{"PageControl1", "RadioButton3", "RadioButton4", "RadioButton1", "Edit1", "ComboBox4", "ComboBox5",
                                         "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12",
                                         "CheckBox13", "CheckBox14", "Button2", "Button3", "Button1"}));
+    // The custom entries' buttons for a row are off until a row is chosen.
+    tabs.setCurrentIndex(2);
+    EXPECT_EQ(TabWalk(main, tabs), (std::vector<std::string>{"PageControl1", "EditCustomName", "ButtonCustomAdd",
+                                                             "EditCustomValue", "ListCustom", "Button2", "Button3",
+                                                             "Button1"}));
+    windows->Run([this] { windows->MainLogic().State().CustomInfo = {{"Company", "Example"}}; });
+    windows->Run([this] { windows->CustomLogic().ListClick(0); });
+    EXPECT_EQ(TabWalk(main, tabs),
+              (std::vector<std::string>{"PageControl1", "EditCustomName", "ButtonCustomAdd", "EditCustomValue",
+                                        "ButtonCustomChange", "ButtonCustomRemove", "ListCustom", "Button2", "Button3",
+                                        "Button1"}));
+    tabs.setCurrentIndex(3);
+    EXPECT_EQ(TabWalk(main, tabs),
+              (std::vector<std::string>{"PageControl1", "EditLanguage", "ComboTrapped", "ComboPrintScaling",
+                                        "ComboDuplex", "ComboPickTray", "EditPrintPageRange", "ComboNumCopies",
+                                        "Button2", "Button3", "Button1"}));
     tabs.setCurrentIndex(0);
 
     Click(Main<QToolButton>("SpeedButton1"));
@@ -511,6 +570,73 @@ TEST_F(GuiTest, OpenEditSaveThroughTheWidgets)
     EXPECT_NE(bytes.find("[4 0 R /XYZ"), std::string::npos);
     const testing::CommandResult check = testing::RunCommand("qpdf --check '" + target + "' 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+// The pages beside the Parts' two: custom entries changed, removed and added with the buttons,
+// language, trapping and print settings chosen; the saved file reads back as edited, and an
+// entry left alone stays.
+TEST_F(GuiTest, CustomAndAdvancedPagesSaveWhatTheyShow)
+{
+    ASSERT_TRUE(testing::ToolAvailable("qpdf"));
+    const std::string source = dir.Write(
+        "report.pdf", MinimalPdf("<< /Title (Old) /Company (Old Co) /Dept (R&D) >>",
+                                 "/Lang (ja-JP) /ViewerPreferences << /NumCopies 3 /PrintScaling /None >>", 3));
+    windows->OpenFile(source);
+    auto& tabs = Main<QTabWidget>("PageControl1");
+    auto& list = Main<QTreeWidget>("ListCustom");
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(1)->text(1), "R&D");
+    EXPECT_EQ(Main<QLineEdit>("EditLanguage").text(), "ja-JP");
+    EXPECT_EQ(Main<QComboBox>("ComboNumCopies").currentText(), "3");
+    EXPECT_EQ(Main<QComboBox>("ComboPrintScaling").currentText(), "なし");
+    EXPECT_EQ(Main<QComboBox>("ComboDuplex").currentText(), "指定なし");
+
+    tabs.setCurrentIndex(2);
+    list.setCurrentItem(list.topLevelItem(0));
+    EXPECT_EQ(Main<QLineEdit>("EditCustomName").text(), "Company");
+    Main<QLineEdit>("EditCustomValue").setText(QStringLiteral("新しい会社"));
+    Click(Main<QPushButton>("ButtonCustomChange"));
+    list.setCurrentItem(list.topLevelItem(1));
+    Click(Main<QPushButton>("ButtonCustomRemove"));
+    Main<QLineEdit>("EditCustomName").setText(QStringLiteral("DOI"));
+    Main<QLineEdit>("EditCustomValue").setText(QStringLiteral("10.1000/182"));
+    Click(Main<QPushButton>("ButtonCustomAdd"));
+    EXPECT_TRUE(shell->Errors.empty());
+    EXPECT_TRUE(windows->Main().windowTitle().startsWith(QStringLiteral("*")));
+
+    tabs.setCurrentIndex(3);
+    Main<QLineEdit>("EditLanguage").setText(QStringLiteral("en-US"));
+    Main<QComboBox>("ComboTrapped").setCurrentIndex(1);
+    Main<QComboBox>("ComboDuplex").setCurrentIndex(3);
+    Main<QComboBox>("ComboPickTray").setCurrentIndex(1);
+    Main<QLineEdit>("EditPrintPageRange").setText(QStringLiteral("1-2"));
+    Main<QComboBox>("ComboNumCopies").setCurrentIndex(0);
+
+    const std::string target = dir.File("saved.pdf");
+    shell->SaveAnswers = {target};
+    Click(Main<QPushButton>("Button3"));
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(target))) << ::testing::PrintToString(shell->Errors);
+    const testing::CommandResult check = testing::RunCommand("qpdf --check '" + target + "' 2>&1");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+
+    TPDFAnalyst analyst;
+    analyst.Open(target);
+    TPDFDocInfo info;
+    info.LoadFromAnalyst(&analyst, true);
+    EXPECT_EQ(CustomEntriesOf(info.RawEntries),
+              (std::vector<std::pair<std::string, std::string>>{{"Company", "新しい会社"}, {"DOI", "10.1000/182"}}));
+    // What the window shows of the saved file, read anew.
+    windows->OpenFile(target);
+    const TMainFormState& state = windows->MainLogic().State();
+    EXPECT_EQ(state.Language, "en-US");
+    EXPECT_EQ(state.Trapped, "True");
+    EXPECT_EQ(state.Duplex, "DuplexFlipLongEdge");
+    EXPECT_EQ(state.PickTrayByPDFSize, "true");
+    EXPECT_EQ(state.PrintPageRange, "1-2");
+    EXPECT_EQ(state.NumCopies, "") << "指定なし removes the entry";
+    EXPECT_EQ(state.PrintScaling, "None") << "an entry left alone stays";
+    EXPECT_EQ(Main<QComboBox>("ComboTrapped").currentText(), "はい");
+    EXPECT_EQ(list.topLevelItemCount(), 2);
 }
 
 // The command-line tool drives the same logic: the same edits give the same bytes.
@@ -999,8 +1125,41 @@ TEST_F(GuiTest, KeysReachEveryAction)
         QTest::keyClick(&main, letter, Qt::AltModifier);
         EXPECT_EQ(main.focusWidget(), &Main<QWidget>(box));
     }
+    // The other pages' captions: each page's letters are its own.
+    auto& tabs = Main<QTabWidget>("PageControl1");
+    const struct {
+        int Page;
+        Qt::Key Letter;
+        const char* Box;
+    } pageKeys[] = {
+        {2, Qt::Key_N, "EditCustomName"}, {2, Qt::Key_V, "EditCustomValue"}, {2, Qt::Key_L, "ListCustom"},
+        {3, Qt::Key_L, "EditLanguage"},   {3, Qt::Key_T, "ComboTrapped"},    {3, Qt::Key_C, "ComboPrintScaling"},
+        {3, Qt::Key_D, "ComboDuplex"},    {3, Qt::Key_P, "ComboPickTray"},   {3, Qt::Key_R, "EditPrintPageRange"},
+        {3, Qt::Key_N, "ComboNumCopies"},
+    };
+    for (const auto& key : pageKeys) {
+        SCOPED_TRACE(key.Box);
+        tabs.setCurrentIndex(key.Page);
+        QTest::keyClick(&main, key.Letter, Qt::AltModifier);
+        EXPECT_EQ(main.focusWidget(), &Main<QWidget>(key.Box));
+    }
+    // Alt+A adds the entry typed in the boxes.
+    tabs.setCurrentIndex(2);
+    QTest::keyClicks(&Main<QLineEdit>("EditCustomName"), "Company");
+    QTest::keyClicks(&Main<QLineEdit>("EditCustomValue"), "Example");
+    QTest::keyClick(&main, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main<QTreeWidget>("ListCustom").topLevelItemCount() == 1; }, 2000))
+        << ::testing::PrintToString(shell->Errors);
+    EXPECT_EQ(windows->MainLogic().State().CustomInfo,
+              (std::vector<std::pair<std::string, std::string>>{{"Company", "Example"}}));
+    // Delete in the list removes the entry chosen there.
+    Main<QTreeWidget>("ListCustom").setFocus();
+    QTest::keyClick(&Main<QTreeWidget>("ListCustom"), Qt::Key_Delete);
+    EXPECT_TRUE(windows->MainLogic().State().CustomInfo.empty());
+    tabs.setCurrentIndex(0);
     // A button's Alt shortcut presses it the way a click looks, a moment later.
     shell->OpenAnswers = {dir.Write("other.pdf", MinimalPdf("<< /Title (Other) >>"))};
+    Activate(main);
     QTest::keyClick(&main, Qt::Key_O, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Main<QLineEdit>("Edit3").text() == "Other"; }, 2000));
     // The dialogs shown above hand the activation back late; shortcuts need it.

@@ -19,6 +19,7 @@ TParavelWindows::TParavelWindows(std::unique_ptr<TQtShellServices> shell, const 
         templateLogic_ = std::make_unique<TTemplateFormLogic>(mainLogic_->State());
         timeLogic_ = std::make_unique<TTimeFormLogic>(mainLogic_->State(), mainLogic_->ClockSource());
         mainLogic_->AttachDialogs(templateLogic_.get(), timeLogic_.get());
+        customLogic_ = std::make_unique<TCustomPageLogic>(mainLogic_->State().CustomInfo, *shell_);
     }
     main_ = std::make_unique<TfrmMain>(*this);
     shell_->SetOwner(main_.get());
@@ -92,6 +93,7 @@ void TParavelWindows::PushAll()
         ~TEnd() { Flag = false; }
     } end{pushing_};
     if (main_) {
+        customLogic_->FollowEntries();
         main_->Push(mainLogic_->State());
         mainLogic_->State().FocusPageNumber = false;
     }

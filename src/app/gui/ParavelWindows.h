@@ -5,6 +5,7 @@
 // end. Every call from a widget into the logic goes through Run.
 
 #include "app/MainFormLogic.h"
+#include "app/PropertyPagesLogic.h"
 #include "app/TemplateFormLogic.h"
 #include "app/TimeFormLogic.h"
 #include "app/gui/QtShell.h"
@@ -56,6 +57,7 @@ public:
     TMainFormLogic& MainLogic() { return *mainLogic_; }
     TTimeFormLogic& TimeLogic() { return *timeLogic_; }
     TTemplateFormLogic& TemplateLogic() { return *templateLogic_; }
+    TCustomPageLogic& CustomLogic() { return *customLogic_; }
     TQtShellServices& Shell() { return *shell_; }
     const QFont& Font() const { return font_; }
 
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<TMainFormLogic> mainLogic_;
     std::unique_ptr<TTemplateFormLogic> templateLogic_;
     std::unique_ptr<TTimeFormLogic> timeLogic_;
+    std::unique_ptr<TCustomPageLogic> customLogic_;
     std::unique_ptr<TfrmMain> main_;
     std::unique_ptr<TfrmTmpelete> templates_;
     std::unique_ptr<TfrmTime> time_;

@@ -112,6 +112,17 @@ int main(int argc, char** argv)
     bool saved = Save(windows.Main(), folder, QStringLiteral("main-info.png"));
     windows.Main().Form().PageControl1->setCurrentIndex(1);
     saved = Save(windows.Main(), folder, QStringLiteral("main-view.png")) && saved;
+    // The pages beside them, a custom entry chosen.
+    windows.Run([&windows] {
+        windows.MainLogic().State().CustomInfo.emplace_back("Company", "見本株式会社");
+        windows.MainLogic().State().CustomInfo.emplace_back("DOI", "10.1000/182");
+    });
+    windows.Run([&windows] { windows.CustomLogic().ListClick(0); });
+    for (const auto& [page, name] : {std::pair{2, "main-custom.png"}, {3, "main-advanced.png"}}) {
+        windows.Main().Form().PageControl1->setCurrentIndex(page);
+        saved = Save(windows.Main(), folder, QString::fromLatin1(name)) && saved;
+    }
+    windows.Run([&windows] { windows.MainLogic().State().CustomInfo.clear(); });
     // Grown: the text boxes take the room, the caption shows whole.
     windows.Main().resize(820, 460);
     windows.Main().Form().PageControl1->setCurrentIndex(0);

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,6 +54,29 @@ bool OpensDateDialog(const QKeyEvent& event)
     if (modifiers != Qt::NoModifier)
         return false;
     return event.key() == Qt::Key_F4 || event.key() == Qt::Key_Space || IsEnter(event.key());
+}
+
+// A drop-down list showing a value: its items (with one for a value the list lacks) and the
+// item selected.
+void SetChoice(QComboBox& combo, std::span<const TChoiceItem> items, std::string_view value)
+{
+    const TChoiceControl control = ChoiceControl(items, value);
+    QStringList wanted;
+    for (const std::string& item : control.Items)
+        wanted.append(ToQString(item));
+    QStringList present;
+    for (int index = 0; index < combo.count(); ++index)
+        present.append(combo.itemText(index));
+    if (present != wanted) {
+        combo.clear();
+        combo.addItems(wanted);
+    }
+    SetIndex(combo, control.Index);
+}
+
+std::string ChoiceOf(const QComboBox& combo, std::span<const TChoiceItem> items)
+{
+    return ChoiceValue(items, combo.currentIndex(), ToUtf8(combo.currentText()));
 }
 
 // The page number box's filter over a run of text: the characters the key filter lets through.
@@ -111,6 +136,13 @@ void TfrmMain::Connect()
     windows_.Bind(ui_->SpeedButton8, &QToolButton::clicked, this, [&logic] { logic.SpeedButton8Click(); });
     windows_.Bind(ui_->CheckBoxRemoveMetadata, &QCheckBox::clicked, this,
                   [&logic] { logic.CheckBoxRemoveMetadataClick(); });
+    TCustomPageLogic& custom = windows_.CustomLogic();
+    windows_.Bind(ui_->ButtonCustomAdd, &QPushButton::clicked, this, [&custom] { custom.AddClick(); });
+    windows_.Bind(ui_->ButtonCustomChange, &QPushButton::clicked, this, [&custom] { custom.ChangeClick(); });
+    windows_.Bind(ui_->ButtonCustomRemove, &QPushButton::clicked, this, [&custom] { custom.RemoveClick(); });
+    // The list's row follows the keyboard as the mouse (Delete removes it: see eventFilter).
+    windows_.Bind(ui_->ListCustom, &QTreeWidget::currentItemChanged, this,
+                  [this, &custom] { custom.ListClick(ui_->ListCustom->currentIndex().row()); });
     // The buttons' keys: open, save, and Escape for the cancel button (which closes).
     const auto shortcut = [this](const QKeySequence& keys, QAbstractButton* button) {
         connect(new QShortcut(keys, this), &QShortcut::activated, button, [button] {
@@ -175,6 +207,56 @@ void TfrmMain::Pull(TMainFormState& state) const
     state.CheckBox14 = ui_->CheckBox14->isChecked();
     state.CheckBoxRemoveMetadata = ui_->CheckBoxRemoveMetadata->isChecked();
     state.CheckBoxRewrite = ui_->CheckBoxRewrite->isChecked();
+    PullPropertyPages(state);
+}
+
+void TfrmMain::PullPropertyPages(TMainFormState& state) const
+{
+    state.Language = ToUtf8(ui_->EditLanguage->text());
+    state.Trapped = ChoiceOf(*ui_->ComboTrapped, TrappedItems);
+    state.PrintScaling = ChoiceOf(*ui_->ComboPrintScaling, PrintScalingItems);
+    state.Duplex = ChoiceOf(*ui_->ComboDuplex, DuplexItems);
+    state.PickTrayByPDFSize = ChoiceOf(*ui_->ComboPickTray, PickTrayItems);
+    state.PrintPageRange = ToUtf8(ui_->EditPrintPageRange->text());
+    state.NumCopies = ChoiceOf(*ui_->ComboNumCopies, NumCopiesItems);
+    TCustomPageState& custom = windows_.CustomLogic().State();
+    custom.Name = ToUtf8(ui_->EditCustomName->text());
+    custom.Value = ToUtf8(ui_->EditCustomValue->text());
+}
+
+void TfrmMain::PushPropertyPages(const TMainFormState& state)
+{
+    SetText(*ui_->EditLanguage, state.Language);
+    SetChoice(*ui_->ComboTrapped, TrappedItems, state.Trapped);
+    SetChoice(*ui_->ComboPrintScaling, PrintScalingItems, state.PrintScaling);
+    SetChoice(*ui_->ComboDuplex, DuplexItems, state.Duplex);
+    SetChoice(*ui_->ComboPickTray, PickTrayItems, state.PickTrayByPDFSize);
+    SetText(*ui_->EditPrintPageRange, state.PrintPageRange);
+    SetChoice(*ui_->ComboNumCopies, NumCopiesItems, state.NumCopies);
+    const TCustomPageLogic& customLogic = windows_.CustomLogic();
+    const TCustomPageState& custom = customLogic.State();
+    SetText(*ui_->EditCustomName, custom.Name);
+    SetText(*ui_->EditCustomValue, custom.Value);
+    QTreeWidget& list = *ui_->ListCustom;
+    const QSignalBlocker quiet(list);
+    bool same = list.topLevelItemCount() == static_cast<int>(state.CustomInfo.size());
+    for (int row = 0; same && row < list.topLevelItemCount(); ++row) {
+        const auto& [name, value] = state.CustomInfo[static_cast<size_t>(row)];
+        same = list.topLevelItem(row)->text(0) == ToQString(name) && list.topLevelItem(row)->text(1) == ToQString(value);
+    }
+    if (!same) {
+        list.clear();
+        for (const auto& [name, value] : state.CustomInfo)
+            list.addTopLevelItem(new QTreeWidgetItem(QStringList{ToQString(name), ToQString(value)}));
+    }
+    list.setCurrentItem(custom.Selected >= 0 ? list.topLevelItem(custom.Selected) : nullptr);
+    for (QWidget* value : std::initializer_list<QWidget*>{
+             ui_->EditLanguage, ui_->ComboTrapped, ui_->ComboPrintScaling, ui_->ComboDuplex, ui_->ComboPickTray,
+             ui_->EditPrintPageRange, ui_->ComboNumCopies, ui_->EditCustomName, ui_->EditCustomValue, ui_->ListCustom,
+             ui_->ButtonCustomAdd})
+        value->setEnabled(state.ValuesEnabled);
+    ui_->ButtonCustomChange->setEnabled(state.ValuesEnabled && customLogic.ChangeEnabled());
+    ui_->ButtonCustomRemove->setEnabled(state.ValuesEnabled && customLogic.ChangeEnabled());
 }
 
 void TfrmMain::PushCaption(const TMainFormState& state)
@@ -259,6 +341,7 @@ void TfrmMain::Push(const TMainFormState& state)
     ui_->CheckBox14->setChecked(state.CheckBox14);
     ui_->CheckBoxRemoveMetadata->setChecked(state.CheckBoxRemoveMetadata);
     ui_->CheckBoxRewrite->setChecked(state.CheckBoxRewrite);
+    PushPropertyPages(state);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -335,6 +418,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
                                                            : nullptr;
         if (dateButton && OpensDateDialog(key)) {
             dateButton->click();
+            return true;
+        }
+        if (watched == ui_->ListCustom && key.key() == Qt::Key_Delete && key.modifiers() == Qt::NoModifier) {
+            if (ui_->ButtonCustomRemove->isEnabled())
+                ui_->ButtonCustomRemove->click();
             return true;
         }
         // Enter presses the button that has the focus, as Space does.

@@ -45,6 +45,9 @@ private:
     bool TakeFileDrop(QDropEvent& event);
     // The status line's text, shortened with "…" to the label's width.
     void ShowStatus();
+    // The pages beside 文書情報 and 表示オプション.
+    void PullPropertyPages(TMainFormState& state) const;
+    void PushPropertyPages(const TMainFormState& state);
 
     TParavelWindows& windows_;
     std::unique_ptr<Ui::TfrmMain> ui_;
