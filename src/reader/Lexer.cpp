@@ -382,9 +382,4 @@ Token Lexer::Peek()
     return token;
 }
 
-void ReadLiteralStringBody(ByteStream& stream, std::string* text)
-{
-    ScanWith(stream.AsMemoryStream(), stream.AsFileStream(), stream, [text](auto& scan) { scan.ReadStringBody(text); });
-}
-
 }  // namespace pdfparavel

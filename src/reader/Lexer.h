@@ -76,10 +76,6 @@ private:
     std::string scratch_;
 };
 
-// Reads a literal string's bytes after its "(" through the matching ")" (unescaped
-// parentheses nest), or to the end of the data; keeps them in `text` when given.
-void ReadLiteralStringBody(ByteStream& stream, std::string* text);
-
 // A run of regular bytes that is an integer ("+12", "-3", "0042").
 bool IsIntegerText(std::string_view text);
 

@@ -4,8 +4,6 @@
 
 #include "support/PdfBuilder.h"
 
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,15 +24,6 @@ inline CliRun Cli(const TempDir& dir, const std::vector<std::string>& args)
     const std::string errFile = dir.File("stderr.txt");
     const auto result = RunCommand(command + " 2>" + Quote(errFile));
     return {result.Status, result.Output, ReadFileBytes(errFile)};
-}
-
-// The names in a folder, to see what a run left there.
-inline std::set<std::string> FolderEntries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 }  // namespace pdfparavel::testing

@@ -49,13 +49,14 @@ const StringCase kStrings[] = {
     {"ends after a carriage return\\\r", 30},
 };
 
-TEST(ReadLiteralStringBody, StopsJustAfterTheClosingParenthesis)
+TEST(LiteralString, StopsJustAfterTheClosingParenthesis)
 {
     for (const StringCase& row : kStrings) {
         SCOPED_TRACE(std::string(row.bytes));
-        MemoryStream stream(row.bytes);
-        ReadLiteralStringBody(stream, nullptr);
-        EXPECT_EQ(stream.Position(), row.end);
+        MemoryStream stream("(" + std::string(row.bytes));
+        const Token token = Lexer(stream).Next();
+        EXPECT_EQ(token.Kind, TokenKind::String);
+        EXPECT_EQ(stream.Position(), 1 + row.end);
     }
 }
 

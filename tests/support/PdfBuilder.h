@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,9 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+
+// The names in a folder, to see what a run left there.
+std::set<std::string> FolderEntries(const std::string& folder);
 
 // A folder in which no file can be created, even by root, until destroyed.
 class SealedFolder {

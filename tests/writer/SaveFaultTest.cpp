@@ -197,7 +197,7 @@ TEST(SaveFaultTest, AFullDiskAtTheEndOfTheSaveLeavesTheTargetAsItWas)
     EXPECT_TRUE(end.WriteError) << end.Message;
     EXPECT_EQ(end.Message, target + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
     EXPECT_EQ(ReadFileBytes(target), kOldTarget);
-    EXPECT_EQ(FolderEntries(disk), (std::vector<std::string>{"filler", "out.pdf"}));
+    EXPECT_EQ(FolderEntries(disk), (std::set<std::string>{"filler", "out.pdf"}));
 }
 
 // A folder that takes no new file: the save writes over the target where it stands. The room
@@ -292,7 +292,7 @@ TEST(SaveInPlaceTest, AFolderThatTakesNoNewFileGetsTheUpdateAppendedToTheFileIts
         EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(beside));
         ExpectQpdfAccepts(path);
         EXPECT_EQ(PdfInfoField(path, "Title"), "New Title");
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"doc.pdf"});
         EXPECT_EQ(OverwriteTemporaries(path), temporaries);
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -358,7 +358,7 @@ TEST(SaveInPlaceTest, AnAppendThatCannotBeMadeLeavesTheFileAsItWas)
         EXPECT_TRUE(end.Failed());
         EXPECT_EQ(ReadFileBytes(path), DocumentWithMetadata() + "% appended\n");
     }
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+    EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"doc.pdf"});
 }
 
 // A full disk part-way through the appended update: the file gets its old length back, byte for
@@ -395,7 +395,7 @@ TEST(SaveFaultTest, AFullDiskWhileAppendingInPlaceLeavesTheFileAsItWas)
         EXPECT_TRUE(end.WriteError) << end.Message;
         EXPECT_EQ(end.Message, path + "\nディスクの空き容量が足りないため、ファイルを書き込めませんでした。");
         EXPECT_EQ(ReadFileBytes(path), document);
-        EXPECT_EQ(FolderEntries(sealedFolder), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(FolderEntries(sealedFolder), std::set<std::string>{"doc.pdf"});
     }
 }
 
@@ -468,7 +468,7 @@ TEST(SaveFaultTest, AnAppendKilledHalfWayIsUndoneByTheNextOpen)
         }
         EXPECT_EQ(ReadFileBytes(path), saved);
         EXPECT_FALSE(std::filesystem::exists(AppendJournalPath(*identity)));
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"doc.pdf"});
     }
 }
 
@@ -525,7 +525,7 @@ TEST(SaveFaultTest, ASourceOrTemporaryFileChangedDuringTheSaveGivesNoOutput)
             expected.replace(at, 8, target);
         EXPECT_EQ(end.Message.substr(0, expected.size()), expected);
         EXPECT_EQ(ReadFileBytes(target), kOldTarget);
-        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"in.pdf", "out.pdf"}));
     }
 }
 
@@ -808,7 +808,7 @@ TEST(SaveFaultTest, ASourceWhoseUpdateWouldPassTenDigitOffsetsIsRefusedBeforeThe
     } catch (const EPdfError& error) {
         EXPECT_STREQ(error.what(), "ファイルが大きすぎるため保存できません。");
     }
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"in.pdf"});
+    EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"in.pdf"});
 }
 
 // A save in place replaces the very file it read: one another program put under the name
@@ -843,7 +843,7 @@ TEST(SaveInPlaceTest, AFileReplacedSinceItWasReadIsNeverOverwritten)
                   "読み込んだ後にファイルが別のプログラムによって変更されたため、その変更を失わないよう保存を取りやめま"
                   "した。");
         EXPECT_EQ(ReadFileBytes(path), theirs);
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(FolderEntries(folder.Path()), std::set<std::string>{"doc.pdf"});
     }
     // Grown where it stands (another program appended to it) is no longer the file that was read either.
     TempDir folder;

@@ -96,7 +96,7 @@ TEST(SaveTest, WritesTheSourceThenAnUpdateThatOtherReadersAccept)
     TPDFAnalyst reread;
     reread.Open(target);
     EXPECT_EQ(reread.PageCount(), 2);
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"in.pdf", "out.pdf"}));
 }
 
 // Nesting is counted, never recursed into, anywhere a value is stepped over: a depth far
@@ -230,7 +230,7 @@ TEST(SaveTest, AnExistingTargetIsReplacedWithItsPermissions)
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(PdfInfoField(target, "Title"), "New Title");
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"in.pdf", "out.pdf"}));
 }
 
 TEST(SaveTest, ASymbolicLinkTargetReplacesTheFileItLeadsTo)
@@ -333,7 +333,7 @@ TEST(SaveRefusalTest, ATargetLockedByAnotherProcessIsRefusedAndLeftAlone)
     EXPECT_EQ(ErrorMessageOf([&] { SaveFile(source, target, NewTitle); }),
               target + "\n指定されたファイルは他のプロセスによって上書きが禁止されています。");
     EXPECT_EQ(ReadFileBytes(target), "held by another program");
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "locked.pdf"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"in.pdf", "locked.pdf"}));
 }
 
 TEST(SaveFailureTest, AFolderThatTakesNoNewFileIsNamedAndGetsNothing)
@@ -362,7 +362,7 @@ TEST(SaveTest, AWritableTargetInAFolderThatTakesNoNewFileIsOverwrittenInPlace)
     EXPECT_EQ(ReadTitle(target), "New Title");
     ExpectQpdfAccepts(target);
     ExpectSourcePrefix(MinimalPdf(), ReadFileBytes(target), InfoRange(source));
-    EXPECT_EQ(FolderEntries(targetFolder.Path()), (std::vector<std::string>{"out.pdf"}));
+    EXPECT_EQ(FolderEntries(targetFolder.Path()), (std::set<std::string>{"out.pdf"}));
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -381,7 +381,7 @@ TEST(SaveFailureTest, ASourceCutWhileOpenLeavesNoFileBehind)
     EXPECT_NE(ErrorMessageOf([&] { writer.Save(analyst, target); }), "");
     EXPECT_EQ(writer.MemManager, nullptr);
     EXPECT_EQ(ReadFileBytes(target), "existing target");
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"in.pdf", "out.pdf"}));
 }
 
 TEST(SaveFailureTest, EncryptedFailedOrUnopenedReadersAreRefused)

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
-#include <filesystem>
 
 namespace pdfparavel::testing {
 
@@ -87,15 +86,6 @@ std::string PdfInfoField(const std::string& path, std::string_view field)
         at = end + 1;
     }
     return {};
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 LockingChild::LockingChild(const std::string& path, bool readOnly)

@@ -35,9 +35,6 @@ void ExpectQpdfAccepts(const std::string& path, bool allowWarnings = false);
 // One field of pdfinfo's report ("Title", "Pages", ...), without the padding.
 std::string PdfInfoField(const std::string& path, std::string_view field);
 
-// The file names in a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string& folder);
-
 // Holds an open-file-description lock on a file from a child process until destroyed: a write
 // lock, or a read lock (another program reading the file) with `readOnly`.
 class LockingChild {
