@@ -7,6 +7,7 @@
 #include "model/Signatures.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/ScopeGuard.h"
 #include "reader/SecurityHandler.h"
 #include "text/PDFCode.h"
 #include "text/PDFDate.h"
@@ -224,19 +225,6 @@ bool Overlaps(const TScreenRect& screen, int left, int top, int width, int heigh
     return left < screen.Left + screen.Width && screen.Left < left + width && top < screen.Top + screen.Height &&
            screen.Top < top + height;
 }
-
-// Runs cleanup on every exit, also when an error passes.
-template <typename F>
-class TFinally {
-public:
-    explicit TFinally(F cleanup) : cleanup_(std::move(cleanup)) {}
-    ~TFinally() { cleanup_(); }
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-
-private:
-    F cleanup_;
-};
 
 }  // namespace
 
@@ -477,7 +465,7 @@ void TMainFormLogic::Button2Click()
     if (!OpenablePath(fileName).empty() && !QuerySaveChanges())
         return;
     BeginBusy();
-    TFinally normalCursor([this] { EndBusy(); });
+    ScopeExit normalCursor([this] { EndBusy(); });
     OpenDocument(fileName);
 }
 
@@ -494,7 +482,7 @@ void TMainFormLogic::DropFiles(const std::vector<std::string>& paths)
         return;
     state_.Enabled = false;
     BeginBusy();
-    TFinally restore([this] {
+    ScopeExit restore([this] {
         state_.Enabled = true;
         EndBusy();
     });
@@ -1017,7 +1005,7 @@ bool TMainFormLogic::SaveWithDialog()
         return false;
     // A rewrite invalidates every signature: asked before anything else is.
     const bool rewriteSigned = rewriteSigned_;
-    TFinally restoreRewriteSigned([this, rewriteSigned] { rewriteSigned_ = rewriteSigned; });
+    ScopeExit restoreRewriteSigned([this, rewriteSigned] { rewriteSigned_ = rewriteSigned; });
     if (Rewriting() && !rewriteSigned_ && analyst_ && ReadSignatureFacts(*analyst_).Signed()) {
         if (!shell_.ConfirmWarning(message::kRewriteSignedQuestion))
             return false;

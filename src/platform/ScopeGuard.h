@@ -5,8 +5,22 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace pdfparavel {
+
+// Runs `action` on every way out of a scope, also when an error passes. The action must not throw.
+template <typename Action>
+class ScopeExit {
+public:
+    explicit ScopeExit(Action action) : action_(std::move(action)) {}
+    ~ScopeExit() { action_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Action action_;
+};
 
 // Puts a stream back where it stood, on every way out of a scope, also when an error passes.
 class PositionKeeper {

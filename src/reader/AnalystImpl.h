@@ -13,26 +13,9 @@
 
 namespace pdfparavel {
 
-// The largest offset the ten digits of a cross-reference entry can hold.
-inline constexpr int64_t kMaxOffset = kMaxFileOffset;
-// PDF 1.x's own limit on indirect objects; the tables never grow beyond it, whatever a file claims.
-inline constexpr int32_t kMaxObjectCount = 8'388'608;
-// Object numbers up to this many are allowed in any file, however small; beyond it a file
-// must hold kMinBytesPerObject bytes per number, so the tables (and a cross-reference stream's
-// rows, which a few compressed bytes can make millions of) stay proportional to the file.
-inline constexpr int32_t kMinTableLimit = 1 << 20;
-// The least an object takes in a file: even packed in a compressed object stream, its number
-// and place in the stream's header take more.
-inline constexpr int64_t kMinBytesPerObject = 4;
-// A file identifier is two short strings; a longer /ID value is not captured.
-inline constexpr size_t kMaxTrailerIdLength = 4096;
 // The raw bytes [start, end) of the stream (a trailer's /ID as written), or nothing when
 // they are longer than an identifier can be.
 std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end);
-
-// Page trees and /Parent chains of real files are a few levels deep; this is far above them
-// and keeps the recursion well inside the stack.
-inline constexpr int kMaxTreeDepth = 1024;
 
 // Walks one object token by token; the lexer steps over comments and strings, the walker
 // over stream data.

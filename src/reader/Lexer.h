@@ -4,6 +4,7 @@
 // into typed tokens, each with the offset of its first byte.
 
 #include "platform/Stream.h"
+#include "reader/Limits.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +47,6 @@ struct BasicToken {
 };
 using Token = BasicToken<std::string>;
 using TokenView = BasicToken<std::string_view>;
-
-// The longest token kept: bytes of a longer run are read but not kept.
-inline constexpr size_t kMaxTokenLength = 64 * 1024;
 
 class Lexer {
 public:

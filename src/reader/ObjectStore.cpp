@@ -17,23 +17,6 @@ namespace {
     throw EPdfError(message::kObjectStreamInvalid, streamNumber, offset);
 }
 
-// Releases a stream number from the set of streams being loaded on every way out.
-class LoadingMark {
-public:
-    LoadingMark(std::set<int32_t>& loading, int32_t number) : loading_(loading), number_(number)
-    {
-        if (!loading_.insert(number).second)
-            RefuseObjectStream(number);
-    }
-    ~LoadingMark() { loading_.erase(number_); }
-    LoadingMark(const LoadingMark&) = delete;
-    LoadingMark& operator=(const LoadingMark&) = delete;
-
-private:
-    std::set<int32_t>& loading_;
-    int32_t number_;
-};
-
 }  // namespace
 
 void ObjectStore::Reset(ByteStream* file)
@@ -270,7 +253,10 @@ const ObjectStore::LoadedStream& ObjectStore::LoadObjectStream(int32_t streamNum
 {
     if (const auto found = cache_.find(streamNumber); found != cache_.end())
         return *found->second;
-    LoadingMark mark(loading_, streamNumber);
+    // A stream reached again while it loads refers to itself through its container.
+    if (!loading_.insert(streamNumber).second)
+        RefuseObjectStream(streamNumber);
+    ScopeExit unmark([this, streamNumber] { loading_.erase(streamNumber); });
     auto loaded = std::make_shared<LoadedStream>(DecodeObjectStream(streamNumber));
     if (cachedBytes_ + loaded->Data.size() > kObjectStreamCacheBytes) {
         cache_.clear();

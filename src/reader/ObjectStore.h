@@ -4,6 +4,7 @@
 // file, or an object stream and an index in it.
 
 #include "platform/Stream.h"
+#include "reader/Limits.h"
 #include "reader/PdfObject.h"
 
 #include <cstdint>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace pdfparavel {
-
-// The largest decompressed object stream read. Writers put a hundred or a few hundred objects
-// in each (some kilobytes to a megabyte); a larger one is refused as soon as its data passes
-// this, so that a forged one (a few kilobytes that inflate to gigabytes) costs little memory.
-inline constexpr size_t kMaxObjectStreamData = 16 * 1024 * 1024;
-// Decompressed object streams kept per open file; past this the cache starts again. With the
-// stream being decoded, the reader's memory for object streams stays within a few times 16 MB.
-inline constexpr size_t kObjectStreamCacheBytes = 16 * 1024 * 1024;
-// The longest /Extends chain followed; real files have none or one.
-inline constexpr int kMaxExtendsChain = 64;
 
 enum class ObjectPlace : uint8_t { Unlisted, Free, InFile, InObjectStream };
 

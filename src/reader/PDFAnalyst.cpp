@@ -35,18 +35,6 @@ constexpr char kRepairFirstNumber[] = "相互参照テーブルの先頭オブ�
 constexpr char kRepairSectionNearby[] = "相互参照テーブルの位置のずれを補正しました。";
 constexpr char kRepairPrevLoop[] = "循環する/Prevの参照を打ち切りました。";
 
-// The most bytes that may stand before "%PDF-" (a mail or HTTP header saved with the file).
-constexpr int64_t kMaxLeadingBytes = 1024;
-// How far from a given offset a section is looked for when it is not exactly there.
-constexpr int64_t kSectionSearchWindow = 1024;
-
-// A cross-reference entry is 20 bytes, or 19 with a lone line end.
-constexpr int64_t kMinEntrySize = 19;
-// Far longer than any startxref value that fits the ten digits of an offset.
-constexpr size_t kMaxStartXrefLength = 32;
-// The widths of a cross-reference stream's fields: a type byte or two, offsets of up to
-// eight bytes, generations and indexes of up to four.
-constexpr int64_t kMaxFieldWidths[3] = {4, 8, 4};
 // The first object of a linearized file stands within its first kilobyte.
 constexpr int64_t kLinearizedWindow = 1024;
 
@@ -93,7 +81,7 @@ private:
 
 bool IsUsableOffset(int64_t offset)
 {
-    return offset >= 0 && offset <= kMaxOffset;
+    return offset >= 0 && offset <= kMaxFileOffset;
 }
 
 // What one trailer dictionary says, whether it stands after a table or is a stream's own.
@@ -627,7 +615,7 @@ private:
                 if (type == 0) {
                     analyst_.store_.SetFree(number, 0);
                 } else if (type == 1) {
-                    if (second > static_cast<uint64_t>(kMaxOffset))
+                    if (second > static_cast<uint64_t>(kMaxFileOffset))
                         Fault(message::kXrefCount, number, offset);
                     analyst_.store_.SetInFile(number, InFile(static_cast<int64_t>(second)));
                 } else if (type == 2) {
@@ -712,11 +700,6 @@ void TPDFAnalyst::AddRepair(const std::string& what)
 {
     if (std::find(repairs_.begin(), repairs_.end(), what) == repairs_.end())
         repairs_.push_back(what);
-}
-
-int64_t ObjectNumberLimit(int64_t fileSize)
-{
-    return std::min<int64_t>(kMaxObjectCount, std::max<int64_t>(kMinTableLimit, fileSize / kMinBytesPerObject));
 }
 
 void TPDFAnalyst::Fail(const std::string& message)

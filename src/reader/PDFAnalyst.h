@@ -7,6 +7,7 @@
 #include "platform/ByteClass.h"
 #include "platform/Stream.h"
 #include "reader/Lexer.h"
+#include "reader/Limits.h"
 #include "reader/ObjectStore.h"
 #include "reader/SecurityHandler.h"
 
@@ -25,18 +26,6 @@ using StringList = std::vector<std::string>;
 // The page objects' numbers in page order: held as numbers (a tree may list a million pages)
 // and made text only where they are shown.
 using PageObjects = std::vector<int32_t>;
-
-// Limits far above anything a real file holds; past them a file is refused with a
-// message instead of making the reader allocate or work without bound.
-// The largest object copied into memory (catalogs and information dictionaries are a few kilobytes).
-inline constexpr int64_t kMaxObjectCopy = 64 * 1024 * 1024;
-// The most references a page tree's /Kids arrays may list in all.
-inline constexpr size_t kMaxPageTreeEntries = 1'000'000;
-// The largest byte offset the ten digits of a cross-reference entry can hold; the writer
-// never puts anything past it, so that its output can always be read again.
-inline constexpr int64_t kMaxFileOffset = 9'999'999'999;
-// One past the highest object number the reader accepts in a file of `fileSize` bytes.
-int64_t ObjectNumberLimit(int64_t fileSize);
 
 // ---- Small scanning helpers ----------------------------------------------
 

@@ -20,10 +20,6 @@ int32_t ReadIdValue(Lexer& lexer)
     return token.Kind == TokenKind::Integer ? StrToIntDef(token.Text, -1) : -1;
 }
 
-// A media box array is four numbers: text longer than this is no box, and a "[" that never
-// closes is not followed through the rest of the file.
-constexpr size_t kMaxMediaBoxText = 4096;
-
 // The raw bytes from the stream's position through the first "]"; empty when none comes soon.
 std::string RawArrayText(ByteStream& stream)
 {
@@ -64,24 +60,6 @@ std::string MediaBoxValueText(TPDFAnalyst& analyst, Lexer& lexer)
     }
 }
 
-// Counts the levels of a walk for as long as it is in scope.
-class DepthGuard {
-public:
-    DepthGuard(int& depth, int32_t id) : depth_(depth)
-    {
-        if (++depth_ > kMaxTreeDepth) {
-            --depth_;
-            throw EPdfError(kPageTreeTooDeep, id);
-        }
-    }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& depth_;
-};
-
 struct PageNode {
     bool IsPage = false;
     std::vector<int32_t> Kids;
@@ -93,6 +71,22 @@ struct PageNode {
 // means a /Kids loop and the walk fails instead of running forever; a node reached again by
 // another path (a page listed twice) is read again and counts again, as other readers count it.
 class PageTreeWalk {
+    // Counts one more level of the walk for as long as the result is in scope.
+    auto Descend(int32_t id)
+    {
+        if (depth_ >= kMaxTreeDepth)
+            throw EPdfError(kPageTreeTooDeep, id);
+        ++depth_;
+        return ScopeExit([this] { --depth_; });
+    }
+
+    // Marks a node as on the walk's path for as long as its kids are walked.
+    auto MarkOnPath(int32_t id)
+    {
+        onPath_[static_cast<size_t>(id)] = true;
+        return ScopeExit([this, id] { onPath_[static_cast<size_t>(id)] = false; });
+    }
+
 public:
     explicit PageTreeWalk(TPDFAnalyst& analyst)
         : analyst_(analyst), onPath_(static_cast<size_t>(std::max(analyst.objectCount_, 0)), false)
@@ -101,9 +95,9 @@ public:
 
     void FindFirstPage(int32_t id)
     {
-        DepthGuard guard(depth_, id);
+        const auto level = Descend(id);
         const PageNode node = ReadNode(id);
-        PathMark mark(onPath_, id);
+        const auto mark = MarkOnPath(id);
         if (node.IsPage) {
             analyst_.firstPageId_ = id;
             return;
@@ -117,9 +111,9 @@ public:
 
     void CollectPages(int32_t id, std::vector<int32_t>& list)
     {
-        DepthGuard guard(depth_, id);
+        const auto level = Descend(id);
         const PageNode node = ReadNode(id);
-        PathMark mark(onPath_, id);
+        const auto mark = MarkOnPath(id);
         if (node.IsPage)
             list.push_back(id);
         for (const int32_t kid : node.Kids)
@@ -159,22 +153,6 @@ private:
     }
 
     TPDFAnalyst& analyst_;
-    // Marks a node as on the walk's path for as long as its kids are walked.
-    class PathMark {
-    public:
-        PathMark(std::vector<bool>& path, int32_t id) : path_(path), index_(static_cast<size_t>(id))
-        {
-            path_[index_] = true;
-        }
-        ~PathMark() { path_[index_] = false; }
-        PathMark(const PathMark&) = delete;
-        PathMark& operator=(const PathMark&) = delete;
-
-    private:
-        std::vector<bool>& path_;
-        size_t index_;
-    };
-
     std::vector<bool> onPath_;
     int depth_ = 0;
     size_t entries_ = 0;

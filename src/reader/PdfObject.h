@@ -3,6 +3,7 @@
 // The values of a PDF file as the object parser builds them, and the parser itself.
 
 #include "reader/Lexer.h"
+#include "reader/Limits.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,11 +57,6 @@ struct PdfEntry {
     // Where the key's "/" stands in the parsed data: key and value are the bytes from here to second.End.
     int64_t KeyStart = -1;
 };
-
-// Limits far above anything real files hold; past them parsing stops with a message naming
-// the object and the offset instead of taking memory or stack without bound.
-inline constexpr int kMaxNesting = 256;
-inline constexpr size_t kMaxObjectTokens = 100'000;
 
 // A stream's /Length given as a reference is looked up through the store; the parser itself
 // never reads other objects.

@@ -24,10 +24,6 @@ constexpr int64_t kHeaderReach = 64;
 // The bytes after a header looked at to tell object streams, cross-reference streams and
 // catalogs, which are then parsed.
 constexpr size_t kPeekSize = 1024;
-// Parses spent on looking for trailers and a catalog, so that a forged file cannot make the
-// search quadratic.
-constexpr int kMaxTrailerTries = 64;
-constexpr int kMaxCatalogTries = 4096;
 
 enum ObjectHint : uint8_t { kHintObjectStream = 1, kHintXrefStream = 2, kHintCatalog = 4 };
 

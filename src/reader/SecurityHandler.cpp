@@ -1,4 +1,5 @@
 #include "reader/SecurityHandler.h"
+#include "reader/Limits.h"
 
 #include "platform/Cp932.h"
 
@@ -60,8 +61,6 @@ std::string UnknownCryptMethod(std::string_view filter, std::string_view method)
 constexpr std::array<uint8_t, 32> kPadding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                               0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                               0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
-// Passwords of revisions 5 and 6 count at most this many UTF-8 bytes.
-constexpr size_t kMaxUnicodePassword = 127;
 constexpr size_t kAesBlock = 16;
 
 std::string_view PaddingBytes(size_t count)

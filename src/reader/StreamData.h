@@ -5,6 +5,7 @@
 // alone or in a chain.
 
 #include "platform/Stream.h"
+#include "reader/Limits.h"
 #include "reader/PdfObject.h"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace pdfparavel {
-
-// Decompressed data is never allowed to grow beyond this; a stream that would is refused
-// before its bytes are allocated.
-inline constexpr size_t kMaxDecodedStream = 256 * 1024 * 1024;
 
 // Inflates zlib data, refusing output beyond `limit` bytes and data that ends early.
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed, size_t limit, int32_t objectNumber);

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/ScopeGuard.h"
 #include "writer/AppendInPlace.h"
 #include "writer/Md5.h"
 #include "writer/SafeTarget.h"
@@ -49,18 +50,6 @@ constexpr std::string_view kVerifyFailedMessage =
 {
     throw EOutOfMemory("メモリが不足しています。");
 }
-
-// Frees the object buffer on every way out of a save.
-class MemManagerScope {
-public:
-    explicit MemManagerScope(std::unique_ptr<TPDFObjMemManager>& slot) : slot_(slot) {}
-    ~MemManagerScope() { slot_.reset(); }
-    MemManagerScope(const MemManagerScope&) = delete;
-    MemManagerScope& operator=(const MemManagerScope&) = delete;
-
-private:
-    std::unique_ptr<TPDFObjMemManager>& slot_;
-};
 
 void RefuseUnsavable(const TPDFAnalyst& analyst)
 {
@@ -445,7 +434,8 @@ TBlankResult TPDFParavel::Save(TPDFAnalyst& analyst, const std::string& fileName
     if (Changes.KeepOtherInfoEntries && !DocInfo.ReadWhole)
         throw EPdfError(std::string(kInfoUnreadableMessage), analyst.InfoId());
     CheckTarget(fileName, analyst, ReplaceSource);
-    MemManagerScope scope(MemManager);
+    // The object buffer is freed on every way out of a save.
+    ScopeExit freeBuffer([this] { MemManager.reset(); });
     MemManager = std::make_unique<TPDFObjMemManager>(analyst.ObjectCount(), kSaveGrowBy);
     MemManager->Count = analyst.ObjectCount() - 1;
     MemManager->Grow();

@@ -5,6 +5,7 @@
 #include "app/gui/frm_Main.h"
 #include "app/gui/frm_Time.h"
 #include "app/gui/frm_Tmplete.h"
+#include "platform/ScopeGuard.h"
 
 #include <exception>
 
@@ -88,10 +89,7 @@ void TParavelWindows::PullAll()
 void TParavelWindows::PushAll()
 {
     pushing_ = true;
-    struct TEnd {
-        bool& Flag;
-        ~TEnd() { Flag = false; }
-    } end{pushing_};
+    ScopeExit end([this] { pushing_ = false; });
     if (main_) {
         customLogic_->FollowEntries();
         main_->Push(mainLogic_->State());
