@@ -24,6 +24,7 @@ using cli::Json;
 using testing::Cli;
 using testing::CliRun;
 using testing::FolderEntries;
+using testing::JsonLines;
 using testing::MinimalPdf;
 using testing::PdfTemplate;
 using testing::Quote;
@@ -45,16 +46,6 @@ Json Properties(const TempDir& dir, const std::string& path)
     out["info"] = whole["info"];
     out["view"] = whole["view"];
     return out;
-}
-
-std::vector<Json> JsonLines(const std::string& text)
-{
-    std::vector<Json> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
-        lines.push_back(Json::parse(text.substr(start, end - start)));
-    EXPECT_EQ(start, text.size()) << "output does not end with a line end";
-    return lines;
 }
 
 TEST(CliInPlace, ReplacesTheFileKeepingModeOwnerAndABackupWhenAsked)

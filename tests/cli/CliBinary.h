@@ -2,7 +2,10 @@
 
 // Running the pdfparavel-cli binary from a test.
 
+#include "Json.h"
 #include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +27,17 @@ inline CliRun Cli(const TempDir& dir, const std::vector<std::string>& args)
     const std::string errFile = dir.File("stderr.txt");
     const auto result = RunCommand(command + " 2>" + Quote(errFile));
     return {result.Status, result.Output, ReadFileBytes(errFile)};
+}
+
+// Output of one JSON document a line, each line parsed; the output must end with a line end.
+inline std::vector<cli::Json> JsonLines(const std::string& text)
+{
+    std::vector<cli::Json> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        lines.push_back(cli::Json::parse(text.substr(start, end - start)));
+    EXPECT_EQ(start, text.size()) << "output does not end with a line end";
+    return lines;
 }
 
 }  // namespace pdfparavel::testing

@@ -37,20 +37,11 @@ using testing::Cli;
 using testing::CliRun;
 using testing::DocumentWithMetadata;
 using testing::FolderEntries;
+using testing::JsonLines;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
-
-std::vector<Json> JsonLines(const std::string& text)
-{
-    std::vector<Json> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
-        lines.push_back(Json::parse(text.substr(start, end - start)));
-    EXPECT_EQ(start, text.size()) << "output does not end with a line end";
-    return lines;
-}
 
 // The title as the information dictionary and as the XMP packet give it.
 std::pair<std::string, std::string> Titles(const std::string& path)
