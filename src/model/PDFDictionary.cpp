@@ -32,27 +32,6 @@ bool Accept(ByteStream& stream, int expected)
     return false;
 }
 
-std::string ReadSpan(ByteStream& stream, int64_t start, int64_t end)
-{
-    const int64_t here = stream.Position();
-    std::string bytes(static_cast<size_t>(end - start), '\0');
-    stream.Seek(start);
-    bytes.resize(stream.Read(bytes.data(), bytes.size()));
-    stream.Seek(here);
-    return bytes;
-}
-
-// After an unsigned integer: takes in the generation and "R" of a reference, or leaves the
-// stream just after the number.
-void TakeRestOfReference(ByteStream& stream)
-{
-    const int64_t afterNumber = stream.Position();
-    Lexer lexer(stream);
-    if (lexer.Next().IsUnsignedInteger() && lexer.Next().IsKeyword("R"))
-        return;
-    stream.Seek(afterNumber);
-}
-
 // True when the byte just consumed is `close`: a string that ran to the end of the stream
 // instead took in everything after it, the object's "endobj" included.
 bool EndedWith(ByteStream& stream, int close)
@@ -157,10 +136,10 @@ std::vector<TPDFRawEntry> ReadDictionaryBody(ByteStream& stream, bool* closed)
         const int64_t valueStart = stream.Position();
         if (!SkipValue(stream))
             return entries;
-        if (first >= '0' && first <= '9' && IsUnsignedIntegerText(ReadSpan(stream, valueStart, stream.Position())))
-            TakeRestOfReference(stream);
+        if (first >= '0' && first <= '9' && IsUnsignedIntegerText(stream.ReadSpan(valueStart, stream.Position())))
+            SkipReferenceTail(stream);
         if (stream.Position() > valueStart)
-            entries.push_back({ReadSpan(stream, keyStart, keyEnd), ReadSpan(stream, valueStart, stream.Position())});
+            entries.push_back({stream.ReadSpan(keyStart, keyEnd), stream.ReadSpan(valueStart, stream.Position())});
     }
 }
 
@@ -234,7 +213,7 @@ std::string ReadArrayElement(ByteStream& stream)
         return {};
     if (stream.Position() == start)
         stream.Skip(1);  // a stray ">"
-    return ReadSpan(stream, start, stream.Position());
+    return stream.ReadSpan(start, stream.Position());
 }
 
 std::optional<int32_t> ReferenceTarget(std::string_view value)

@@ -60,6 +60,21 @@ void ByteStream::ReadExact(void* buffer, size_t count)
         throw EReadError(Position());
 }
 
+std::string ByteStream::ReadSpan(int64_t start, int64_t end)
+{
+    const int64_t here = Position();
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(end - start, 0)), '\0');
+    try {
+        Seek(start);
+        ReadExact(bytes.data(), bytes.size());
+    } catch (...) {
+        Seek(here);
+        throw;
+    }
+    Seek(here);
+    return bytes;
+}
+
 void ByteStream::RaiseBeforeStart(int64_t position)
 {
     throw EReadError(position);

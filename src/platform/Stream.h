@@ -47,6 +47,9 @@ public:
     virtual int ReadByteOrEnd();
     // Strict read of exactly count bytes.
     void ReadExact(void* buffer, size_t count);
+    // Strict read of the bytes [start, end), from wherever the stream stands; the position is
+    // left where it was, also when the bytes are not all there (EReadError).
+    std::string ReadSpan(int64_t start, int64_t end);
     void Skip(int64_t delta) { Seek(Position() + delta); }
     void WriteText(std::string_view text) { Write(text.data(), text.size()); }
 

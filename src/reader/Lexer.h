@@ -77,6 +77,10 @@ private:
 // A run of regular bytes that is an integer ("+12", "-3", "0042").
 bool IsIntegerText(std::string_view text);
 
+// With the stream just after an unsigned integer: takes in the generation and "R" when they
+// follow, making the number a reference "N G R"; otherwise leaves the stream just after the number.
+void SkipReferenceTail(ByteStream& stream);
+
 // The bytes of hexadecimal digits up to ">" or the end of the text: blanks are skipped and an
 // odd last digit stands for its high half. Any other byte is skipped when `skipOthers`;
 // otherwise there are no bytes.

@@ -134,9 +134,9 @@ int64_t TPDFAnalyst::NextObjectStart(int64_t after) const
     for (size_t id = 0; id < offsets.size(); ++id)
         if (offsets[id] > after && offsets[id] < next && !store_.IsFree(static_cast<int32_t>(id)))
             next = offsets[id];
-    for (const std::string& section : xrefOffsets_)
-        if (const int64_t offset = StrToInt64Def(section, -1); offset > after && offset < next)
-            next = offset;
+    for (const XrefSection& section : xrefSections_)
+        if (section.Offset > after && section.Offset < next)
+            next = section.Offset;
     return next;
 }
 

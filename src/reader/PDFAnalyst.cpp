@@ -84,26 +84,47 @@ bool IsUsableOffset(int64_t offset)
     return offset >= 0 && offset <= kMaxFileOffset;
 }
 
+// A number a trailer gives: whether its key is there, and its value when that is an integer
+// (for /Root and /Info, the number of the object referred to).
+struct TrailerNumber {
+    bool Present = false;
+    std::optional<int64_t> Value;
+
+    // An object number, or -1 for none.
+    int32_t ObjectNumber() const
+    {
+        return Value && *Value >= INT32_MIN && *Value <= INT32_MAX ? static_cast<int32_t>(*Value) : -1;
+    }
+    // An offset or a count, or -1 for none.
+    int64_t Or(int64_t fallback) const { return Value.value_or(fallback); }
+};
+
 // What one trailer dictionary says, whether it stands after a table or is a stream's own.
 struct TrailerFacts {
-    std::string Root;
-    std::string Info;
-    std::string Prev;
-    std::string Size;
-    std::string XrefStream;
+    TrailerNumber Root;
+    TrailerNumber Info;
+    TrailerNumber Prev;
+    TrailerNumber XrefStream;
+    std::optional<int64_t> Size;
     std::string Id;
-    bool HasPrev = false;
-    bool HasXrefStream = false;
     bool Encrypted = false;
     std::string Encrypt;  // the /Encrypt value as written
 };
 
-// The decimal text of a value that may stand for a number: an integer, or a reference's number.
-std::string NumberText(const PdfObject* value)
+// A table trailer's value token: a key whose value token has no text counts as not there.
+TrailerNumber NumberOfToken(const std::string& text)
 {
-    if (!value || (value->Type != PdfObject::Kind::Integer && value->Type != PdfObject::Kind::Reference))
-        return "x";
-    return std::to_string(value->Integer);
+    return {!text.empty(), IntegerValue(text)};
+}
+
+// A stream trailer's value: an integer, or a reference's number.
+TrailerNumber NumberOfValue(const PdfObject* value)
+{
+    if (!value)
+        return {};
+    if (value->Type != PdfObject::Kind::Integer && value->Type != PdfObject::Kind::Reference)
+        return {true, std::nullopt};
+    return {true, value->Integer};
 }
 
 // An unsigned big-endian field of a cross-reference stream row.
@@ -122,9 +143,9 @@ std::string CaptureEncryptEntry(ByteStream& stream)
     try {
         const PdfObject value = ObjectParser(stream, -1).ParseValue();
         if (value.Type == PdfObject::Kind::Reference || value.Type == PdfObject::Kind::Dictionary) {
-            std::string text(static_cast<size_t>(value.End - value.Start), '\0');
-            stream.Seek(value.Start);
-            stream.ReadExact(text.data(), text.size());
+            // The trailer's scan goes on after the value.
+            std::string text = stream.ReadSpan(value.Start, value.End);
+            stream.Seek(value.End);
             return text;
         }
     } catch (const EPdfError&) {
@@ -291,7 +312,6 @@ public:
     // One section's entries into the store (numbers it already lists stay), and what its trailer says.
     TrailerFacts ReadSectionEntries(int64_t offset)
     {
-        analyst_.xrefOffsets_.push_back(std::to_string(offset));
         stream_.Seek(offset);
         char keyword[4];
         stream_.ReadExact(keyword, sizeof keyword);
@@ -305,8 +325,8 @@ public:
         } while (!NextIsTrailer());
         const TrailerFacts facts = ReadTableTrailer();
         // A hybrid file: the stream lists the objects the table leaves out, before older sections.
-        if (facts.HasXrefStream) {
-            const int64_t streamOffset = InFile(StrToInt64Def(facts.XrefStream, -1));
+        if (facts.XrefStream.Present) {
+            const int64_t streamOffset = InFile(facts.XrefStream.Or(-1));
             if (!IsUsableOffset(streamOffset) || streamOffset >= stream_.Size())
                 Fault(message::kXrefPosition, -1, offset);
             ReadStreamSection(streamOffset);
@@ -314,15 +334,12 @@ public:
         return facts;
     }
 
-    // The object number a trailer's /Root or /Info names, as ReadTrailerId takes it; -1 when it names none.
-    static int32_t TrailerNumber(const std::string& token) { return StrToIntDef(token, -1); }
-
     // The place in the file /Prev names, or -1 when the trailer has none; -2 when it is no offset.
     int64_t PreviousOf(const TrailerFacts& facts) const
     {
-        if (!facts.HasPrev)
+        if (!facts.Prev.Present)
             return -1;
-        const int64_t previous = StrToInt64Def(facts.Prev, -1);
+        const int64_t previous = facts.Prev.Or(-1);
         return IsUsableOffset(previous) ? InFile(previous) : -2;
     }
 
@@ -478,17 +495,15 @@ private:
             if (token.Kind != TokenKind::Name)
                 continue;
             if (token.Text == "Root") {
-                facts.Root = lexer.Next().Text;
+                facts.Root = NumberOfToken(lexer.Next().Text);
             } else if (token.Text == "Info") {
-                facts.Info = lexer.Next().Text;
+                facts.Info = NumberOfToken(lexer.Next().Text);
             } else if (token.Text == "Prev") {
-                facts.Prev = lexer.Next().Text;
-                facts.HasPrev = true;
+                facts.Prev = {true, IntegerValue(lexer.Next().Text)};
             } else if (token.Text == "Size") {
-                facts.Size = lexer.Next().Text;
+                facts.Size = IntegerValue(lexer.Next().Text);
             } else if (token.Text == "XRefStm") {
-                facts.XrefStream = lexer.Next().Text;
-                facts.HasXrefStream = true;
+                facts.XrefStream = {true, IntegerValue(lexer.Next().Text)};
             } else if (token.Text == "Encrypt") {
                 facts.Encrypted = true;
                 facts.Encrypt = CaptureEncryptEntry(stream_);
@@ -533,15 +548,10 @@ private:
         ReadStreamEntries(xref, offset);
 
         TrailerFacts facts;
-        if (const PdfObject* root = xref.Get("Root"))
-            facts.Root = NumberText(root);
-        if (const PdfObject* info = xref.Get("Info"))
-            facts.Info = NumberText(info);
-        if (const PdfObject* previous = xref.Get("Prev")) {
-            facts.Prev = NumberText(previous);
-            facts.HasPrev = true;
-        }
-        facts.Size = NumberText(xref.Get("Size"));
+        facts.Root = NumberOfValue(xref.Get("Root"));
+        facts.Info = NumberOfValue(xref.Get("Info"));
+        facts.Prev = NumberOfValue(xref.Get("Prev"));
+        facts.Size = NumberOfValue(xref.Get("Size")).Value;
         facts.Encrypted = xref.Get("Encrypt") != nullptr;
         if (const PdfObject* encrypt = xref.Get("Encrypt"); encrypt && encrypt->Type == PdfObject::Kind::Reference)
             facts.Encrypt = std::to_string(encrypt->Integer) + " " + std::to_string(encrypt->Generation) + " R";
@@ -632,9 +642,9 @@ private:
     // Takes the trailer's keys the reader keeps; returns /Prev or -1.
     int64_t ApplyTrailer(const TrailerFacts& facts, bool newest)
     {
-        if (!facts.Root.empty())
+        if (facts.Root.Present)
             ReadTrailerId(facts.Root, analyst_.rootId_, kRootFailed);
-        if (!facts.Info.empty())
+        if (facts.Info.Present)
             ReadTrailerId(facts.Info, analyst_.infoId_, kInfoFailed);
         if (facts.Encrypted)
             analyst_.encrypted_ = true;
@@ -642,22 +652,22 @@ private:
             analyst_.encryptEntry_ = facts.Encrypt;
         if (newest) {
             analyst_.trailerId_ = facts.Id;
-            newestSize_ = StrToInt64Def(facts.Size, -1);
+            newestSize_ = facts.Size.value_or(-1);
         }
-        if (!facts.HasPrev)
+        if (!facts.Prev.Present)
             return -1;
-        const int64_t previous = StrToInt64Def(facts.Prev, -1);
+        const int64_t previous = facts.Prev.Or(-1);
         if (!IsUsableOffset(previous))
             Fault(kPrevFailed, -1, stream_.Position());
         return InFile(previous);
     }
 
     // The newest trailer that has the key wins; older values are read and dropped.
-    void ReadTrailerId(const std::string& token, int32_t& field, const char* failure)
+    void ReadTrailerId(const TrailerNumber& number, int32_t& field, const char* failure)
     {
         if (field != -1)
             return;
-        field = StrToIntDef(token, -1);
+        field = number.ObjectNumber();
         if (field == -1)
             Fault(failure, -1, stream_.Position());
     }
@@ -689,11 +699,15 @@ std::string CaptureRange(ByteStream& stream, int64_t start, int64_t end)
 {
     if (start < 0 || end < start || end - start > static_cast<int64_t>(kMaxTrailerIdLength))
         return {};
-    PositionKeeper keeper(stream);
-    std::string bytes(static_cast<size_t>(end - start), '\0');
-    stream.Seek(start);
-    bytes.resize(stream.Read(bytes.data(), bytes.size()));
-    return bytes;
+    return stream.ReadSpan(start, end);
+}
+
+StringList TPDFAnalyst::XrefOffsets() const
+{
+    StringList offsets;
+    for (const XrefSection& section : xrefSections_)
+        offsets.push_back(std::to_string(section.Offset));
+    return offsets;
 }
 
 void TPDFAnalyst::AddRepair(const std::string& what)
@@ -863,7 +877,6 @@ void TPDFAnalyst::ResetAllButObjects()
     encrypted_ = false;
     hasStructTree_ = false;
     mediaBox_ = {};
-    xrefOffsets_.clear();
     xrefSections_.clear();
     trailerId_.clear();
     catalogVersion_.clear();
@@ -960,16 +973,15 @@ bool TRevisionReader::Advance(size_t last, ByteStream& window)
         }
         scratch_->store_.SetJournal(nullptr);
         scratch_->xrefSections_.clear();
-        scratch_->xrefOffsets_.clear();
         // A section that reads only with a repair, or whose trailer points elsewhere than the
         // chain goes: its prefixes are read on their own.
         const int64_t previous = read_ == 0 ? -1 : chain_[read_ - 1];
         if (!scratch_->repairs_.empty() || facts.Encrypted || reader.PreviousOf(facts) != previous)
             return false;
         // The newest trailer that names a catalog or an information object decides.
-        if (!facts.Root.empty() && (rootId_ = XrefReader::TrailerNumber(facts.Root)) == -1)
+        if (facts.Root.Present && (rootId_ = facts.Root.ObjectNumber()) == -1)
             return false;
-        if (!facts.Info.empty() && (infoId_ = XrefReader::TrailerNumber(facts.Info)) == -1)
+        if (facts.Info.Present && (infoId_ = facts.Info.ObjectNumber()) == -1)
             return false;
         newestSize_ = facts.Size;
         newestId_ = facts.Id;
@@ -994,7 +1006,7 @@ TPDFAnalyst* TRevisionReader::OpenBySections(size_t last, int64_t end)
     prefix.store_.SetFile(prefix.stream_.get());
     // As the chain's read ends: numbered up to the highest any section lists, or the newest /Size.
     int64_t count = scratch_->store_.Count();
-    const int64_t newestSize = StrToInt64Def(newestSize_, -1);
+    const int64_t newestSize = newestSize_.value_or(-1);
     if (newestSize > count && newestSize <= ObjectNumberLimit(prefix.stream_->Size()))
         count = newestSize;
     prefix.store_.Grow(static_cast<int32_t>(count));

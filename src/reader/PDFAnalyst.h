@@ -47,6 +47,8 @@ PdfRect ParseRect(std::string_view text);
 // A decimal integer with an optional sign; anything else (and overflow) gives defaultValue.
 int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
+// The same integer, or none.
+std::optional<int64_t> IntegerValue(std::string_view text);
 
 // ---- TPDFAnalyst ---------------------------------------------------------
 
@@ -101,7 +103,8 @@ public:
     bool Failed() const { return failed_; }
     bool HasStructTree() const { return hasStructTree_; }
     PdfRect MediaBox() const { return mediaBox_; }
-    const StringList& XrefOffsets() const { return xrefOffsets_; }
+    // The sections' places in the file as decimal texts, newest first.
+    StringList XrefOffsets() const;
     // The cross-reference sections along /Prev, newest first.
     const std::vector<XrefSection>& XrefSections() const { return xrefSections_; }
     // The catalog's /Version (a later version than the header's), empty when it has none.
@@ -229,7 +232,6 @@ private:
     bool failed_ = false;
     bool hasStructTree_ = false;
     PdfRect mediaBox_;
-    StringList xrefOffsets_;
     std::vector<XrefSection> xrefSections_;
     std::string trailerId_;
     std::string catalogVersion_;
@@ -281,7 +283,7 @@ private:
     size_t read_ = 0;
     int32_t rootId_ = -1;
     int32_t infoId_ = -1;
-    std::string newestSize_;
+    std::optional<int64_t> newestSize_;
     std::string newestId_;
     std::unique_ptr<TPDFAnalyst> alone_;
 };

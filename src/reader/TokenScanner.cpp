@@ -108,6 +108,20 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue)
     return ParseNumber<int64_t>(text).value_or(defaultValue);
 }
 
+void SkipReferenceTail(ByteStream& stream)
+{
+    const int64_t afterNumber = stream.Position();
+    Lexer lexer(stream);
+    if (lexer.Next().IsUnsignedInteger() && lexer.Next().IsKeyword("R"))
+        return;
+    stream.Seek(afterNumber);
+}
+
+std::optional<int64_t> IntegerValue(std::string_view text)
+{
+    return ParseNumber<int64_t>(text);
+}
+
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue)
 {
     return ParseNumber<int32_t>(text).value_or(defaultValue);

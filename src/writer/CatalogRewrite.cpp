@@ -407,10 +407,8 @@ private:
     // The source from `from` to `to` appended to the copy; the source stays where it stood.
     void Copy(int64_t from, int64_t to)
     {
-        const int64_t position = source_.Position();
         if (to > from)
-            out_ += ReadRange(source_, from, to);
-        source_.Seek(position);
+            out_ += source_.ReadSpan(from, to);
     }
 
     void CopyPending() { Copy(mark_, source_.Position()); }
@@ -475,7 +473,7 @@ private:
         case TokenKind::ArrayOpen: SkipNested(token); break;
         case TokenKind::Integer:
             if (token.IsUnsignedInteger())
-                SkipReferenceTail();
+                SkipReferenceTail(source_);
             break;
         case TokenKind::Keyword:
             if (token.Text == "endobj")
@@ -495,16 +493,6 @@ private:
             if (token.Kind == TokenKind::End || token.IsKeyword("endobj"))
                 Fail();
         }
-    }
-
-    // After a number: its generation and "R" when it is a reference; otherwise nothing.
-    void SkipReferenceTail()
-    {
-        const int64_t afterNumber = source_.Position();
-        const Token generation = lexer_.Next();
-        if (generation.IsUnsignedInteger() && lexer_.Next().IsKeyword("R"))
-            return;
-        source_.Seek(afterNumber);
     }
 
     void InsertMissingEntries()
@@ -550,7 +538,7 @@ std::string OldPreferencesText(TPDFAnalyst& analyst, ByteStream& source, const P
 {
     try {
         if (value.Type == PdfObject::Kind::Dictionary)
-            return ReadRange(source, value.Start, value.End);
+            return source.ReadSpan(value.Start, value.End);
         if (value.Type != PdfObject::Kind::Reference || !analyst.IsValidId(static_cast<int32_t>(value.Integer)))
             return {};
         const auto id = static_cast<int32_t>(value.Integer);
@@ -559,7 +547,7 @@ std::string OldPreferencesText(TPDFAnalyst& analyst, ByteStream& source, const P
         const PdfObject object = parser.ParseIndirect();
         if (object.Type != PdfObject::Kind::Dictionary)
             return {};
-        return ReadRange(*copy, object.Start, object.End);
+        return copy->ReadSpan(object.Start, object.End);
     } catch (const EPdfError&) {
         return {};
     }

@@ -324,8 +324,8 @@ void CheckWritten(TPDFAnalyst& check, const WrittenUpdate& written, const std::s
     const auto offsetOf = [&check](int32_t id) {
         return check.IsValidId(id) ? check.ObjectOffsets()[static_cast<size_t>(id)] : -1;
     };
-    if (check.Stream()->Size() != written.End || check.XrefOffsets().empty() ||
-        check.XrefOffsets().front() != Decimal(written.XrefOffset) || check.RootId() != written.CatalogId ||
+    if (check.Stream()->Size() != written.End || check.XrefSections().empty() ||
+        check.XrefSections().front().Offset != written.XrefOffset || check.RootId() != written.CatalogId ||
         check.InfoId() != written.InfoId)
         fail("trailer");
     // The update's section stands on its own even where the source's needed repair.

@@ -116,12 +116,23 @@ public:
     void WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output);
     // The section as a cross-reference stream object with the trailer's keys, for sources whose newest section is one.
     void WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output);
-    struct RepairedEntry {
-        int Type = 0;
-        int64_t Field = 0;       // the offset, or the object stream's number
-        int32_t Generation = 0;  // or the index in the object stream
+    // One entry of the update's cross-reference section.
+    struct XrefEntry {
+        ObjectPlace Place = ObjectPlace::Free;
+        int64_t Field = 0;       // the place in the output or the source, or the object stream's number
+        int64_t Generation = 0;  // or the index in the object stream
     };
-    RepairedEntry RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const;
+    // The entries in the order they are written, and the runs of object numbers they stand for.
+    struct XrefEntryList {
+        std::vector<std::pair<int32_t, int32_t>> Subsections;  // first number and count
+        std::vector<XrefEntry> Entries;
+    };
+    XrefEntry OldEntryOf(TPDFAnalyst& analyst, int32_t id) const;
+    // The update's entries, built once for either encoder; a stream section adds its own entry.
+    XrefEntryList UpdateEntries(TPDFAnalyst& analyst) const;
+    // The trailer's "/ID [...]": the file's permanent identifier and a new changing half
+    // from the old identifier and the output's bytes [from, to); none when the file has none.
+    std::optional<std::string> UpdateIdentifier(TPDFAnalyst& analyst, ByteStream& output, int64_t from, int64_t to);
     static bool NeedsXrefStream(const TPDFAnalyst& analyst);
     TBlankResult BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output);
     // The version of the catalog's metadata stream that the update replaces, blanked in place

@@ -212,7 +212,7 @@ int64_t FileOffset(const TPDFAnalyst& analyst, int64_t place)
 // The update's /Prev: the source's newest section, counted as the file counts offsets.
 std::string PreviousSection(const TPDFAnalyst& analyst)
 {
-    return Decimal(FileOffset(analyst, StrToInt64Def(analyst.XrefOffsets().front(), 0)));
+    return Decimal(FileOffset(analyst, analyst.XrefSections().front().Offset));
 }
 
 bool IsObjectInUse(const TPDFAnalyst& analyst, int32_t id)
@@ -277,7 +277,7 @@ bool ParenthesesBalanced(ByteStream& source, int64_t from, int64_t to)
     bool escaped = false;
     std::string block;
     for (int64_t at = from; at < to; at += static_cast<int64_t>(block.size())) {
-        block = ReadRange(source, at, std::min(to, at + kBlock));
+        block = source.ReadSpan(at, std::min(to, at + kBlock));
         for (const char c : block) {
             if (escaped)
                 escaped = false;
@@ -487,56 +487,105 @@ void TPDFParavel::WriteMetadataObject(ByteStream& output)
     output.WriteText(text);
 }
 
+// The three numbers of an entry as either encoder writes them: the type (0 free, 1 in the
+// file, 2 in an object stream), the offset as the file counts it or the object stream's
+// number, and the generation or the index in that stream.
+namespace {
+
+struct EntryFields {
+    int Type;
+    int64_t Second;
+    int64_t Third;
+};
+
+EntryFields FieldsOf(const TPDFAnalyst& analyst, const TPDFParavel::XrefEntry& entry)
+{
+    switch (entry.Place) {
+    case ObjectPlace::InFile: return {1, FileOffset(analyst, entry.Field), entry.Generation};
+    case ObjectPlace::InObjectStream: return {2, entry.Field, entry.Generation};
+    default: return {0, entry.Field, entry.Generation};
+    }
+}
+
+}  // namespace
+
+TPDFParavel::XrefEntryList TPDFParavel::UpdateEntries(TPDFAnalyst& analyst) const
+{
+    const int32_t first = analyst.ObjectCount();
+    const int32_t count = MemManager->Count;
+    XrefEntryList list;
+    if (analyst.Repaired()) {
+        // The source's own tables cannot be relied on: the section lists every object.
+        list.Subsections.emplace_back(0, count + 1);
+        for (int32_t id = 0; id < first; ++id)
+            list.Entries.push_back(OldEntryOf(analyst, id));
+    } else {
+        // The new metadata stream keeps its old number and generation.
+        if (newMetadata_ && newMetadataOffset_ >= 0) {
+            list.Subsections.emplace_back(newMetadataId_, 1);
+            list.Entries.push_back({ObjectPlace::InFile, newMetadataOffset_, newMetadataGeneration_});
+        }
+        list.Subsections.emplace_back(first, count + 1 - first);
+    }
+    for (int32_t index = first - 1; index <= count - 1; ++index)
+        list.Entries.push_back({ObjectPlace::InFile, RecordedOffset(index), 0});
+    return list;
+}
+
+std::optional<std::string> TPDFParavel::UpdateIdentifier(TPDFAnalyst& analyst, ByteStream& output, int64_t from,
+                                                         int64_t to)
+{
+    // The file keeps its permanent identifier; the changing half is new for this update and
+    // follows from the old identifier and the new bytes alone.
+    const auto permanent = FirstIdString(analyst.TrailerId(), analyst.Security() != nullptr);
+    if (!permanent)
+        return std::nullopt;
+    Md5 md5;
+    md5.Update(analyst.TrailerId());
+    md5.Update(output.ReadSpan(from, to));
+    return "/ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]";
+}
+
 void TPDFParavel::WriteXrefSection(TPDFAnalyst& analyst, ByteStream& output)
 {
     RecordOffset(output.Position());
-    const int32_t first = analyst.ObjectCount();
-    const int32_t count = MemManager->Count;
+    const XrefEntryList list = UpdateEntries(analyst);
     std::string text = "xref\n";
     char generation[8];
-    if (analyst.Repaired()) {
-        // The source's own tables cannot be relied on: this section lists every object.
-        text += "0 " + Decimal(int64_t{count} + 1) + "\n";
-        for (int32_t id = 0; id < first; ++id) {
-            const RepairedEntry entry = RepairedEntryOf(analyst, id);
-            std::snprintf(generation, sizeof generation, "%05d", entry.Generation);
-            text += TenDigits(entry.Type == 1 ? FileOffset(analyst, entry.Field) : 0) + " " + generation +
-                    (entry.Type == 1 ? " n \n" : " f \n");
+    size_t next = 0;
+    for (const auto& [firstNumber, size] : list.Subsections) {
+        text += Decimal(firstNumber) + " " + Decimal(size) + "\n";
+        for (int32_t i = 0; i < size; ++i) {
+            const EntryFields fields = FieldsOf(analyst, list.Entries[next++]);
+            std::snprintf(generation, sizeof generation, "%05d", static_cast<int>(fields.Third));
+            text += TenDigits(fields.Type == 1 ? fields.Second : 0) + " " + generation +
+                    (fields.Type == 1 ? " n \n" : " f \n");
         }
-    } else {
-        if (newMetadata_) {
-            std::snprintf(generation, sizeof generation, "%05d", newMetadataGeneration_);
-            text += Decimal(newMetadataId_) + " 1\n" + TenDigits(FileOffset(analyst, newMetadataOffset_)) + " " +
-                    generation + " n \n";
-        }
-        text += Decimal(first) + " " + Decimal(int64_t{count} + 1 - first) + "\n";
     }
-    for (int32_t index = first - 1; index <= count - 1; ++index)
-        text += TenDigits(FileOffset(analyst, RecordedOffset(index))) + " 00000 n \n";
     output.WriteText(text);
 }
 
-// One old object's entry in the complete section a repaired file gets: type 0 (free), 1 (in
-// the file: offset and generation) or 2 (in an object stream: its number and the index).
-TPDFParavel::RepairedEntry TPDFParavel::RepairedEntryOf(TPDFAnalyst& analyst, int32_t id) const
+// One old object's entry in the complete section a repaired file gets: free, in the file (its
+// offset and generation) or in an object stream (its number and the index).
+TPDFParavel::XrefEntry TPDFParavel::OldEntryOf(TPDFAnalyst& analyst, int32_t id) const
 {
     if (id == 0)
-        return {0, 0, 65535};
+        return {ObjectPlace::Free, 0, 65535};
     if (newMetadata_ && id == newMetadataId_ && newMetadataOffset_ >= 0)
-        return {1, newMetadataOffset_, newMetadataGeneration_};
+        return {ObjectPlace::InFile, newMetadataOffset_, newMetadataGeneration_};
     const ObjectStore& objects = analyst.Objects();
     switch (objects.Place(id)) {
     case ObjectPlace::InFile:
         if (!analyst.IsFree(id) && analyst.ObjectOffsets()[static_cast<size_t>(id)] >= 0) {
             const int32_t generation = analyst.GetGeneration(id);
-            return {1, analyst.ObjectOffsets()[static_cast<size_t>(id)],
+            return {ObjectPlace::InFile, analyst.ObjectOffsets()[static_cast<size_t>(id)],
                     generation >= 0 && generation <= 65535 ? generation : 0};
         }
         break;
-    case ObjectPlace::InObjectStream: return {2, objects.StreamOf(id), objects.IndexIn(id)};
+    case ObjectPlace::InObjectStream: return {ObjectPlace::InObjectStream, objects.StreamOf(id), objects.IndexIn(id)};
     default: break;
     }
-    return {0, 0, 0};
+    return {ObjectPlace::Free, 0, 0};
 }
 
 bool TPDFParavel::NeedsXrefStream(const TPDFAnalyst& analyst)
@@ -576,16 +625,8 @@ void TPDFParavel::WriteTrailer(TPDFAnalyst& analyst, ByteStream& output)
     // The same encryption dictionary goes on; the key depends on the unchanged first /ID string.
     if (analyst.Security())
         text += "/Encrypt " + analyst.EncryptEntry() + "\n";
-    // The file keeps its permanent identifier; the changing half is new for this
-    // update and follows from the old identifier and the new bytes alone.
-    if (const auto permanent = FirstIdString(analyst.TrailerId(), analyst.Security() != nullptr)) {
-        const int64_t end = output.Position();
-        Md5 md5;
-        md5.Update(analyst.TrailerId());
-        md5.Update(ReadRange(output, RecordedOffset(analyst.ObjectCount() - 1), end));
-        output.Seek(end);
-        text += "/ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]\n";
-    }
+    if (const auto id = UpdateIdentifier(analyst, output, RecordedOffset(analyst.ObjectCount() - 1), output.Position()))
+        text += *id + "\n";
     text += ">>\nstartxref\n" + Decimal(FileOffset(analyst, RecordedOffset(count))) + "\n%%EOF\n";
     output.WriteText(text);
 }
@@ -607,55 +648,41 @@ void TPDFParavel::WriteXrefStream(TPDFAnalyst& analyst, ByteStream& output)
     const int64_t offset = output.Position();
     RecordOffset(offset);
     std::string trailerId;
-    if (const auto permanent = FirstIdString(analyst.TrailerId(), analyst.Security() != nullptr)) {
-        Md5 md5;
-        md5.Update(analyst.TrailerId());
-        md5.Update(ReadRange(output, RecordedOffset(first - 1), offset));
-        output.Seek(offset);
-        trailerId = " /ID [" + *permanent + " <" + ToHex(md5.Finish()) + ">]";
-    }
-    // Type 1 entries (the generation field is left out: it is 0) for the objects written and
-    // the stream itself, uncompressed and with offsets just wide enough. A repaired file's
+    if (const auto id = UpdateIdentifier(analyst, output, RecordedOffset(first - 1), offset))
+        trailerId = " " + *id;
+    // The stream lists itself after the objects written. Uncompressed, with offsets just wide
+    // enough; the generation field is left out where every generation is 0. A repaired file's
     // stream lists every object, with generations and members of object streams.
+    XrefEntryList list = UpdateEntries(analyst);
+    list.Entries.push_back({ObjectPlace::InFile, offset, 0});
+    ++list.Subsections.back().second;
     const bool repaired = analyst.Repaired();
-    std::vector<RepairedEntry> old;
     int64_t widest = offset;
     int64_t widestThird = 0;
-    if (repaired) {
-        for (int32_t id = 0; id < first; ++id) {
-            old.push_back(RepairedEntryOf(analyst, id));
-            widest = std::max(widest, old.back().Field);
-            widestThird = std::max<int64_t>(widestThird, old.back().Generation);
-        }
+    for (const XrefEntry& entry : list.Entries) {
+        widest = std::max(widest, entry.Field);
+        widestThird = std::max(widestThird, entry.Generation);
     }
     const int width = ByteWidth(widest);
-    // The new metadata stream keeps its old number and generation.
-    const bool metadata = !repaired && newMetadata_ && newMetadataOffset_ >= 0;
-    const int generationWidth =
-        repaired ? std::max(2, ByteWidth(widestThird)) : (metadata && newMetadataGeneration_ != 0 ? 2 : 0);
+    const int generationWidth = repaired ? std::max(2, ByteWidth(widestThird)) : (widestThird != 0 ? 2 : 0);
     std::string data;
-    const auto addEntry = [&data, width, generationWidth](int type, int64_t field, int64_t third) {
-        data.push_back(static_cast<char>(type));
+    for (const XrefEntry& entry : list.Entries) {
+        const EntryFields fields = FieldsOf(analyst, entry);
+        data.push_back(static_cast<char>(fields.Type));
         for (int shift = width - 1; shift >= 0; --shift)
-            data.push_back(static_cast<char>((field >> (8 * shift)) & 0xFF));
+            data.push_back(static_cast<char>((fields.Second >> (8 * shift)) & 0xFF));
         for (int shift = generationWidth - 1; shift >= 0; --shift)
-            data.push_back(static_cast<char>((third >> (8 * shift)) & 0xFF));
-    };
-    for (const RepairedEntry& entry : old)
-        addEntry(entry.Type, entry.Type == 1 ? FileOffset(analyst, entry.Field) : entry.Field, entry.Generation);
-    if (metadata)
-        addEntry(1, FileOffset(analyst, newMetadataOffset_), newMetadataGeneration_);
-    for (int32_t index = first - 1; index <= count - 1; ++index)
-        addEntry(1, FileOffset(analyst, RecordedOffset(index)), 0);
-    addEntry(1, FileOffset(analyst, offset), 0);
-    const int32_t indexFirst = repaired ? 0 : first;
+            data.push_back(static_cast<char>((fields.Third >> (8 * shift)) & 0xFF));
+    }
+    std::string index;
+    for (const auto& [firstNumber, size] : list.Subsections)
+        index += (index.empty() ? "" : " ") + Decimal(firstNumber) + " " + Decimal(size);
     std::string text = Decimal(number) + " 0 obj\n<< /Type /XRef /Size " + Decimal(int64_t{number} + 1) + " /W [1 " +
-                       Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" +
-                       (metadata ? Decimal(newMetadataId_) + " 1 " : std::string()) + Decimal(indexFirst) + " " +
-                       Decimal(int64_t{number} + 1 - indexFirst) + "] /Root " + Decimal(first) + " 0 R /Info " +
-                       Decimal(count) + " 0 R" + (repaired ? std::string() : " /Prev " + PreviousSection(analyst)) +
-                       trailerId + (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) +
-                       " /Length " + Decimal(static_cast<int64_t>(data.size())) + " >>\nstream\n";
+                       Decimal(width) + " " + Decimal(generationWidth) + "] /Index [" + index + "] /Root " +
+                       Decimal(first) + " 0 R /Info " + Decimal(count) + " 0 R" +
+                       (repaired ? std::string() : " /Prev " + PreviousSection(analyst)) + trailerId +
+                       (analyst.Security() ? " /Encrypt " + analyst.EncryptEntry() : std::string()) + " /Length " +
+                       Decimal(static_cast<int64_t>(data.size())) + " >>\nstream\n";
     text += data;
     text += "\nendstream\nendobj\nstartxref\n" + Decimal(FileOffset(analyst, offset)) + "\n%%EOF\n";
     output.WriteText(text);
@@ -698,7 +725,7 @@ TBlankResult TPDFParavel::BlankOldInfo(TPDFAnalyst& analyst, ByteStream& output)
         return TBlankResult::LeftAlone;
     // An object without "endobj" ends where the next object begins: its blank form gets the
     // "endobj" and keeps a line end before the next header.
-    const bool hasEnd = ReadRange(source, offset + length - 6, offset + length) == "endobj";
+    const bool hasEnd = source.ReadSpan(offset + length - 6, offset + length) == "endobj";
     if (!hasEnd && next != offset + length)
         return TBlankResult::LeftAlone;
     const int64_t blankLength = hasEnd ? length : length - 1;

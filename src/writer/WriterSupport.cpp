@@ -18,12 +18,4 @@ std::string TenDigits(int64_t value)
     return buffer;
 }
 
-std::string ReadRange(ByteStream& stream, int64_t from, int64_t to)
-{
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(to - from, 0)), '\0');
-    stream.Seek(from);
-    stream.ReadExact(bytes.data(), bytes.size());
-    return bytes;
-}
-
 }  // namespace pdfparavel

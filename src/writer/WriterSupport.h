@@ -20,7 +20,4 @@ inline std::string Decimal(int64_t value)
 // "%010d": the offsets of cross-reference entries.
 std::string TenDigits(int64_t value);
 
-// Copies the bytes [from, to) of `stream` and leaves the stream at `to`.
-std::string ReadRange(ByteStream& stream, int64_t from, int64_t to);
-
 }  // namespace pdfparavel
