@@ -390,9 +390,11 @@ private:
     };
 
     // One entry: ten digits of offset, five of generation and the type byte, each after a
-    // space, then a line end of two bytes (or one). Entries written with other separators or
-    // lengths (21 bytes, spaces doubled, a space before CR LF) are read as other readers read
-    // them, and noted as repaired. None when the bytes are no entry at all.
+    // space, then a line end of two bytes (or one). The forms other readers take without a
+    // warning are read as they are: 21 bytes (a space, CR and LF), empty lines after the entry,
+    // text after it on its line. Entries written with other separators or lengths (spaces
+    // doubled, shorter numbers) are read as other readers read them, and noted as repaired.
+    // None when the bytes are no entry at all.
     std::optional<Entry> ParseEntry()
     {
         const int64_t start = stream_.Position();
@@ -407,13 +409,33 @@ private:
         // The exact form first: all but the damaged files.
         if (got >= 20 && digits(text.substr(0, 10)) && text[10] == ' ' && digits(text.substr(11, 5)) &&
             text[16] == ' ' && (text[17] == 'n' || text[17] == 'f')) {
+            entry.Offset = StrToInt64Def(text.substr(0, 10), -1);
+            entry.Generation = StrToInt64Def(text.substr(11, 5), -1);
+            entry.Free = text[17] == 'f';
             const std::string_view end = text.substr(18, 2);
             if (end == " \n" || end == " \r" || end == "\r\n") {
-                entry.Offset = StrToInt64Def(text.substr(0, 10), -1);
-                entry.Generation = StrToInt64Def(text.substr(11, 5), -1);
-                entry.Free = text[17] == 'f';
-                stream_.Seek(start + 20);
+                // A space, CR and LF make an entry of 21 bytes, and empty lines may follow:
+                // readers take both as they are.
+                size_t i = 20;
+                while (i < got && (text[i] == '\r' || text[i] == '\n'))
+                    ++i;
+                stream_.Seek(start + static_cast<int64_t>(i));
                 return entry;
+            }
+            // Text after the entry on its line (a comment, a stray word) is skipped, as readers
+            // skip it. A digit there is taken for the next entry, and read below.
+            size_t i = 18;
+            while (i < got && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            if (i > 18 && i < got && !IsDigit(static_cast<uint8_t>(text[i]))) {
+                while (i < got && text[i] != '\r' && text[i] != '\n')
+                    ++i;
+                if (i < got) {
+                    while (i < got && (text[i] == '\r' || text[i] == '\n'))
+                        ++i;
+                    stream_.Seek(start + static_cast<int64_t>(i));
+                    return entry;
+                }
             }
         }
         // Tolerant: blanks around the fields, shorter numbers, any line end.

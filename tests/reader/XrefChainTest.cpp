@@ -180,6 +180,52 @@ TEST(XrefChain, TrailerIdIsTheRawArrayOfTheNewestTrailer)
     EXPECT_EQ(analyst.TrailerId(), "");
 }
 
+// Entry forms other readers take without a warning: each is read as the sound table is, with
+// nothing noted as repaired, so that a save keeps the file's chain of sections.
+struct EntryFormCase {
+    const char* name;
+    std::string_view end;  // what follows each entry's type letter instead of " \n"
+};
+
+const EntryFormCase kEntryForms[] = {
+    {"twenty bytes with CR LF", "\r\n"},
+    {"nineteen bytes with a lone line feed", "\n"},
+    {"nineteen bytes with a lone carriage return", "\r"},
+    {"twenty-one bytes: space, CR and LF", " \r\n"},
+    {"a comment after the entry on its line", " % moved\n"},
+    {"a word after the entry on its line", " x\n"},
+    {"two spaces before the line end", "  \n"},
+    {"an empty line after the entry", " \r\n\n"},
+};
+
+TEST(XrefChain, EntryFormsOtherReadersTakeAreReadWithoutRepair)
+{
+    const std::string sound = PdfTemplate::Build(kDocumentTemplate);
+    TPDFAnalyst expected;
+    OpenBytes(expected, sound);
+    const size_t table = sound.find("xref\n");
+    const size_t trailer = sound.find("trailer", table);
+    ASSERT_NE(trailer, std::string::npos);
+    for (const EntryFormCase& row : kEntryForms) {
+        SCOPED_TRACE(row.name);
+        // The table comes after every object, so no offset moves.
+        std::string entries = sound.substr(table, trailer - table);
+        for (const std::string_view type : {" n \n", " f \n"}) {
+            const std::string replacement = std::string(type.substr(0, 2)) + std::string(row.end);
+            for (size_t at = entries.find(type); at != std::string::npos;
+                 at = entries.find(type, at + replacement.size()))
+                entries.replace(at, type.size(), replacement);
+        }
+        const std::string pdf = sound.substr(0, table) + entries + sound.substr(trailer);
+        TPDFAnalyst analyst;
+        ASSERT_EQ(ErrorMessageOf([&] { OpenBytes(analyst, pdf); }), "");
+        EXPECT_EQ(analyst.Repairs(), StringList{});
+        EXPECT_EQ(analyst.ObjectOffsets(), expected.ObjectOffsets());
+        EXPECT_EQ(analyst.XrefOffsets(), expected.XrefOffsets());
+        EXPECT_EQ(analyst.PageCount(), 3);
+    }
+}
+
 // A sparse file with its objects beyond 4 GB: offsets take all ten digits of an entry.
 TEST(XrefChain, OffsetsBeyondFourGigabytesAreRead)
 {

@@ -62,9 +62,10 @@ const Damage kDamages[] = {
          return Replaced(pdf, std::string(kInfo) + "\nendobj", std::string(kInfo) + "\n      ");
      },
      false, "Kept author"},
+    // Read as other readers read it, without a warning: no repair, and the save keeps the chain.
     {"entries of 21 bytes",
-     [](const std::string& pdf) { return ReplacedAll(ReplacedAll(pdf, " n \n", " n \r\n"), " f \n", " f \r\n"); }, true,
-     "Kept author"},
+     [](const std::string& pdf) { return ReplacedAll(ReplacedAll(pdf, " n \n", " n \r\n"), " f \n", " f \r\n"); },
+     false, "Kept author"},
     {"entries with doubled spaces",
      [](const std::string& pdf) { return ReplacedAll(pdf, " 00000 n \n", "  00000 n\n"); }, true, "Kept author"},
     {"startxref a few bytes off",
