@@ -189,11 +189,21 @@ bool PutBack(int fd, const Record& record)
     return ::ftruncate(fd, record.OldSize) == 0 && ::fsync(fd) == 0;
 }
 
+// /var/tmp outlives a restart (a tmpfs /tmp does not, and a machine that stops half way is what
+// the record is for) and is the same folder whatever TMPDIR the next process has.
+fs::path JournalFolder()
+{
+    std::error_code ignored;
+    if (fs::is_directory("/var/tmp", ignored))
+        return "/var/tmp";
+    return fs::temp_directory_path();
+}
+
 }  // namespace
 
 std::string AppendJournalPath(const FileIdentity& file)
 {
-    return (fs::temp_directory_path() /
+    return (JournalFolder() /
             (".pdfparavel-" + std::to_string(file.Device) + "-" + std::to_string(file.Inode) + ".append"))
         .string();
 }

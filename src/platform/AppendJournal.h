@@ -6,10 +6,10 @@
 // process killed half way (or a machine that stops) leaves the record, and whoever opens the
 // file next puts the file back as it was, as a database puts back a change its journal names.
 //
-// The record lives in the system's temporary folder (the file's own folder may take no new
-// file), named for the file's identity, private to its owner. Only the process that holds the
-// file's write lock may write, read or remove it: the one making the change, or the one putting
-// it back.
+// The record lives in /var/tmp (the file's own folder may take no new file; the system's
+// temporary folder where there is no /var/tmp), named for the file's identity, private to its
+// owner. Only the process that holds the file's write lock may write, read or remove it: the one
+// making the change, or the one putting it back.
 
 #include "platform/FileSystem.h"
 
