@@ -127,8 +127,10 @@ void LoadDocument(Document& document, const std::string& path, const std::option
     document.Analyst.ListPages(&document.Pages);
     document.Info.LoadFromAnalyst(&document.Analyst, true);
     document.View.LoadFromAnalyst(&document.Analyst);
-    if (const std::optional<std::string> packet = ReadMetadataPacket(document.Analyst))
+    if (const std::optional<std::string> packet = ReadMetadataPacket(document.Analyst)) {
         document.Xmp = ReadXmpValues(*packet);
+        document.Conformance = ReadXmpConformance(*packet);
+    }
 }
 
 void ReportReadFailure(const std::string& path, const Document& document, const EPdfError& error, bool json,
@@ -197,7 +199,28 @@ Json DocumentJson(const Document& document)
         }
     }
     out["xmp"] = std::move(xmp);
+    out["conformance"] = ConformanceJson(document.Conformance);
     return out;
+}
+
+Json ConformanceJson(const std::optional<TXmpConformance>& conformance)
+{
+    const auto textOrNull = [](const std::string& text) { return text.empty() ? Json() : Json(text); };
+    Json out = Json::object();
+    out["pdfaPart"] = conformance ? textOrNull(conformance->PdfaPart) : Json();
+    out["pdfaConformance"] = conformance ? textOrNull(conformance->PdfaConformance) : Json();
+    out["pdfuaPart"] = conformance ? textOrNull(conformance->PdfuaPart) : Json();
+    return out;
+}
+
+std::string ConformanceText(const std::optional<TXmpConformance>& conformance)
+{
+    std::string text;
+    if (conformance && !conformance->PdfaPart.empty())
+        text += "PDF/A-" + conformance->PdfaPart + conformance->PdfaConformance;
+    if (conformance && !conformance->PdfuaPart.empty())
+        text += (text.empty() ? "" : "、") + std::string("PDF/UA-") + conformance->PdfuaPart;
+    return text.empty() ? "なし" : text;
 }
 
 Json EncryptionJson(const TPDFAnalyst& analyst)

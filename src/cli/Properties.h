@@ -30,6 +30,8 @@ struct Document {
     TPDFDocView View;
     // The catalog's XMP metadata, when there is some that could be read.
     std::optional<TXmpValues> Xmp;
+    // The conformance its XMP metadata claims (PDF/A, PDF/UA), when the metadata could be read.
+    std::optional<TXmpConformance> Conformance;
 };
 
 // Why a file gave no result, for the JSON "exitReason" field.
@@ -67,6 +69,10 @@ Json PropertiesJson(const Document& document);
 // The catalog's value of a view key (as written) when the lists have no code for it (code 0
 // while the entry is there); empty otherwise. A save that does not change it keeps it.
 std::string UnlistedViewValue(const TPDFDocView& view, std::string_view key, uint8_t code);
+// The conformance the XMP metadata claims: {"pdfaPart", "pdfaConformance", "pdfuaPart"}, each
+// null where none is claimed; and for people ("PDF/A-2B、PDF/UA-1", "なし").
+Json ConformanceJson(const std::optional<TXmpConformance>& conformance);
+std::string ConformanceText(const std::optional<TXmpConformance>& conformance);
 // Everything show --json prints.
 Json DocumentJson(const Document& document);
 // {"file", "error", "exitReason"}: a failed file in JSON output.

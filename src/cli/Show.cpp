@@ -125,6 +125,7 @@ void WriteReadable(const Document& document, std::ostream& out)
     for (const auto& [name, value] : CustomEntriesOf(info.RawEntries))
         out << "カスタム " << name << " : " << value << "\n";
     WriteEntries(TPropertyPlace::Catalog, view.CatalogEntries, out);
+    out << "適合規格 : " << ConformanceText(document.Conformance) << "\n";
     out << "\n[表示オプション]\n"
         << "ページモード : " << ViewName(view, "/PageMode", PageModeNames, view.PageMode) << "\n"
         << "ページレイアウト : " << ViewName(view, "/PageLayout", PageLayoutNames, view.PageLayout) << "\n"

@@ -296,7 +296,8 @@ std::optional<std::string> ReadCompressedPacket(TPDFAnalyst& analyst)
             return std::nullopt;
         RawDecryption decrypt;
         if (const SecurityHandler* security = analyst.Security()) {
-            if (object.DataLength < 0 || object.DataLength > static_cast<int64_t>(kMaxMetadataPacket) + kMaxMetadataFrame)
+            if (object.DataLength < 0 ||
+                object.DataLength > static_cast<int64_t>(kMaxMetadataPacket) + kMaxMetadataFrame)
                 return std::nullopt;
             decrypt = [security, id, generation = analyst.GetGeneration(id)](std::vector<uint8_t>& raw) {
                 security->DecryptStreamBytes(id, generation, raw, true);
@@ -390,6 +391,24 @@ bool IsBlankXmpPacket(std::string_view packet)
     const std::string_view padding =
         packet.substr(kBlankPacketHead.size(), packet.size() - kBlankPacketHead.size() - kBlankPacketTail.size());
     return padding.find_first_not_of(" \n") == std::string_view::npos;
+}
+
+std::optional<TXmpConformance> ReadXmpConformance(std::string_view packet)
+{
+    const TXmpPacket xmp = ParsePacket(packet);
+    if (!xmp)
+        return std::nullopt;
+    const auto text = [&xmp](const char* schema, const char* name) {
+        TXmpString value(xmp_string_new());
+        return xmp_get_property(xmp.get(), schema, name, value.get(), nullptr)
+                   ? std::string(xmp_string_cstr(value.get()))
+                   : std::string();
+    };
+    TXmpConformance conformance;
+    conformance.PdfaPart = text("http://www.aiim.org/pdfa/ns/id/", "part");
+    conformance.PdfaConformance = text("http://www.aiim.org/pdfa/ns/id/", "conformance");
+    conformance.PdfuaPart = text("http://www.aiim.org/pdfua/ns/id/", "part");
+    return conformance;
 }
 
 std::optional<TXmpValues> ReadXmpValues(std::string_view packet)
@@ -491,6 +510,35 @@ bool SetParkedDefault(XmpPtr xmp, const TXmpProperty& property, const std::strin
 
 }  // namespace
 
+bool IsXmpCustomName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (name.empty() || name.size() > 127 || !letter(name.front()) || name.starts_with("xml") ||
+        name.starts_with("XML"))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&letter](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+}
+
+namespace {
+
+constexpr const char* kPdfxNamespace = "http://ns.adobe.com/pdfx/1.3/";
+
+bool SetCustomProperty(XmpPtr xmp, const TXmpEdit& edit)
+{
+    if (!IsXmpCustomName(edit.CustomName))
+        return true;
+    TXmpString prefix(xmp_string_new());
+    if (!xmp_register_namespace(kPdfxNamespace, "pdfx", prefix.get()))
+        return false;
+    if (edit.Value.empty())
+        return xmp_delete_property(xmp, kPdfxNamespace, edit.CustomName.c_str()) ||
+               !xmp_has_property(xmp, kPdfxNamespace, edit.CustomName.c_str());
+    return xmp_set_property(xmp, kPdfxNamespace, edit.CustomName.c_str(), edit.Value.c_str(), 0);
+}
+
+}  // namespace
+
 std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits)
 {
     // Texts in other languages are kept exactly: only the default item changes.
@@ -500,6 +548,11 @@ std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vec
     if (!xmp)
         return std::nullopt;
     for (const TXmpEdit& edit : edits) {
+        if (!edit.CustomName.empty()) {
+            if (!SetCustomProperty(xmp.get(), edit))
+                return std::nullopt;
+            continue;
+        }
         const TXmpProperty& property = XmpProperties()[static_cast<size_t>(edit.Field)];
         if (edit.Field == TXmpField::Keywords && !UpdateSubjectTwin(xmp.get(), property, edit.Value))
             return std::nullopt;

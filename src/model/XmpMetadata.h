@@ -42,6 +42,17 @@ using TXmpValues = std::array<std::optional<std::string>, kXmpFieldCount>;
 // cannot be read (a filter this reader cannot undo, a length that does not hold).
 std::optional<std::string> ReadMetadataPacket(TPDFAnalyst& analyst);
 
+// The conformance a packet claims: PDF/A part and level ("2", "B"), PDF/UA part; each empty
+// where it claims none.
+struct TXmpConformance {
+    std::string PdfaPart;
+    std::string PdfaConformance;
+    std::string PdfuaPart;
+    bool operator==(const TXmpConformance&) const = default;
+};
+// None when the packet is not XMP.
+std::optional<TXmpConformance> ReadXmpConformance(std::string_view packet);
+
 // The mirrored properties of a packet; none when the packet is not XMP.
 std::optional<TXmpValues> ReadXmpValues(std::string_view packet);
 
@@ -51,7 +62,14 @@ std::optional<TXmpValues> ReadXmpValues(std::string_view packet);
 struct TXmpEdit {
     TXmpField Field;
     std::string Value;  // program text; dates as date texts (20010203040506+09'00')
+    // Set for an information entry of the user's own: the edit is of pdfx:<CustomName>, where
+    // Acrobat and ExifTool keep such entries, and Field is not used.
+    std::string CustomName = {};
 };
+
+// True for a custom entry's name that can stand as a pdfx: property (an XML name in ASCII);
+// another stays in the information dictionary only.
+bool IsXmpCustomName(std::string_view name);
 std::optional<std::string> EditXmpPacket(std::string_view packet, const std::vector<TXmpEdit>& edits);
 
 // An empty, valid packet of exactly `length` bytes: the wrapper and an empty description,

@@ -442,9 +442,16 @@ void TPDFParavel::PrepareMetadata(TPDFAnalyst& analyst)
     if (!Changes.KeepOtherInfoEntries)
         edits.push_back({TXmpField::Trapped, ""});
     // pdf:Trapped follows /Trapped: True, False or Unknown, as the name says.
-    for (const TPDFEntryEdit& edit : Changes.InfoEntries)
-        if (edit.Key == "/Trapped")
+    for (const TPDFEntryEdit& edit : Changes.InfoEntries) {
+        if (edit.Key == "/Trapped") {
             edits.push_back({TXmpField::Trapped, edit.Value.starts_with('/') ? edit.Value.substr(1) : edit.Value});
+        } else if (!IsInfoKey(edit.Key) && IsXmpCustomName(std::string_view(edit.Key).substr(1))) {
+            // An entry of the user's own is mirrored in pdfx:, as Acrobat and ExifTool keep it.
+            const std::optional<std::string> bytes = PdfStringBytes(edit.Value);
+            edits.push_back(
+                {TXmpField::Title, bytes ? DecodePdfText(*bytes, false) : std::string(), edit.Key.substr(1)});
+        }
+    }
     if (edits.empty())
         return;
     const std::optional<std::string> packet = ReadMetadataPacket(analyst);

@@ -7,6 +7,7 @@
 #include "app/PropertyTable.h"
 #include "support/FixedClock.h"
 #include "support/PdfBuilder.h"
+#include "support/Pdfjs.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ namespace pdfparavel {
 namespace {
 
 using testing::MinimalPdf;
+using testing::PdfjsFolder;
+using testing::PdfjsValue;
 using testing::Quote;
 using testing::RunCommand;
 using testing::TempDir;
@@ -199,6 +202,53 @@ TEST(PropertyRoundTrip, CustomEntriesAndPrintSettingsChangeKeyByKey)
     EXPECT_NE(custom.find("Source Modified: D:20200102"), std::string::npos) << custom;
     EXPECT_EQ(custom.find("Dept"), std::string::npos) << custom;
     EXPECT_EQ(RunCommand("qpdf --check " + Quote(dir.File("out.pdf")) + " >/dev/null 2>&1").Status, 0);
+}
+
+// What exiftool reads. With `all`, a tag found in several places is listed for each (pdfx:Company
+// beside the information entry); without, the newest revision's value alone.
+std::string Exiftool(const std::string& arguments, const std::string& path, bool all = true)
+{
+    return RunCommand("exiftool " + std::string(all ? "-a " : "") + "-s3 " + arguments + " " + Quote(path) +
+                      " 2>/dev/null")
+        .Output;
+}
+
+// The producers' files keep the conformance their XMP claims through a save that edits the XMP,
+// and peers read the new values: the language, pdf:Trapped, and a custom entry in pdfx:.
+TEST(PropertyRoundTrip, ProducersFilesKeepTheirConformanceAndPeersReadTheNewValues)
+{
+    ASSERT_TRUE(ToolAvailable("exiftool"));
+    const std::string folder = std::string(PARAVEL_SOURCE_DIR) + "/tests/fixtures/producers/";
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().extension() != ".pdf")
+            continue;
+        const std::string source = file.path().string();
+        SCOPED_TRACE(source);
+        TempDir dir;
+        const std::string saved = dir.File("out.pdf");
+        ASSERT_EQ(Set({source, "-o", saved, "--title", "新しい題名", "--trapped", "Unknown", "--lang", "ja", "--info",
+                       "Company=ACME"})
+                      .Status,
+                  0);
+        EXPECT_EQ(ShowJson(saved)["conformance"], ShowJson(source)["conformance"]);
+        EXPECT_EQ(Exiftool("-XMP-pdfaid:all -XMP-pdfuaid:all", saved),
+                  Exiftool("-XMP-pdfaid:all -XMP-pdfuaid:all", source));
+        // exiftool lists each revision's catalog, the newest first.
+        EXPECT_TRUE(Exiftool("-PDF:Language", saved).starts_with("ja\n"));
+        EXPECT_EQ(Exiftool("-PDF:Trapped", saved, false), "Unknown\n");
+        EXPECT_EQ(Exiftool("-PDF:Company", saved, false), "ACME\n");
+        if (!ShowJson(source)["xmp"].is_null()) {
+            EXPECT_EQ(Exiftool("-XMP-pdf:Trapped", saved), "Unknown\n");
+            EXPECT_EQ(Exiftool("-XMP-pdfx:Company", saved), "ACME\n");
+        }
+        if (const auto pdfjs = PdfjsFolder()) {
+            EXPECT_EQ(PdfjsValue(*pdfjs, saved, "Language"), "ja");
+            EXPECT_EQ(PdfjsValue(*pdfjs, saved, "Custom.Company"), "ACME");
+        }
+        EXPECT_EQ(RunCommand("qpdf --check " + Quote(saved) + " >/dev/null 2>&1").Status, 0);
+    }
+    const nlohmann::json pdfa = ShowJson(folder + "libreoffice-pdfa2b.pdf")["conformance"];
+    EXPECT_EQ(pdfa, (nlohmann::json{{"pdfaPart", "2"}, {"pdfaConformance", "B"}, {"pdfuaPart", nullptr}}));
 }
 
 }  // namespace
