@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace pdfparavel {
 
@@ -65,6 +66,25 @@ const std::array<TXmpProperty, kXmpFieldCount>& XmpProperties()
     return properties;
 }
 
+constexpr const char* kPdfxNamespace = "http://ns.adobe.com/pdfx/1.3/";
+constexpr const char* kPdfaIdNamespace = "http://www.aiim.org/pdfa/ns/id/";
+constexpr const char* kPdfuaIdNamespace = "http://www.aiim.org/pdfua/ns/id/";
+constexpr std::pair<const char*, const char*> kExtraNamespaces[] = {
+    {kPdfxNamespace, "pdfx"}, {kPdfaIdNamespace, "pdfaid"}, {kPdfuaIdNamespace, "pdfuaid"}};
+
+// A toolkit string for a result nobody reads.
+class TXmpStringPtrHolder {
+public:
+    TXmpStringPtrHolder() : text_(xmp_string_new()) {}
+    ~TXmpStringPtrHolder() { xmp_string_free(text_); }
+    TXmpStringPtrHolder(const TXmpStringPtrHolder&) = delete;
+    TXmpStringPtrHolder& operator=(const TXmpStringPtrHolder&) = delete;
+    XmpStringPtr Get() const { return text_; }
+
+private:
+    XmpStringPtr text_;
+};
+
 // Swallows whatever is written to it, from any number of threads: it keeps no state.
 class TDiscardBuffer final : public std::streambuf {
 protected:
@@ -82,7 +102,17 @@ bool XmpToolkitStarted()
     static const bool started = [] {
         static TDiscardBuffer discard;
         std::cerr.rdbuf(&discard);
-        return xmp_init();
+        // Written to from any thread, std::cerr must not flush std::cout on the way (its tie):
+        // a worker's flush racing the main thread's output wrote results twice.
+        std::cerr.tie(nullptr);
+        if (!xmp_init())
+            return false;
+        // The namespaces read and written besides the toolkit's own, registered once: the
+        // registry is process-wide, and a lookup in an unregistered namespace is an error.
+        TXmpStringPtrHolder prefix;
+        for (const auto& [uri, name] : kExtraNamespaces)
+            xmp_register_namespace(uri, name, prefix.Get());
+        return true;
     }();
     return started;
 }
@@ -405,9 +435,9 @@ std::optional<TXmpConformance> ReadXmpConformance(std::string_view packet)
                    : std::string();
     };
     TXmpConformance conformance;
-    conformance.PdfaPart = text("http://www.aiim.org/pdfa/ns/id/", "part");
-    conformance.PdfaConformance = text("http://www.aiim.org/pdfa/ns/id/", "conformance");
-    conformance.PdfuaPart = text("http://www.aiim.org/pdfua/ns/id/", "part");
+    conformance.PdfaPart = text(kPdfaIdNamespace, "part");
+    conformance.PdfaConformance = text(kPdfaIdNamespace, "conformance");
+    conformance.PdfuaPart = text(kPdfuaIdNamespace, "part");
     return conformance;
 }
 
@@ -522,15 +552,10 @@ bool IsXmpCustomName(std::string_view name)
 
 namespace {
 
-constexpr const char* kPdfxNamespace = "http://ns.adobe.com/pdfx/1.3/";
-
 bool SetCustomProperty(XmpPtr xmp, const TXmpEdit& edit)
 {
     if (!IsXmpCustomName(edit.CustomName))
         return true;
-    TXmpString prefix(xmp_string_new());
-    if (!xmp_register_namespace(kPdfxNamespace, "pdfx", prefix.get()))
-        return false;
     if (edit.Value.empty())
         return xmp_delete_property(xmp, kPdfxNamespace, edit.CustomName.c_str()) ||
                !xmp_has_property(xmp, kPdfxNamespace, edit.CustomName.c_str());
