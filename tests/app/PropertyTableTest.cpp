@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -123,6 +126,38 @@ TEST(PropertyTable, CustomEntriesOfAnInformationDictionary)
     EXPECT_EQ(DecodeNameBytes("A#20B#23#2F#C3#A9"), "A B#/é");
     EXPECT_NE(CustomKeyProblem("ModDate"), "");
     EXPECT_EQ(CustomKeyProblem("会社"), "");
+}
+
+// The README's table of properties, one line per row as users read it: option, JSON key, where
+// the value is stored. A row added to the table and not to the README fails here with its line.
+TEST(PropertyTable, ReadmeListsEveryRow)
+{
+    std::ifstream file(std::string(PARAVEL_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty());
+    const auto twin = [](std::optional<TXmpField> field) -> std::string {
+        if (!field)
+            return "";
+        static constexpr std::string_view kNames[] = {
+            "dc:title",     "dc:creator",     "dc:description", "pdf:Keywords", "xmp:CreatorTool",
+            "pdf:Producer", "xmp:CreateDate", "xmp:ModifyDate", "pdf:Trapped",  "xmp:MetadataDate"};
+        return " (XMP `" + std::string(kNames[static_cast<size_t>(*field)]) + "`)";
+    };
+    for (const TProperty& property : Properties) {
+        const std::string option = "--" + std::string(property.Option);
+        const std::string options = property.Kind == TPropertyKind::Flag
+                                        ? "`" + option + "`, `--no-" + std::string(property.Option) + "`"
+                                        : "`" + option + " " + std::string(property.Argument) + "`";
+        const std::string group = property.Place == TPropertyPlace::Info      ? "info"
+                                  : property.Place == TPropertyPlace::Catalog ? "catalog"
+                                                                              : "view.ViewerPreferences";
+        const std::string place = property.Place == TPropertyPlace::Info      ? "information dictionary"
+                                  : property.Place == TPropertyPlace::Catalog ? "catalog"
+                                                                              : "catalog's /ViewerPreferences";
+        const std::string line = "| " + options + " | `" + group + "." + std::string(property.JsonKey) + "` | " +
+                                 place + " `" + std::string(property.PdfKey) + "`" + twin(property.XmpTwin) + " |";
+        EXPECT_NE(readme.find(line + "\n"), std::string::npos) << line;
+    }
 }
 
 }  // namespace
