@@ -169,6 +169,25 @@ TEST(PropertyRoundTrip, ValuesOutsideTheirKindAreRefused)
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.pdf")));
     }
+    // A key --from-json does not know is refused, not passed over: a misspelt key would change nothing.
+    const struct {
+        const char* Json;
+        const char* Message;
+    } jsonCases[] = {
+        {R"({"info": {"Titel": "T"}})", "info.Titel"},
+        {R"({"view": {"ViewerPreferences": {"NumCopy": 2}}})", "view.ViewerPreferences.NumCopy"},
+        {R"({"catalog": {"Language": "ja"}})", "catalog.Language"},
+        {R"({"info": {"custom": {"ModDate": "x"}}})", "標準の文書情報の名前"},
+        {R"({"catalog": {"Lang": "ja_JP"}})", "言語タグ"},
+    };
+    for (const auto& c : jsonCases) {
+        SCOPED_TRACE(c.Json);
+        const std::string json = dir.Write("in.json", c.Json);
+        const CliRun run = Set({source, "-o", dir.File("out.pdf"), "--from-json", json});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.pdf")));
+    }
     // Page ranges are checked against the file's own page count when it is saved.
     const CliRun beyond = Set({source, "-o", dir.File("out.pdf"), "--print-page-range", "1-2"});
     EXPECT_EQ(beyond.Status, 1);
