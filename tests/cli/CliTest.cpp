@@ -1,6 +1,5 @@
+#include "CliInProcess.h"
 #include "Json.h"
-#include "Set.h"
-#include "Show.h"
 
 #include "model/PDFInfo.h"
 #include "model/PDFView.h"
@@ -8,7 +7,6 @@
 #include "reader/PDFAnalyst.h"
 #include "support/PdfBuilder.h"
 
-#include "support/FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,36 +23,10 @@ using testing::MinimalPdf;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
-using testing::FixedClock;
 
-struct CliRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-CliRun RunSet(const std::vector<std::string>& args)
-{
-    FixedClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.Status = cli::Set(args, out, err, &clock);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
-}
-
-CliRun RunShow(const std::string& path, bool json)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.Status = cli::Show(path, json, out, err);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
-}
+using CliRun = testing::InProcessRun;
+using testing::RunSet;
+using testing::RunShow;
 
 struct Reopened {
     TPDFAnalyst Analyst;

@@ -1,7 +1,7 @@
 // Every row of the property table through the command line: set, show --json, --dry-run,
 // --from and --from-json, with the saved file checked by qpdf.
 
-#include "Set.h"
+#include "CliInProcess.h"
 #include "Show.h"
 
 #include "app/PropertyTable.h"
@@ -28,23 +28,8 @@ using testing::RunCommand;
 using testing::TempDir;
 using testing::ToolAvailable;
 
-struct CliRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-CliRun Set(const std::vector<std::string>& args)
-{
-    testing::FixedClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.Status = cli::Set(args, out, err, &clock);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
-}
+using CliRun = testing::InProcessRun;
+using testing::RunSet;
 
 nlohmann::json ShowJson(const std::string& path)
 {
@@ -110,14 +95,14 @@ TEST(PropertyRoundTrip, EveryRowIsSetShownPreviewedAndCopied)
 
         std::vector<std::string> args = {source, "-o", dir.File("set.pdf")};
         args.insert(args.end(), sample.Arguments.begin(), sample.Arguments.end());
-        ASSERT_EQ(Set(args).Status, 0);
+        ASSERT_EQ(RunSet(args).Status, 0);
         const nlohmann::json shown = ShowJson(dir.File("set.pdf"));
         EXPECT_EQ(shown.at(Pointer(property)), sample.Shown);
         EXPECT_EQ(RunCommand("qpdf --check " + Quote(dir.File("set.pdf")) + " >/dev/null 2>&1").Status, 0);
 
         std::vector<std::string> dryRun = {"--dry-run", "--json", source};
         dryRun.insert(dryRun.end(), sample.Arguments.begin(), sample.Arguments.end());
-        const CliRun preview = Set(dryRun);
+        const CliRun preview = RunSet(dryRun);
         ASSERT_EQ(preview.Status, 0) << preview.Err;
         bool listed = false;
         const nlohmann::json previewed = nlohmann::json::parse(preview.Out);
@@ -125,11 +110,11 @@ TEST(PropertyRoundTrip, EveryRowIsSetShownPreviewedAndCopied)
             listed |= change["field"] == FieldPath(property) && change["after"] == sample.Shown;
         EXPECT_TRUE(listed) << preview.Out;
 
-        ASSERT_EQ(Set({source, "-o", dir.File("from.pdf"), "--from", dir.File("set.pdf")}).Status, 0);
+        ASSERT_EQ(RunSet({source, "-o", dir.File("from.pdf"), "--from", dir.File("set.pdf")}).Status, 0);
         EXPECT_EQ(ShowJson(dir.File("from.pdf")).at(Pointer(property)), sample.Shown);
 
         const std::string json = dir.Write("set.json", shown.dump());
-        ASSERT_EQ(Set({source, "-o", dir.File("json.pdf"), "--from-json", json}).Status, 0);
+        ASSERT_EQ(RunSet({source, "-o", dir.File("json.pdf"), "--from-json", json}).Status, 0);
         EXPECT_EQ(ShowJson(dir.File("json.pdf")).at(Pointer(property)), sample.Shown);
     }
 }
@@ -164,7 +149,7 @@ TEST(PropertyRoundTrip, ValuesOutsideTheirKindAreRefused)
         SCOPED_TRACE(c.Arguments.front() + " " + c.Arguments.back());
         std::vector<std::string> args = {source, "-o", dir.File("out.pdf")};
         args.insert(args.end(), c.Arguments.begin(), c.Arguments.end());
-        const CliRun run = Set(args);
+        const CliRun run = RunSet(args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.pdf")));
@@ -183,13 +168,13 @@ TEST(PropertyRoundTrip, ValuesOutsideTheirKindAreRefused)
     for (const auto& c : jsonCases) {
         SCOPED_TRACE(c.Json);
         const std::string json = dir.Write("in.json", c.Json);
-        const CliRun run = Set({source, "-o", dir.File("out.pdf"), "--from-json", json});
+        const CliRun run = RunSet({source, "-o", dir.File("out.pdf"), "--from-json", json});
         EXPECT_EQ(run.Status, 1);
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.pdf")));
     }
     // Page ranges are checked against the file's own page count when it is saved.
-    const CliRun beyond = Set({source, "-o", dir.File("out.pdf"), "--print-page-range", "1-2"});
+    const CliRun beyond = RunSet({source, "-o", dir.File("out.pdf"), "--print-page-range", "1-2"});
     EXPECT_EQ(beyond.Status, 1);
     EXPECT_NE(beyond.Err.find("1 から 1 までのページの範囲"), std::string::npos) << beyond.Err;
 }
@@ -203,7 +188,7 @@ TEST(PropertyRoundTrip, CustomEntriesAndPrintSettingsChangeKeyByKey)
     const std::string source =
         dir.Write("in.pdf", MinimalPdf("<< /Title (T) /Company (Old Co) /Dept (Sales) /Count 3 >>",
                                        "/ViewerPreferences << /Duplex /Simplex /Enforce [/PrintScaling] >>"));
-    ASSERT_EQ(Set({source, "-o", dir.File("out.pdf"), "--info", "Company=新会社", "--info", "Dept=", "--info",
+    ASSERT_EQ(RunSet({source, "-o", dir.File("out.pdf"), "--info", "Company=新会社", "--info", "Dept=", "--info",
                    "Source Modified=D:20200102", "--num-copies", "2"})
                   .Status,
               0);
@@ -245,7 +230,7 @@ TEST(PropertyRoundTrip, ProducersFilesKeepTheirConformanceAndPeersReadTheNewValu
         SCOPED_TRACE(source);
         TempDir dir;
         const std::string saved = dir.File("out.pdf");
-        ASSERT_EQ(Set({source, "-o", saved, "--title", "新しい題名", "--trapped", "Unknown", "--lang", "ja", "--info",
+        ASSERT_EQ(RunSet({source, "-o", saved, "--title", "新しい題名", "--trapped", "Unknown", "--lang", "ja", "--info",
                        "Company=ACME"})
                       .Status,
                   0);
