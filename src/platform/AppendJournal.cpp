@@ -41,35 +41,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes, int64_t offset)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::string& bytes, int64_t offset)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // Makes a creation or removal in the folder durable; a file system that cannot sync a folder says
 // EINVAL, and there is nothing more to be done there.
 bool SyncFolderOf(const std::string& path)
@@ -80,15 +51,6 @@ bool SyncFolderOf(const std::string& path)
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     ::close(fd);
     return synced;
-}
-
-// The file's write lock; false when another open file description holds any lock on it.
-bool LockForWriting(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 std::string Encode(int64_t oldSize, int64_t newSize, const std::vector<TReplacedBytes>& replaced)
@@ -172,7 +134,7 @@ bool FileFits(int fd, const Record& record)
         return false;
     for (const TReplacedBytes& piece : record.Replaced) {
         std::string now(piece.Old.size(), '\0');
-        if (!ReadAll(fd, now, piece.Offset))
+        if (!ReadAllAt(fd, now, piece.Offset))
             return false;
         for (size_t i = 0; i < now.size(); ++i)
             if (now[i] != piece.Old[i] && now[i] != piece.New[i])
@@ -184,7 +146,7 @@ bool FileFits(int fd, const Record& record)
 bool PutBack(int fd, const Record& record)
 {
     for (const TReplacedBytes& piece : record.Replaced)
-        if (!WriteAll(fd, piece.Old, piece.Offset))
+        if (!WriteAllAt(fd, piece.Old, piece.Offset))
             return false;
     return ::ftruncate(fd, record.OldSize) == 0 && ::fsync(fd) == 0;
 }
@@ -228,7 +190,7 @@ TAppendJournal::TAppendJournal(const FileIdentity& file, int64_t oldSize, int64_
     const Descriptor fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         fail(errno);
-    if (!WriteAll(fd.Get(), record, 0) || ::fsync(fd.Get()) != 0 || !SyncFolderOf(path_)) {
+    if (!WriteAllAt(fd.Get(), record, 0) || ::fsync(fd.Get()) != 0 || !SyncFolderOf(path_)) {
         const int error = errno;
         ::unlink(path_.c_str());
         fail(error);
@@ -260,7 +222,7 @@ void RecoverInterruptedAppend(const std::string& path) noexcept
             info.st_size > kMaxRecord)
             return;
         std::string bytes(static_cast<size_t>(info.st_size), '\0');
-        if (!ReadAll(fd.Get(), bytes, 0))
+        if (!ReadAllAt(fd.Get(), bytes, 0))
             return;
         Record record;
         if (Decode(bytes, record) && FileFits(file.Get(), record) && !PutBack(file.Get(), record))

@@ -39,6 +39,16 @@ bool IsLockedByOther(const std::string& path);
 // do not count: the program's own reader holds one on the file it has open).
 bool IsWriteLockedByOther(const std::string& path);
 
+// Writes or reads all of `bytes` at `offset` without moving the descriptor's offset, going on
+// after interruptions and short calls. False with errno set when a call fails; a write that takes
+// nothing and a read that meets the end say EIO.
+bool WriteAllAt(int fd, std::string_view bytes, int64_t offset);
+bool ReadAllAt(int fd, std::string& bytes, int64_t offset);
+
+// Takes the write lock of the whole file for this open description (an OFD lock, so threads do
+// not share it); false when another open description holds any lock on the file.
+bool LockForWriting(int fd);
+
 // What a second save of a file being saved elsewhere is told when its wait is over.
 inline constexpr std::string_view kSaveInProgressMessage =
     "このファイルは別の保存が終わらないため保存できませんでした。しばらく待ってからもう一度保存してください。";

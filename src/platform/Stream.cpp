@@ -1,6 +1,7 @@
 #include "Stream.h"
 
 #include "Errors.h"
+#include "ScopeGuard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,16 +63,10 @@ void ByteStream::ReadExact(void* buffer, size_t count)
 
 std::string ByteStream::ReadSpan(int64_t start, int64_t end)
 {
-    const int64_t here = Position();
+    const PositionKeeper keeper(*this);
     std::string bytes(static_cast<size_t>(std::max<int64_t>(end - start, 0)), '\0');
-    try {
-        Seek(start);
-        ReadExact(bytes.data(), bytes.size());
-    } catch (...) {
-        Seek(here);
-        throw;
-    }
-    Seek(here);
+    Seek(start);
+    ReadExact(bytes.data(), bytes.size());
     return bytes;
 }
 

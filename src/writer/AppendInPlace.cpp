@@ -2,6 +2,7 @@
 
 #include "platform/AppendJournal.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 #include "writer/SafeTarget.h"
 #include "writer/WriterMessages.h"
 
@@ -66,15 +67,6 @@ size_t ReadImageAt(const TUpdateImage& image, int fd, int64_t position, void* bu
     throw EWriteError("この読み取り用の表示には書き込めません。");
 }
 
-// Holds everybody else off while the file changes; false when another open description holds a lock.
-bool LockForWriting(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 // The writer's side of one in-place change: every byte written, every old byte it replaced, and
 // the way back to the file as it was.
 class InPlaceChange {
@@ -86,28 +78,15 @@ public:
 
     void Write(int64_t offset, std::string_view bytes)
     {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t put =
-                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                Fail(put < 0 ? errno : EIO);
-            done += static_cast<size_t>(put);
-        }
+        if (!WriteAllAt(fd_, bytes, offset))
+            Fail(errno);
     }
 
     std::string Read(int64_t offset, size_t count) const
     {
         std::string bytes(count, '\0');
-        for (size_t done = 0; done < count;) {
-            const ssize_t got = ::pread(fd_, bytes.data() + done, count - done, offset + static_cast<int64_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                Fail(got < 0 ? errno : EIO);
-            done += static_cast<size_t>(got);
-        }
+        if (!ReadAllAt(fd_, bytes, offset))
+            Fail(errno);
         return bytes;
     }
 
@@ -128,20 +107,8 @@ public:
     bool RollBack() noexcept
     {
         bool whole = true;
-        for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) {
-            const std::string& old = it->second;
-            for (size_t done = 0; done < old.size();) {
-                const ssize_t put =
-                    ::pwrite(fd_, old.data() + done, old.size() - done, it->first + static_cast<int64_t>(done));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0) {
-                    whole = false;
-                    break;
-                }
-                done += static_cast<size_t>(put);
-            }
-        }
+        for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it)
+            whole = WriteAllAt(fd_, it->second, it->first) && whole;
         whole = ::ftruncate(fd_, oldSize_) == 0 && whole;
         return ::fsync(fd_) == 0 && whole;
     }
