@@ -9,25 +9,6 @@
 
 namespace pdfparavel {
 
-namespace {
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 const TProperty* PropertyOfJsonKey(TPropertyPlace place, std::string_view key)
 {
     for (const TProperty& property : Properties)
@@ -41,14 +22,10 @@ int ChoiceIndexOf(const TProperty& property, std::string_view given)
     if (given.starts_with('/'))
         given.remove_prefix(1);
     for (size_t index = 0; index < property.Choices.size(); ++index)
-        if (given == std::to_string(index) || SameIgnoringCase(given, property.Choices[index]))
+        if (given == std::to_string(index) || EqualsIgnoringCase(given, property.Choices[index]))
             return static_cast<int>(index);
     return -1;
 }
-
-}  // namespace pdfparavel
-
-namespace pdfparavel {
 
 namespace {
 
@@ -57,15 +34,10 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A whole number of at most nine digits; none for anything else.
 std::optional<int32_t> WholeNumber(std::string_view text)
 {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), IsAsciiDigit))
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); }))
         return std::nullopt;
     int32_t value = 0;
     for (const char c : text)
@@ -86,7 +58,7 @@ bool IsLanguageTag(std::string_view tag)
         const size_t end = std::min(tag.find('-', start), tag.size());
         const std::string_view part = tag.substr(start, end - start);
         if (part.empty() || part.size() > 8 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }))
+            !std::all_of(part.begin(), part.end(), [](char c) { return IsAsciiLetter(c) || IsDigit(c); }))
             return false;
         if (index == 0) {
             const bool singleton = part.size() == 1 && (part == "x" || part == "X" || part == "i" || part == "I");
@@ -124,17 +96,9 @@ std::optional<std::vector<int32_t>> IntegerArray(std::string_view value)
 const std::string_view* ChoiceNamed(const TProperty& property, std::string_view name)
 {
     for (const std::string_view& choice : property.Choices)
-        if (SameIgnoringCase(choice, name))
+        if (EqualsIgnoringCase(choice, name))
             return &choice;
     return nullptr;
-}
-
-std::string Lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = LowerAscii(c);
-    return out;
 }
 
 // "1-3,7-7" as pairs; none when it is not of that form.
@@ -212,9 +176,11 @@ std::string EntryValue(const TProperty& property, std::string& text, int32_t pag
         problem = label + "の値が不正です: " + text;
         return {};
     case TPropertyKind::Boolean:
-        if (Lowered(text) == "true" || Lowered(text) == "false") {
-            text = Lowered(text);
-            return text;
+        for (const std::string_view word : {"true", "false"}) {
+            if (EqualsIgnoringCase(text, word)) {
+                text = std::string(word);
+                return text;
+            }
         }
         problem = label + "は true か false で指定してください: " + text;
         return {};
@@ -301,9 +267,10 @@ std::string DecodeNameBytes(std::string_view written)
 {
     std::string out;
     for (size_t i = 0; i < written.size(); ++i) {
-        if (written[i] == '#' && i + 2 < written.size() && IsHexDigit(static_cast<uint8_t>(written[i + 1])) &&
-            IsHexDigit(static_cast<uint8_t>(written[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(written.substr(i + 1, 2)), nullptr, 16));
+        const int high = i + 2 < written.size() ? HexValue(written[i + 1]) : -1;
+        const int low = i + 2 < written.size() ? HexValue(written[i + 2]) : -1;
+        if (written[i] == '#' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             out += written[i];
